@@ -1,0 +1,152 @@
+#include "platform/CKivoString.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+std::size_t LengthBeforeNul(const WideChar* text, std::size_t limit) noexcept
+{
+    std::size_t n = 0;
+    while (n < limit && text[n] != WideChar(0)) {
+        ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+CKivoString::CKivoString() noexcept
+{
+    m_storage.inlineText[0] = WideChar(0);
+}
+
+CKivoString::CKivoString(const unsigned short* text) : CKivoString(reinterpret_cast<const WideChar*>(text)) {}
+
+CKivoString::CKivoString(const WideChar* text) : CKivoString()
+{
+    if (text != nullptr) {
+        Assign(text, LengthBeforeNul(text, std::numeric_limits<std::size_t>::max()));
+    }
+}
+
+CKivoString::CKivoString(const WideChar* text, std::size_t length) : CKivoString()
+{
+    Assign(text, LengthBeforeNul(text, length));
+}
+
+CKivoString::CKivoString(const WideString& text) : CKivoString(text.data(), text.size()) {}
+
+CKivoString::CKivoString(const CKivoString& other) : CKivoString()
+{
+    Assign(other.data(), other.m_length);
+}
+
+CKivoString::CKivoString(CKivoString&& other) noexcept : m_length(other.m_length), m_capacity(other.m_capacity)
+{
+    if (other.IsInline()) {
+        std::memcpy(m_storage.inlineText, other.m_storage.inlineText, (m_length + 1) * sizeof(WideChar));
+    } else {
+        m_storage.heapText = other.m_storage.heapText;
+    }
+    other.m_length = 0;
+    other.m_capacity = 0;
+    other.m_storage.inlineText[0] = WideChar(0);
+}
+
+CKivoString& CKivoString::operator=(const CKivoString& other)
+{
+    if (this != &other) {
+        Assign(other.data(), other.m_length);
+    }
+    return *this;
+}
+
+CKivoString& CKivoString::operator=(CKivoString&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_length = other.m_length;
+        m_capacity = other.m_capacity;
+        if (other.IsInline()) {
+            std::memcpy(m_storage.inlineText, other.m_storage.inlineText, (m_length + 1) * sizeof(WideChar));
+        } else {
+            m_storage.heapText = other.m_storage.heapText;
+        }
+        other.m_length = 0;
+        other.m_capacity = 0;
+        other.m_storage.inlineText[0] = WideChar(0);
+    }
+    return *this;
+}
+
+CKivoString::~CKivoString()
+{
+    Release();
+}
+
+void CKivoString::clear() noexcept
+{
+    Release();
+    m_storage.inlineText[0] = WideChar(0);
+}
+
+bool CKivoString::operator==(const CKivoString& other) const noexcept
+{
+    return m_length == other.m_length && std::char_traits<WideChar>::compare(data(), other.data(), m_length) == 0;
+}
+
+int CKivoString::Compare(const CKivoString& other) const noexcept
+{
+    const std::uint32_t common = std::min(m_length, other.m_length);
+    const WideChar* a = data();
+    const WideChar* b = other.data();
+    for (std::uint32_t i = 0; i < common; ++i) {
+        if (a[i] != b[i]) {
+            return static_cast<std::uint16_t>(a[i]) < static_cast<std::uint16_t>(b[i]) ? -1 : 1;
+        }
+    }
+    return m_length < other.m_length ? -1 : (m_length > other.m_length ? 1 : 0);
+}
+
+void CKivoString::Assign(const WideChar* text, std::size_t length)
+{
+    if (length > std::numeric_limits<std::uint32_t>::max() - 1) {
+        throw std::length_error("CKivoString: text too long");
+    }
+    const auto newLength = static_cast<std::uint32_t>(length);
+    if (newLength <= InlineCapacity) {
+        // Copy first: text may point into our own heap block.
+        WideChar buffer[InlineCapacity + 1];
+        std::memcpy(buffer, text, newLength * sizeof(WideChar));
+        Release();
+        std::memcpy(m_storage.inlineText, buffer, newLength * sizeof(WideChar));
+        m_storage.inlineText[newLength] = WideChar(0);
+        m_length = newLength;
+        return;
+    }
+    if (!IsInline() && newLength <= m_capacity) {
+        std::memmove(m_storage.heapText, text, newLength * sizeof(WideChar));
+        m_storage.heapText[newLength] = WideChar(0);
+        m_length = newLength;
+        return;
+    }
+    auto* block = new WideChar[newLength + 1];
+    std::memcpy(block, text, newLength * sizeof(WideChar));
+    block[newLength] = WideChar(0);
+    Release();
+    m_storage.heapText = block;
+    m_capacity = newLength;
+    m_length = newLength;
+}
+
+void CKivoString::Release() noexcept
+{
+    if (!IsInline()) {
+        delete[] m_storage.heapText;
+    }
+    m_capacity = 0;
+    m_length = 0;
+}

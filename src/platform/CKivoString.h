@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/WideString.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The in-house string class that keys the settings tree's maps. Names of up
+// to InlineCapacity code units live inside the object, so the usual element
+// name costs no heap block. Order is ordinal by code unit, the same on every
+// platform, which makes the writer's element order predictable.
+class CKivoString {
+public:
+    static constexpr std::uint32_t InlineCapacity = 27;
+
+    CKivoString() noexcept;
+    // Holds the code units before the first NUL.
+    explicit CKivoString(const unsigned short* text);
+    explicit CKivoString(const WideChar* text);
+    // Holds the code units before the first NUL of the first length units.
+    CKivoString(const WideChar* text, std::size_t length);
+    explicit CKivoString(const WideString& text);
+    CKivoString(const CKivoString& other);
+    CKivoString(CKivoString&& other) noexcept;
+    CKivoString& operator=(const CKivoString& other);
+    CKivoString& operator=(CKivoString&& other) noexcept;
+    ~CKivoString();
+
+    void clear() noexcept;
+    std::uint32_t GetLength() const noexcept { return m_length; }
+    bool empty() const noexcept { return m_length == 0; }
+
+    // NUL-terminated text, valid while the string is unchanged.
+    const unsigned short* c_str() const noexcept { return reinterpret_cast<const unsigned short*>(data()); }
+    const WideChar* data() const noexcept { return IsInline() ? m_storage.inlineText : m_storage.heapText; }
+    WideString ToWideString() const { return WideString(data(), m_length); }
+
+    bool operator<(const CKivoString& other) const noexcept { return Compare(other) < 0; }
+    bool operator==(const CKivoString& other) const noexcept;
+    bool operator!=(const CKivoString& other) const noexcept { return !(*this == other); }
+    int Compare(const CKivoString& other) const noexcept;
+
+private:
+    bool IsInline() const noexcept { return m_capacity == 0; }
+    void Assign(const WideChar* text, std::size_t length);
+    void Release() noexcept;
+
+    std::uint32_t m_length = 0;
+    std::uint32_t m_capacity = 0; // 0: text is inline
+    union Storage {
+        WideChar inlineText[InlineCapacity + 1];
+        WideChar* heapText;
+    } m_storage;
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+// Text is a sequence of UTF-16 code units everywhere. wchar_t is 32 bits on
+// this platform, so a 16-bit code unit type takes its place; units are copied
+// as they are, never transcoded.
+#if defined(_WIN32)
+using WideChar = wchar_t;
+#else
+using WideChar = char16_t;
+#endif
+
+using WideString = std::basic_string<WideChar>;
+using WideIStream = std::basic_istream<WideChar>;
+using WideOStream = std::basic_ostream<WideChar>;
+using WideStreamBuf = std::basic_streambuf<WideChar>;
+
+namespace Tessaly::CorvaneUtils::Text {
+
+// Whitespace as the classic locale classifies it.
+constexpr bool IsSpace(WideChar c) noexcept
+{
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
+
+// Widens ASCII text unit by unit (number texts, literals).
+inline WideString Widen(const std::string& narrow)
+{
+    return WideString(narrow.begin(), narrow.end());
+}
+
+// Narrows a text that must be ASCII; false when any unit is not.
+inline bool NarrowAscii(const WideString& wide, std::string& narrow)
+{
+    narrow.clear();
+    narrow.reserve(wide.size());
+    for (WideChar c : wide) {
+        if (static_cast<unsigned>(c) > 0x7F) {
+            return false;
+        }
+        narrow.push_back(static_cast<char>(c));
+    }
+    return true;
+}
+
+} // namespace Tessaly::CorvaneUtils::Text

@@ -1,0 +1,422 @@
+#include "settings/CKivoProjectSettings.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <utility>
+
+namespace {
+
+using Tessaly::CorvaneUtils::Text::IsSpace;
+
+constexpr WideChar kQuote = u'"';
+constexpr WideChar kLineFeed = u'\n';
+
+const WideString kSizeMarker = u"size=\"";
+const WideString kIndexMarker = u"index=\"";
+const WideString kValueMarker = u"value=\"";
+
+// Child nodes that one Read may create, per code unit of the document, plus
+// a fixed allowance for short or sparse documents. Every real child costs far
+// more than sixteen code units of text.
+constexpr std::size_t kNodesPerCodeUnitDivisor = 16;
+constexpr std::size_t kNodeAllowance = 4096;
+
+// Pulls code units from the stream's buffer in blocks and keeps the stream's
+// state as the standard extractors would: end of input sets eofbit, a read
+// that gets nothing sets failbit. Units taken but not used are put back, so
+// the stream is left just after the last unit the reader consumed.
+class CharSource {
+public:
+    explicit CharSource(WideIStream& stream) : m_stream(stream), m_buffer(stream.rdbuf())
+    {
+        if (m_buffer == nullptr || !stream.good()) {
+            m_failed = true;
+            m_buffer = nullptr;
+        }
+    }
+
+    CharSource(const CharSource&) = delete;
+    CharSource& operator=(const CharSource&) = delete;
+
+    ~CharSource()
+    {
+        if (m_buffer != nullptr) {
+            while (m_end > m_pos) {
+                if (WideStreamBuf::traits_type::eq_int_type(m_buffer->sputbackc(*--m_end),
+                                                            WideStreamBuf::traits_type::eof())) {
+                    break;
+                }
+            }
+        }
+        std::ios_base::iostate state = std::ios_base::goodbit;
+        if (m_atEnd) {
+            state |= std::ios_base::eofbit;
+        }
+        if (m_failed) {
+            state |= std::ios_base::failbit;
+        }
+        if (state != std::ios_base::goodbit) {
+            try {
+                m_stream.setstate(state);
+            } catch (...) {
+                // A stream that throws on its state cannot report it here.
+            }
+        }
+    }
+
+    bool Failed() const noexcept { return m_failed; }
+
+    // Code units consumed so far and those still known to be available.
+    std::size_t Consumed() const noexcept { return m_consumed - static_cast<std::size_t>(m_end - m_pos); }
+    std::size_t KnownRemaining() const
+    {
+        std::size_t remaining = static_cast<std::size_t>(m_end - m_pos);
+        if (m_buffer != nullptr && !m_atEnd) {
+            const std::streamsize avail = m_buffer->in_avail();
+            if (avail > 0) {
+                remaining += static_cast<std::size_t>(avail);
+            }
+        }
+        return remaining;
+    }
+
+    // Reads one unit; false at end of input (eofbit and failbit set).
+    bool Get(WideChar& c)
+    {
+        if (m_pos == m_end && !Refill()) {
+            m_failed = true;
+            return false;
+        }
+        c = *m_pos++;
+        return true;
+    }
+
+    // Discards units up to and including the next `delimiter`. End of input
+    // sets only eofbit, as ignore() does.
+    void SkipPast(WideChar delimiter)
+    {
+        if (m_failed) {
+            return;
+        }
+        for (;;) {
+            if (m_pos == m_end && !Refill()) {
+                return;
+            }
+            const WideChar* hit = std::find(m_pos, m_end, delimiter);
+            if (hit != m_end) {
+                m_pos = hit + 1;
+                return;
+            }
+            m_pos = m_end;
+        }
+    }
+
+    // As `stream >> word`: skips whitespace, then reads a run of others.
+    bool ReadWord(WideString& word)
+    {
+        word.clear();
+        if (m_failed || m_atEnd) {
+            m_failed = true;
+            return false;
+        }
+        for (;;) {
+            if (m_pos == m_end && !Refill()) {
+                m_failed = true;
+                return false;
+            }
+            while (m_pos != m_end && IsSpace(*m_pos)) {
+                ++m_pos;
+            }
+            if (m_pos != m_end) {
+                break;
+            }
+        }
+        for (;;) {
+            const WideChar* start = m_pos;
+            while (m_pos != m_end && !IsSpace(*m_pos)) {
+                ++m_pos;
+            }
+            word.append(start, m_pos);
+            if (m_pos != m_end || !Refill()) {
+                return true;
+            }
+        }
+    }
+
+    // The quote-aware scan of a tag's text after its "<"; false when the
+    // input ends first.
+    bool ReadTagBody(WideString& text)
+    {
+        text.clear();
+        if (m_failed || m_atEnd) {
+            m_failed = true;
+            return false;
+        }
+        bool insideQuotes = false;
+        for (;;) {
+            if (m_pos == m_end && !Refill()) {
+                m_failed = true;
+                return false;
+            }
+            const WideChar* start = m_pos;
+            while (m_pos != m_end) {
+                const WideChar c = *m_pos;
+                if (c == u'>' && !insideQuotes) {
+                    text.append(start, m_pos);
+                    ++m_pos;
+                    return true;
+                }
+                if (c == kLineFeed && insideQuotes) {
+                    text.append(start, m_pos);
+                    ++m_pos;
+                    text.erase(text.rfind(kQuote) + 1);
+                    return true;
+                }
+                if (c == kQuote) {
+                    insideQuotes = !insideQuotes;
+                }
+                ++m_pos;
+            }
+            text.append(start, m_pos);
+        }
+    }
+
+private:
+    bool Refill()
+    {
+        if (m_buffer == nullptr || m_atEnd) {
+            m_atEnd = true;
+            return false;
+        }
+        const std::streamsize avail = m_buffer->in_avail();
+        std::streamsize got = 0;
+        if (avail > 0) {
+            got = m_buffer->sgetn(m_block, std::min<std::streamsize>(avail, kBlockSize));
+        } else {
+            const auto c = m_buffer->sbumpc();
+            if (!WideStreamBuf::traits_type::eq_int_type(c, WideStreamBuf::traits_type::eof())) {
+                m_block[0] = WideStreamBuf::traits_type::to_char_type(c);
+                got = 1;
+            }
+        }
+        if (got <= 0) {
+            m_atEnd = true;
+            m_pos = m_end = m_block;
+            return false;
+        }
+        m_pos = m_block;
+        m_end = m_block + got;
+        m_consumed += static_cast<std::size_t>(got);
+        return true;
+    }
+
+    static constexpr std::streamsize kBlockSize = 4096;
+
+    WideIStream& m_stream;
+    WideStreamBuf* m_buffer;
+    WideChar m_block[kBlockSize];
+    const WideChar* m_pos = m_block;
+    const WideChar* m_end = m_block;
+    std::size_t m_consumed = 0;
+    bool m_atEnd = false;
+    bool m_failed = false;
+};
+
+// The number after a marker, read as a wide stream reads an int: leading
+// whitespace, optional sign, digits; 0 when there are none, clamped to the
+// int range on overflow.
+int ReadNumberAt(const WideString& text, std::size_t position)
+{
+    std::size_t i = position;
+    while (i < text.size() && IsSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    long long magnitude = 0;
+    bool anyDigit = false;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        anyDigit = true;
+        if (magnitude <= static_cast<long long>(INT_MAX) + 1) {
+            magnitude = magnitude * 10 + (text[i] - u'0');
+        }
+    }
+    if (!anyDigit) {
+        return 0;
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+WideString GetTagName(const WideString& tag)
+{
+    std::size_t begin = 0;
+    while (begin < tag.size() && IsSpace(tag[begin])) {
+        ++begin;
+    }
+    std::size_t end = begin;
+    while (end < tag.size() && !IsSpace(tag[end])) {
+        ++end;
+    }
+    return tag.substr(begin, end - begin);
+}
+
+int GetSize(const WideString& tag)
+{
+    const std::size_t at = tag.find(kSizeMarker);
+    return at == WideString::npos ? -1 : ReadNumberAt(tag, at + kSizeMarker.size());
+}
+
+bool HasIndex(const WideString& tag)
+{
+    return tag.find(kIndexMarker) != WideString::npos;
+}
+
+int GetIndex(const WideString& tag)
+{
+    const std::size_t at = tag.find(kIndexMarker);
+    return at == WideString::npos ? 0 : ReadNumberAt(tag, at + kIndexMarker.size());
+}
+
+WideString GetValueText(const WideString& tag)
+{
+    const std::size_t at = tag.find(kValueMarker);
+    if (at == WideString::npos) {
+        return WideString();
+    }
+    const std::size_t begin = at + kValueMarker.size();
+    std::size_t end = tag.find(kLineFeed, begin);
+    if (end == WideString::npos) {
+        end = tag.size();
+    }
+    const std::size_t lastQuote = tag.rfind(kQuote, end == begin ? WideString::npos : end - 1);
+    if (lastQuote != WideString::npos && lastQuote >= begin && lastQuote < end) {
+        end = lastQuote;
+    }
+    return tag.substr(begin, end - begin);
+}
+
+} // namespace
+
+// The scanner for the settings text format; see CKivoProjectSettings::Read.
+class SettingsReader {
+public:
+    explicit SettingsReader(WideIStream& stream) : m_source(stream) {}
+
+    void ReadDocument(CKivoProjectSettings& root, const CKivoProjectSettings::CallbackPtr& callback)
+    {
+        // The two header lines are skipped whatever they hold.
+        m_source.SkipPast(kLineFeed);
+        m_source.SkipPast(kLineFeed);
+        ReadSettings(root, u"/settings", callback, 0);
+    }
+
+private:
+    void ReadSettings(CKivoProjectSettings& node, const WideString& endTag, CKivoProjectSettings::CallbackPtr callback,
+                      int depth)
+    {
+        node.Clear();
+        if (callback) {
+            callback->Reset();
+        }
+        while (!m_source.Failed()) {
+            m_source.SkipPast(u'<');
+            if (!m_source.ReadTagBody(m_tag)) {
+                return;
+            }
+            if (m_tag == endTag) {
+                if (callback) {
+                    callback->Replace(node);
+                }
+                return;
+            }
+            WideString name = GetTagName(m_tag);
+            if (HasIndex(m_tag)) {
+                ReadChild(node, name, GetIndex(m_tag), callback, depth);
+                continue;
+            }
+            const int size = GetSize(m_tag);
+            if (size >= 0) {
+                ReadArray(node.m_arrays[CKivoString(name)], size);
+                continue;
+            }
+            WideString& stored = node.m_values[CKivoString(name)];
+            stored = GetValueText(m_tag);
+            if (callback) {
+                callback->Find(name, stored);
+            }
+        }
+    }
+
+    void ReadChild(CKivoProjectSettings& node, const WideString& name, int index,
+                   const CKivoProjectSettings::CallbackPtr& callback, int depth)
+    {
+        if (depth + 1 > CKivoProjectSettings::MaxReadDepth) {
+            throw CKivoReadLimitError("settings document nests indexed elements deeper than " +
+                                      std::to_string(CKivoProjectSettings::MaxReadDepth) + " levels");
+        }
+        const WideString endTag = u"/" + name;
+        if (index < 0) {
+            // No meaning: read the element so the scan stays in step, then drop it.
+            CKivoProjectSettings scratch;
+            ReadSettings(scratch, endTag, callback, depth + 1);
+            return;
+        }
+        std::vector<CKivoProjectSettings>& list = node.m_children[CKivoString(name)];
+        const auto wanted = static_cast<std::size_t>(index) + 1;
+        if (list.size() < wanted) {
+            const std::size_t growth = wanted - list.size();
+            const std::size_t budget =
+                (m_source.Consumed() + m_source.KnownRemaining()) / kNodesPerCodeUnitDivisor + kNodeAllowance;
+            if (growth > budget || m_nodesCreated > budget - growth) {
+                throw CKivoReadLimitError("settings document gives child index " + std::to_string(index) +
+                                          ", more children than its length can hold");
+            }
+            m_nodesCreated += growth;
+            list.resize(wanted);
+        }
+        ReadSettings(list[static_cast<std::size_t>(index)], endTag, callback, depth + 1);
+    }
+
+    void ReadArray(std::vector<WideString>& list, int size)
+    {
+        // Reserve no more than the rest of the input can hold: each word
+        // needs a unit and a separator.
+        const auto declared = static_cast<std::size_t>(size);
+        const std::size_t room = std::min(declared, m_source.KnownRemaining() / 2 + 1);
+        if (list.capacity() < room) {
+            list.reserve(room);
+        }
+        for (std::size_t i = 0; i < declared; ++i) {
+            if (!m_source.ReadWord(m_word)) {
+                return;
+            }
+            list.push_back(m_word);
+        }
+        m_source.ReadWord(m_word);
+    }
+
+    CharSource m_source;
+    WideString m_tag;
+    WideString m_word;
+    std::size_t m_nodesCreated = 0;
+};
+
+bool CKivoProjectSettings::Read(WideIStream& stream, const CallbackPtr& callback)
+{
+    SettingsReader reader(stream);
+    reader.ReadDocument(*this, callback);
+    return true;
+}

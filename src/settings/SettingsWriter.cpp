@@ -1,0 +1,276 @@
+#include "settings/CKivoProjectSettings.h"
+
+#include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
+
+#include <cstdio>
+#include <cwchar>
+#include <locale>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Utf8Facet = std::codecvt<wchar_t, char, std::mbstate_t>;
+
+constexpr std::size_t kBlockUnits = 1 << 15;
+
+// Encodes 16-bit code units as UTF-8 through Boost's facet, each unit on its
+// own, so an unpaired surrogate (or each half of a pair) becomes three bytes.
+class Utf8Encoder {
+public:
+    Utf8Encoder()
+        : m_locale(std::locale(), new boost::filesystem::detail::utf8_codecvt_facet),
+          m_facet(std::use_facet<Utf8Facet>(m_locale))
+    {
+    }
+
+    // Appends the encoding of [text, text + length) to bytes; false if the
+    // facet refuses a unit (it never does for 16-bit values).
+    bool Append(const WideChar* text, std::size_t length, std::string& bytes)
+    {
+        while (length > 0) {
+            // ASCII maps to itself; the facet's output for it is the same byte.
+            std::size_t ascii = 0;
+            while (ascii < length && static_cast<std::uint16_t>(text[ascii]) < 0x80) {
+                ++ascii;
+            }
+            bytes.append(text, text + ascii);
+            text += ascii;
+            length -= ascii;
+            std::size_t other = 0;
+            while (other < length && other < kWideBlock && static_cast<std::uint16_t>(text[other]) >= 0x80) {
+                m_wide[other] = static_cast<wchar_t>(static_cast<std::uint16_t>(text[other]));
+                ++other;
+            }
+            if (other == 0) {
+                continue;
+            }
+            char out[kWideBlock * 3];
+            std::mbstate_t state{};
+            const wchar_t* fromNext = nullptr;
+            char* toNext = nullptr;
+            const auto result = m_facet.out(state, m_wide, m_wide + other, fromNext, out, out + sizeof out, toNext);
+            if (result != std::codecvt_base::ok || fromNext != m_wide + other) {
+                return false;
+            }
+            bytes.append(out, toNext);
+            text += other;
+            length -= other;
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kWideBlock = 256;
+
+    std::locale m_locale;
+    const Utf8Facet& m_facet;
+    wchar_t m_wide[kWideBlock];
+};
+
+// Where the document's code units go: collected in blocks and handed on.
+class Sink {
+public:
+    virtual ~Sink() = default;
+
+    void Put(const WideChar* text, std::size_t length)
+    {
+        if (m_block.size() + length > kBlockUnits) {
+            Flush();
+            if (length > kBlockUnits) {
+                Deliver(text, length);
+                return;
+            }
+        }
+        m_block.append(text, length);
+    }
+    void Put(const WideString& text) { Put(text.data(), text.size()); }
+    void Put(WideChar c) { m_block.push_back(c); }
+    void PutNumber(std::size_t value)
+    {
+        WideChar digits[24];
+        std::size_t n = 0;
+        do {
+            digits[n++] = static_cast<WideChar>(u'0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        while (n > 0) {
+            m_block.push_back(digits[--n]);
+        }
+    }
+    void Flush()
+    {
+        if (!m_block.empty()) {
+            Deliver(m_block.data(), m_block.size());
+            m_block.clear();
+        }
+    }
+
+protected:
+    Sink() { m_block.reserve(kBlockUnits + 64); }
+    virtual void Deliver(const WideChar* text, std::size_t length) = 0;
+
+private:
+    WideString m_block;
+};
+
+class StreamSink final : public Sink {
+public:
+    explicit StreamSink(WideOStream& stream) : m_stream(stream) {}
+
+private:
+    void Deliver(const WideChar* text, std::size_t length) override
+    {
+        WideStreamBuf* buffer = m_stream.rdbuf();
+        if (buffer == nullptr || !m_stream.good()) {
+            m_stream.setstate(std::ios_base::badbit);
+            return;
+        }
+        if (buffer->sputn(text, static_cast<std::streamsize>(length)) != static_cast<std::streamsize>(length)) {
+            m_stream.setstate(std::ios_base::badbit);
+        }
+    }
+
+    WideOStream& m_stream;
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+};
+
+class FileSink final : public Sink {
+public:
+    explicit FileSink(std::FILE* file) : m_file(file) { m_bytes.reserve(kBlockUnits * 3); }
+
+    bool Failed() const noexcept { return m_failed; }
+
+    // Closes the file; false when anything went wrong on the way.
+    bool Close()
+    {
+        Flush();
+        std::FILE* file = m_file.release();
+        const bool closed = std::fclose(file) == 0;
+        return closed && !m_failed;
+    }
+
+private:
+    void Deliver(const WideChar* text, std::size_t length) override
+    {
+        if (m_failed) {
+            return;
+        }
+        m_bytes.clear();
+        if (!m_encoder.Append(text, length, m_bytes) ||
+            std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file.get()) != m_bytes.size()) {
+            m_failed = true;
+        }
+    }
+
+    std::unique_ptr<std::FILE, FileCloser> m_file;
+    Utf8Encoder m_encoder;
+    std::string m_bytes;
+    bool m_failed = false;
+};
+
+const WideString kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const WideString kOpening = u"<settings product=\"regression test\" version =\"1\">\n";
+const WideString kClosing = u"</settings>\n";
+
+} // namespace
+
+// Emits the element forms that the reader accepts; see CKivoProjectSettings::Write.
+class SettingsWriter {
+public:
+    static void WriteDocument(const CKivoProjectSettings& root, Sink& sink)
+    {
+        sink.Put(kDeclaration);
+        sink.Put(kOpening);
+        WriteSettings(root, sink);
+        sink.Put(kClosing);
+        sink.Flush();
+    }
+
+private:
+    static void PutName(const CKivoString& name, Sink& sink) { sink.Put(name.data(), name.GetLength()); }
+
+    static void WriteSettings(const CKivoProjectSettings& node, Sink& sink)
+    {
+        for (const auto& [name, text] : node.m_values) {
+            sink.Put(u'<');
+            PutName(name, sink);
+            sink.Put(u" value=\"", 8);
+            // A value is written up to its first NUL.
+            sink.Put(text.data(), std::char_traits<WideChar>::length(text.c_str()));
+            sink.Put(u"\"/>\n", 4);
+        }
+        for (const auto& [name, words] : node.m_arrays) {
+            sink.Put(u'<');
+            PutName(name, sink);
+            sink.Put(u" size=\"", 7);
+            sink.PutNumber(words.size());
+            sink.Put(u"\"> ", 3);
+            for (const WideString& word : words) {
+                sink.Put(word);
+                sink.Put(u' ');
+            }
+            sink.Put(u"</", 2);
+            PutName(name, sink);
+            sink.Put(u">\n", 2);
+        }
+        for (const auto& [name, children] : node.m_children) {
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                sink.Put(u'<');
+                PutName(name, sink);
+                sink.Put(u" index=\"", 8);
+                sink.PutNumber(i);
+                sink.Put(u"\">\n", 3);
+                WriteSettings(children[i], sink);
+                sink.Put(u"</", 2);
+                PutName(name, sink);
+                sink.Put(u">\n", 2);
+            }
+        }
+    }
+};
+
+namespace Tessaly::CorvaneUtils::SettingsText {
+
+bool ToFileName(const WideString& path, std::string& fileName)
+{
+    fileName.clear();
+    if (path.find(WideChar(0)) != WideString::npos) {
+        return false;
+    }
+    Utf8Encoder encoder;
+    return encoder.Append(path.data(), path.size(), fileName);
+}
+
+} // namespace Tessaly::CorvaneUtils::SettingsText
+
+bool CKivoProjectSettings::Write(const WideString& fileName) const
+{
+    std::string narrowName;
+    // A NUL would silently name a shorter path, another file.
+    if (!Tessaly::CorvaneUtils::SettingsText::ToFileName(fileName, narrowName)) {
+        return false;
+    }
+    std::FILE* file = std::fopen(narrowName.c_str(), "w");
+    if (file == nullptr) {
+        return false;
+    }
+    FileSink sink(file);
+    try {
+        SettingsWriter::WriteDocument(*this, sink);
+    } catch (...) {
+        sink.Close();
+        throw;
+    }
+    return sink.Close();
+}
+
+bool CKivoProjectSettings::Write(WideOStream& stream) const
+{
+    StreamSink sink(stream);
+    SettingsWriter::WriteDocument(*this, sink);
+    return true;
+}

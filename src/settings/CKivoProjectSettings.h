@@ -63,8 +63,11 @@ public:
     bool Read(WideIStream& stream);
 
     // Writing. The file variant is false when the path holds a NUL code unit,
-    // the file cannot be opened, or writing or closing it fails.
+    // the file cannot be opened, or writing or closing it fails; WriteFile
+    // tells which.
+    enum class WriteStatus { Written, PathHoldsNul, CannotOpen, Incomplete };
     bool Write(const WideString& fileName) const;
+    WriteStatus WriteFile(const WideString& fileName) const;
     bool Write(WideOStream& stream) const;
 
     // Values.

@@ -249,14 +249,19 @@ bool ToFileName(const WideString& path, std::string& fileName)
 
 bool CKivoProjectSettings::Write(const WideString& fileName) const
 {
+    return WriteFile(fileName) == WriteStatus::Written;
+}
+
+CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideString& fileName) const
+{
     std::string narrowName;
     // A NUL would silently name a shorter path, another file.
     if (!Tessaly::CorvaneUtils::SettingsText::ToFileName(fileName, narrowName)) {
-        return false;
+        return WriteStatus::PathHoldsNul;
     }
     std::FILE* file = std::fopen(narrowName.c_str(), "w");
     if (file == nullptr) {
-        return false;
+        return WriteStatus::CannotOpen;
     }
     FileSink sink(file);
     try {
@@ -265,7 +270,7 @@ bool CKivoProjectSettings::Write(const WideString& fileName) const
         sink.Close();
         throw;
     }
-    return sink.Close();
+    return sink.Close() ? WriteStatus::Written : WriteStatus::Incomplete;
 }
 
 bool CKivoProjectSettings::Write(WideOStream& stream) const

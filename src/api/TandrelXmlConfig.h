@@ -1,0 +1,38 @@
+#pragma once
+
+#include "api/Errors.h"
+#include "api/Export.h"
+#include "api/HostInterfaces.h"
+#include "config/NativeTandrelXmlConfig.h"
+
+#include <boost/uuid/uuid.hpp>
+
+#include <map>
+
+namespace Tessaly::CorvaneUtils {
+
+// The library's public entry points for a host.
+class TANDREL_API TandrelXmlConfig {
+public:
+    TandrelXmlConfig() = default;
+
+    // Converts every project first, then writes one configuration file per
+    // project in order and stops at the first that fails. Throws
+    // MissingObjectError for a missing project, path or node map (before any
+    // file is written) or a missing stream reader (when its project is
+    // reached); whatever the host's callables throw passes out unchanged.
+    static bool WriteTandrelXmlConfigFiles(const ProjectCollection& networkProjects);
+
+    // The same run, telling which project failed and why.
+    static NativeTandrelXmlConfig::ConfigurationResult
+    WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects);
+
+    // Goal GUID -> initial value. Throws GuidFormatError for a text that is
+    // no GUID and DuplicateGuidError for two texts of the same GUID.
+    static std::map<boost::uuids::uuid, double> PopulateAmbientParameterValues(const WideString& xmlconfig);
+
+    // Goal GUID text, as the document holds it -> initial value.
+    static std::map<WideString, double> CollectRawGoalValues(const WideString& xmlconfig);
+};
+
+} // namespace Tessaly::CorvaneUtils

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "config/NativeCorvaneProject.h"
+
+#include <cstddef>
+
+namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
+
+// Why a project was not written (Written: it was).
+enum class ProjectStatus {
+    Written,
+    NoFeaturesBC,         // the document has no "Features_BC" node
+    NoBCList,             // its "Features_BC" node has no "BC" list
+    NoConvergenceOptions, // a transient run without "ConvergenceOptions"
+    PathHoldsNul,         // the output path holds a NUL code unit
+    CannotOpenOutput,     // the output file cannot be opened
+    OutputIncomplete,     // writing or closing the output failed
+};
+
+// One line a person can act on, e.g. the document has no "Features_BC" node.
+const char* Describe(ProjectStatus status) noexcept;
+
+// The outcome of a run over a project list: projects [0, ProjectsWritten)
+// were written; when Status is not Written, project ProjectsWritten failed
+// for that reason and the projects after it were not touched.
+struct ConfigurationResult {
+    std::size_t ProjectsWritten = 0;
+    ProjectStatus Status = ProjectStatus::Written;
+
+    bool Succeeded() const noexcept { return Status == ProjectStatus::Written; }
+};
+
+// The configuration entry: for each project in order, drain its settings
+// text, read it, adjust it for the coupled run and write it; stop at the
+// first project that fails. Exceptions (the stream reader's, allocation,
+// the reader's limits) pass out with everything released.
+ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects);
+bool WriteTandrelXmlConfigFiles(NativeProjectList projects);
+
+} // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -1,0 +1,47 @@
+#pragma once
+
+// The steps of the configuration pipeline, for the library's own sources,
+// its tests and its benchmarks. Not part of the installed interface.
+
+#include "config/NativeCorvaneProject.h"
+#include "config/NativeTandrelXmlConfig.h"
+#include "settings/CKivoProjectSettings.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
+
+// The steps report why a project cannot be written; this value means the
+// step found everything it needs.
+constexpr ProjectStatus StepSucceeded = ProjectStatus::Written;
+
+// Room of the drain buffer before the first code unit is read (512 KiB).
+constexpr std::size_t DrainBufferUnits = 0x40000;
+
+// The whole settings text of a project, every code unit as delivered.
+std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader);
+
+// Reads the text into a new root; a transient project's time step replaces
+// the value of each Excel parameter of type 1077 on the way.
+CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
+                                         const std::shared_ptr<NativeTransientData>& optionalTransientData);
+
+// Averaging nodes in place of the boundary conditions the node map names.
+// NoFeaturesBC / NoBCList leave the tree unchanged.
+ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap);
+CKivoProjectSettings MakeAveragingNode(const CKivoProjectSettings& bc, unsigned short nodeId);
+WideString GetGuid(const CKivoProjectSettings& node);
+
+// Switches on the physical-time limit of a transient run (NoConvergenceOptions
+// leaves the tree unchanged).
+ProjectStatus SetMaxPhysTime(CKivoProjectSettings& settings, const NativeTransientData& transientData);
+
+// Everything the coupled run changes after reading, in order.
+ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings);
+
+// Drain, read, adjust and write one project.
+ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project);
+
+} // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

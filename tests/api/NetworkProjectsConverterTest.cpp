@@ -1,0 +1,88 @@
+#include "api/NetworkProjectsConverter.h"
+
+#include "HostFakes.h"
+#include "api/Errors.h"
+
+#include <gtest/gtest.h>
+
+using namespace HostFakes;
+namespace Converter = Tessaly::CorvaneUtils::NetworkProjectsConverter;
+
+TEST(NetworkProjectsConverter, ReadsEachPropertyOnceInOrderAndLeavesTheReaderUncalled)
+{
+    auto project = MakeProject(u"text", u"out.xml");
+    auto reader = std::static_pointer_cast<FakeStreamReader>(project->Reader);
+    project->Transient = std::make_shared<FakeTransientData>(0.25, 10.0, &project->Log);
+
+    const auto record = Converter::CreateNativeCorvaneProject(project);
+
+    EXPECT_EQ(project->Log,
+              (ReadLog{"XmlConfigPath", "NodeMap", "ProjectConfig", "OptionalTransientData", "TimeStep", "Duration"}));
+    EXPECT_EQ(reader->PropertyReads(), 0u);
+    EXPECT_EQ(record->XmlConfigPath, u"out.xml");
+    ASSERT_TRUE(record->OptionalTransientData);
+    EXPECT_EQ(record->OptionalTransientData->TimeStep, 0.25);
+    EXPECT_EQ(record->OptionalTransientData->Duration, 10.0);
+    ASSERT_TRUE(record->ProjectConfig);
+    EXPECT_FALSE(record->ProjectConfig->EndOfStream());
+    EXPECT_EQ(record->ProjectConfig->ReadNext(), u't');
+}
+
+TEST(NetworkProjectsConverter, ProjectWithoutTransientDataIsSteady)
+{
+    const auto record = Converter::CreateNativeCorvaneProject(MakeProject(u"", u"out.xml"));
+    EXPECT_FALSE(record->OptionalTransientData);
+}
+
+TEST(NetworkProjectsConverter, NodeDictionaryKeepsItsEntriesAndAnEmptyOneGivesAnEmptyMap)
+{
+    const NodeDictionary three{{u"g1", 1}, {u"g2", 65535}, {u"", 0}};
+    const auto native = Converter::ToNativeProjectNodeMap(std::make_shared<NodeDictionary>(three));
+    ASSERT_TRUE(native);
+    EXPECT_EQ(*native, NativeTandrelXmlConfig::NativeNodeMap(three.begin(), three.end()));
+
+    const auto empty = Converter::ToNativeProjectNodeMap(std::make_shared<NodeDictionary>());
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->empty());
+}
+
+TEST(NetworkProjectsConverter, PathHoldingNulReachesTheRecordWhole)
+{
+    const WideString path(u"a\0b.xml", 7);
+    const auto record = Converter::CreateNativeCorvaneProject(MakeProject(u"", path));
+    EXPECT_EQ(record->XmlConfigPath.size(), 7u);
+    EXPECT_EQ(record->XmlConfigPath, path);
+}
+
+TEST(NetworkProjectsConverter, ConvertsEveryProjectInCollectionOrder)
+{
+    const ProjectCollection projects{MakeProject(u"", u"1.xml"), MakeProject(u"", u"2.xml")};
+    const auto list = Converter::ToNativeNetworkProjectMap(projects);
+    ASSERT_EQ(list->size(), 2u);
+    EXPECT_EQ((*list)[0]->XmlConfigPath, u"1.xml");
+    EXPECT_EQ((*list)[1]->XmlConfigPath, u"2.xml");
+
+    EXPECT_TRUE(Converter::ToNativeNetworkProjectMap({})->empty());
+}
+
+TEST(NetworkProjectsConverter, MissingObjectsThrowDuringConversion)
+{
+    auto noPath = MakeProject(u"", std::nullopt);
+    auto noNodeMap = MakeProject(u"", u"out.xml");
+    noNodeMap->Nodes = nullptr;
+
+    EXPECT_THROW(Converter::ToNativeNetworkProjectMap({MakeProject(u"", u"1.xml"), nullptr}), MissingObjectError);
+    EXPECT_THROW(Converter::CreateNativeCorvaneProject(noPath), MissingObjectError);
+    EXPECT_EQ(noPath->Log, ReadLog{"XmlConfigPath"});
+    EXPECT_THROW(Converter::CreateNativeCorvaneProject(noNodeMap), MissingObjectError);
+    EXPECT_EQ(noNodeMap->Log, (ReadLog{"XmlConfigPath", "NodeMap"}));
+}
+
+TEST(NetworkProjectsConverter, MissingStreamReaderIsNotRefusedUntilDrained)
+{
+    auto project = MakeProject(u"", u"out.xml");
+    project->Reader = nullptr;
+    const auto record = Converter::CreateNativeCorvaneProject(project);
+    ASSERT_TRUE(record->ProjectConfig);
+    EXPECT_THROW(record->ProjectConfig->EndOfStream(), MissingObjectError);
+}

@@ -51,6 +51,13 @@ private:
     mutable std::size_t m_propertyReads = 0;
 };
 
+// A reader that hands out empty callables: the host's null delegates.
+class EmptyCallableReader : public IStreamReader {
+public:
+    std::function<bool()> EndOfStream() const override { return {}; }
+    std::function<WideChar()> ReadNext() const override { return {}; }
+};
+
 class FakeTransientData : public ITransientData {
 public:
     FakeTransientData(double timeStep, double duration, ReadLog* log)

@@ -57,11 +57,7 @@ TEST(WrappedStreamReader, MissingReaderOrCallableThrowsWhenCalled)
     EXPECT_THROW(missing.EndOfStream(), MissingObjectError);
     EXPECT_THROW(missing.ReadNext(), MissingObjectError);
 
-    class EmptyCallables : public IStreamReader {
-        std::function<bool()> EndOfStream() const override { return {}; }
-        std::function<WideChar()> ReadNext() const override { return {}; }
-    };
-    const WrappedStreamReader empty(std::make_shared<EmptyCallables>());
+    const WrappedStreamReader empty(std::make_shared<EmptyCallableReader>());
     EXPECT_THROW(empty.EndOfStream(), MissingObjectError);
     EXPECT_THROW(empty.ReadNext(), MissingObjectError);
 }

@@ -1,0 +1,178 @@
+#include "api/TandrelXmlConfig.h"
+
+#include "HostFakes.h"
+#include "goals/GoalDocuments.h"
+
+#include <boost/uuid/string_generator.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+using namespace HostFakes;
+using namespace GoalDocuments;
+using NativeTandrelXmlConfig::ProjectStatus;
+using TestSupport::W;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh folder per test, removed with everything in it.
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "tandrel-api-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) {
+            throw std::runtime_error("cannot create a temporary folder");
+        }
+        m_path = pattern;
+    }
+    ~TempDir() { fs::remove_all(m_path); }
+    fs::path File(const char* name) const { return m_path / name; }
+
+private:
+    fs::path m_path;
+};
+
+std::string Contents(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A boundary condition "g1" to couple, and convergence options for a
+// transient run.
+const WideString Settings = DocumentText(Indexed("Features_BC", 0, Indexed("BC", 0, Entry("GUID", "g1"))) +
+                                         Indexed("ConvergenceOptions", 0, Entry("UseMaxPhysTime", "0")));
+
+std::shared_ptr<FakeProject> Coupled(const fs::path& file)
+{
+    auto project = MakeProject(Settings, W(file.string()));
+    project->Nodes = std::make_shared<NodeDictionary>(NodeDictionary{{u"g1", 12}});
+    return project;
+}
+
+} // namespace
+
+TEST(TandrelXmlConfig, EmptyCollectionIsTrue)
+{
+    EXPECT_TRUE(TandrelXmlConfig::WriteTandrelXmlConfigFiles({}));
+    const auto result = TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult({});
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.ProjectsWritten, 0u);
+}
+
+TEST(TandrelXmlConfig, WritesOneConfigurationFilePerProject)
+{
+    TempDir dir;
+    auto steady = Coupled(dir.File("steady.xml"));
+    auto transient = Coupled(dir.File("transient.xml"));
+    transient->Transient = std::make_shared<FakeTransientData>(0.5, 10.0, &transient->Log);
+
+    EXPECT_TRUE(TandrelXmlConfig::WriteTandrelXmlConfigFiles({steady, transient}));
+
+    const std::string steadyFile = Contents(dir.File("steady.xml"));
+    EXPECT_NE(steadyFile.find("<Node_id value=\"12\"/>"), std::string::npos) << steadyFile;
+    EXPECT_EQ(steadyFile.find("<MaxPhysTime "), std::string::npos) << steadyFile;
+    const std::string transientFile = Contents(dir.File("transient.xml"));
+    EXPECT_NE(transientFile.find("<MaxPhysTime value=\"10\"/>"), std::string::npos) << transientFile;
+
+    for (const auto& project : {steady, transient}) {
+        EXPECT_EQ(static_cast<FakeStreamReader&>(*project->Reader).Position(), Settings.size());
+        // No record of ours still holds the host's reader.
+        EXPECT_EQ(project->Reader.use_count(), 1);
+    }
+}
+
+TEST(TandrelXmlConfig, ResultTellsWhichProjectFailed)
+{
+    TempDir dir;
+    auto empty = MakeProject(DocumentText(""), W(dir.File("2.xml").string()));
+    const ProjectCollection projects{Coupled(dir.File("1.xml")), empty, Coupled(dir.File("3.xml"))};
+
+    const auto result = TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects);
+    EXPECT_EQ(result.ProjectsWritten, 1u);
+    EXPECT_EQ(result.Status, ProjectStatus::NoFeaturesBC);
+    EXPECT_TRUE(fs::exists(dir.File("1.xml")));
+    EXPECT_FALSE(fs::exists(dir.File("2.xml")));
+    EXPECT_FALSE(fs::exists(dir.File("3.xml")));
+}
+
+TEST(TandrelXmlConfig, MissingPathOrNodeMapFailsBeforeAnyFileIsWritten)
+{
+    TempDir dir;
+    auto noPath = Coupled(dir.File("2.xml"));
+    noPath->Path.reset();
+    auto noNodeMap = Coupled(dir.File("2.xml"));
+    noNodeMap->Nodes.reset();
+
+    for (const auto& broken : {noPath, noNodeMap, std::shared_ptr<FakeProject>()}) {
+        auto first = Coupled(dir.File("1.xml"));
+        EXPECT_THROW(TandrelXmlConfig::WriteTandrelXmlConfigFiles({first, broken}), MissingObjectError);
+        EXPECT_FALSE(fs::exists(dir.File("1.xml")));
+        EXPECT_EQ(static_cast<FakeStreamReader&>(*first->Reader).PropertyReads(), 0u);
+    }
+}
+
+TEST(TandrelXmlConfig, MissingStreamReaderFailsWhenItsProjectIsDrained)
+{
+    for (const auto& reader :
+         {std::shared_ptr<IStreamReader>(), std::shared_ptr<IStreamReader>(std::make_shared<EmptyCallableReader>())}) {
+        TempDir dir;
+        auto broken = Coupled(dir.File("2.xml"));
+        broken->Reader = reader;
+        EXPECT_THROW(TandrelXmlConfig::WriteTandrelXmlConfigFiles({Coupled(dir.File("1.xml")), broken}),
+                     MissingObjectError);
+        EXPECT_TRUE(fs::exists(dir.File("1.xml")));
+        EXPECT_FALSE(fs::exists(dir.File("2.xml")));
+    }
+}
+
+TEST(TandrelXmlConfig, GoalValuesAreKeyedByGuid)
+{
+    const WideString text = DocumentText(Goals({{"1", "{0123456789ABCDEF0123456789ABCDEF}"},
+                                                {"1", "fedcba98-7654-3210-fedc-ba9876543210"},
+                                                {"44", "00000000-0000-0000-0000-000000000001"}}) +
+                                         Ambient({{"1", "2.5"}}));
+    boost::uuids::string_generator guid;
+    EXPECT_EQ(TandrelXmlConfig::PopulateAmbientParameterValues(text),
+              (std::map<boost::uuids::uuid, double>{{guid("01234567-89ab-cdef-0123-456789abcdef"), 2.5},
+                                                    {guid("fedcba98-7654-3210-fedc-ba9876543210"), 2.5},
+                                                    {guid("00000000-0000-0000-0000-000000000001"), 0.0}}));
+    // The raw form keeps the texts as the document holds them.
+    EXPECT_EQ(TandrelXmlConfig::CollectRawGoalValues(text).count(u"{0123456789ABCDEF0123456789ABCDEF}"), 1u);
+}
+
+TEST(TandrelXmlConfig, DocumentWithoutGoalsGivesAnEmptyMap)
+{
+    EXPECT_TRUE(TandrelXmlConfig::PopulateAmbientParameterValues(DocumentText(Ambient({{"1", "2.5"}}))).empty());
+    EXPECT_TRUE(TandrelXmlConfig::PopulateAmbientParameterValues(WideString()).empty());
+}
+
+TEST(TandrelXmlConfig, GoalTextThatIsNoGuidThrows)
+{
+    for (const char* guidText : {"", "g1", "{01234567-89ab-cdef-0123-456789abcdef"}) {
+        const WideString text = DocumentText(Goals({{"1", guidText}}) + Ambient({{"1", "2.5"}}));
+        EXPECT_THROW(TandrelXmlConfig::PopulateAmbientParameterValues(text), GuidFormatError) << guidText;
+    }
+}
+
+TEST(TandrelXmlConfig, TwoTextsOfOneGuidThrow)
+{
+    const WideString text = DocumentText(
+        Goals({{"1", "{01234567-89ab-cdef-0123-456789abcdef}"}, {"44", "0123456789ABCDEF0123456789ABCDEF"}}) +
+        Ambient({{"1", "2.5"}}));
+    try {
+        TandrelXmlConfig::PopulateAmbientParameterValues(text);
+        FAIL() << "no exception";
+    } catch (const DuplicateGuidError& error) {
+        // The texts in ascending order: the plain one comes first.
+        EXPECT_STREQ(error.what(), "goal GUID texts \"0123456789ABCDEF0123456789ABCDEF\" and "
+                                   "\"{01234567-89ab-cdef-0123-456789abcdef}\" denote the same GUID");
+    }
+}

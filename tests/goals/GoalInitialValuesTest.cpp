@@ -1,0 +1,66 @@
+#include "goals/GoalInitialValues.h"
+
+#include "GoalDocuments.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+using namespace GoalDocuments;
+using Tessaly::CorvaneUtils::NativeTandrelXmlConfig::CollectGoalInitialValues;
+using Values = std::map<WideString, double>;
+
+TEST(GoalInitialValues, GoalsTakeTheirValuesFromTheAmbientParameters)
+{
+    const WideString text = DocumentText(Goals({{"1", "g-one"}, {"44", "g-44"}, {"44", "g-44b"}}) +
+                                         Ambient({{"1", "0.5"}, {"100", "101325"}}));
+    EXPECT_EQ(CollectGoalInitialValues(text), (Values{{u"g-44", 101325.0}, {u"g-44b", 101325.0}, {u"g-one", 0.5}}));
+}
+
+TEST(GoalInitialValues, KeysComeInCodeUnitOrder)
+{
+    const WideString text =
+        DocumentText(Goals({{"1", "b"}, {"1", "ab"}, {"1", "a"}, {"1", "B"}}) + Ambient({{"1", "1"}}));
+    const Values values = CollectGoalInitialValues(text);
+    std::vector<WideString> keys;
+    for (const auto& entry : values) {
+        keys.push_back(entry.first);
+    }
+    EXPECT_EQ(keys, (std::vector<WideString>{u"B", u"a", u"ab", u"b"}));
+}
+
+TEST(GoalInitialValues, DocumentsWithoutGoalsOrAmbientDataGiveNothing)
+{
+    const WideString texts[] = {
+        WideString(),
+        u"<?xml version=\"1.0\"?>\n",
+        DocumentText(""),
+        DocumentText(Ambient({{"1", "1"}})),
+        DocumentText(Goals({{"1", "a"}})),
+    };
+    for (const WideString& text : texts) {
+        EXPECT_TRUE(CollectGoalInitialValues(text).empty()) << TestSupport::Narrow(text);
+    }
+}
+
+TEST(GoalInitialValues, ReadsTheWholeTextAndCutsGuidTextsAtNul)
+{
+    // A NUL between elements does not end the text; one inside a GUID text
+    // ends that text.
+    std::string body = Goals({{"1", std::string("ab\0cd", 5)}});
+    body.insert(0, 1, '\0');
+    EXPECT_EQ(CollectGoalInitialValues(DocumentText(body + Ambient({{"1", "2"}}))), (Values{{u"ab", 2.0}}));
+}
+
+TEST(GoalInitialValues, CallsLeaveNothingBehind)
+{
+    const WideString text = DocumentText(Goals({{"0", "g"}}) + Ambient({{"3", "2.5"}}));
+    // A locale other than "C" shows that the call restores it.
+    const std::string before = std::setlocale(LC_NUMERIC, "C.UTF-8") ? "C.UTF-8" : "C";
+    const Values first = CollectGoalInitialValues(text);
+    EXPECT_EQ(first, (Values{{u"g", 2.5}}));
+    EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), before);
+    EXPECT_EQ(CollectGoalInitialValues(text), first);
+    std::setlocale(LC_NUMERIC, "C");
+}

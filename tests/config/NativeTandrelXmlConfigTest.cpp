@@ -1,0 +1,208 @@
+#include "config/NativeTandrelXmlConfig.h"
+#include "ConfigTestSupport.h"
+
+#include <cstdlib>
+#include <set>
+
+using namespace ConfigTest;
+using namespace TestSupport;
+
+namespace {
+
+// A project as the host hands it over: UTF-16 with a surrogate pair, Excel
+// parameters, goals, three boundary conditions of which two are coupled.
+const WideString kProjectText =
+    u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+    u"<settings product=\"Corvane\" version=\"5\">\n"
+    u"<ProjectName value=\"Pump \u00e9 \U0001F600\"/>\n"
+    u"<ConvergenceOptions index=\"0\">\n"
+    u"<UseMaxPhysTime value=\"0\"/>\n"
+    u"<MaxPhysTime value=\"0\"/>\n"
+    u"<Goal index=\"0\">\n<GUID value=\"goal-1\"/>\n</Goal>\n"
+    u"</ConvergenceOptions>\n"
+    u"<Ambient index=\"0\">\n"
+    u"<ExcelParameterCollection index=\"0\">\n"
+    u"<ExcelParameter index=\"0\">\n"
+    u"<ExcelParameterType value=\"5\"/>\n<ExcelParameterValue value=\"101325\"/>\n"
+    u"</ExcelParameter>\n"
+    u"<ExcelParameter index=\"1\">\n"
+    u"<ExcelParameterValue value=\"0.005\"/>\n<ExcelParameterType value=\"1077\"/>\n"
+    u"</ExcelParameter>\n"
+    u"</ExcelParameterCollection>\n"
+    u"</Ambient>\n"
+    u"<Features_BC index=\"0\">\n"
+    u"<BC index=\"0\">\n<GUID value=\"{0A1B-inlet}\"/>\n<Name value=\"Inlet\"/>\n"
+    u"<Faces_Keys size=\"2\"> 11 12 </Faces_Keys>\n<BodiesIDs size=\"1\"> body-1 </BodiesIDs>\n</BC>\n"
+    u"<BC index=\"1\">\n<GUID value=\"wall\"/>\n<Name value=\"Wall\"/>\n</BC>\n"
+    u"<BC index=\"2\">\n<GUID value=\"outlet\"/>\n"
+    u"<Excluded_Faces_Keys size=\"1\"> 007 </Excluded_Faces_Keys>\n<Faces_Keys size=\"1\"> 21 </Faces_Keys>\n</BC>\n"
+    u"</Features_BC>\n"
+    u"</settings>\n";
+
+const NativeNodeMap kNodeMap = {{u"outlet", 4}, {u"{0A1B-inlet}", 3}, {u"missing", 9}};
+
+std::string ExpectedFile(const std::string& name)
+{
+    const char* data = std::getenv("TANDREL_TEST_DATA");
+    if (data == nullptr) {
+        ADD_FAILURE() << "TANDREL_TEST_DATA is not set";
+        return std::string();
+    }
+    return ReadBytes(std::filesystem::path(data) / "config" / name);
+}
+
+WideString Body(const WideString& body)
+{
+    return Document(body);
+}
+
+const WideString kMinimal =
+    Body(u"<Features_BC index=\"0\">\n<BC index=\"0\">\n<GUID value=\"g\"/>\n</BC>\n</Features_BC>\n");
+
+std::shared_ptr<CountingReader> Source(const WideString& text)
+{
+    return std::make_shared<CountingReader>(text);
+}
+
+} // namespace
+
+TEST(NativeTandrelXmlConfig, EmptyListSucceeds)
+{
+    const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({});
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.ProjectsWritten, 0u);
+    EXPECT_TRUE(WriteTandrelXmlConfigFiles({}));
+}
+
+TEST(NativeTandrelXmlConfig, SteadyAndTransientFilesAreExact)
+{
+    const TempFolder folder;
+    NumericLocale locale("C.utf8");
+    const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
+        MakeProject(folder.WidePath("steady.xml"), Source(kProjectText), kNodeMap),
+        MakeProject(folder.WidePath("transient.xml"), Source(kProjectText), kNodeMap, Transient(0.01, 3600.0)),
+    });
+    EXPECT_TRUE(result.Succeeded()) << Describe(result.Status);
+    EXPECT_EQ(result.ProjectsWritten, 2u);
+    EXPECT_EQ(ReadBytes(folder.Path("steady.xml")), ExpectedFile("steady.xml"));
+    EXPECT_EQ(ReadBytes(folder.Path("transient.xml")), ExpectedFile("transient.xml"));
+    if (locale.Active) {
+        EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+    }
+}
+
+TEST(NativeTandrelXmlConfig, StopsAtTheFirstProjectThatFails)
+{
+    const TempFolder folder;
+    WriteBytes(folder.Path("second.xml"), "old second");
+    WriteBytes(folder.Path("third.xml"), "old third");
+    const auto third = Source(kMinimal);
+    const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
+        MakeProject(folder.WidePath("first.xml"), Source(kMinimal), {{u"g", 1}}),
+        MakeProject(folder.WidePath("second.xml"), Source(Body(u"<a value=\"1\"/>\n"))),
+        MakeProject(folder.WidePath("third.xml"), third),
+    });
+    EXPECT_FALSE(result.Succeeded());
+    EXPECT_EQ(result.ProjectsWritten, 1u);
+    EXPECT_EQ(result.Status, ProjectStatus::NoFeaturesBC);
+    EXPECT_NE(ReadBytes(folder.Path("first.xml")).find("<Node_id value=\"1\"/>"), std::string::npos);
+    EXPECT_EQ(ReadBytes(folder.Path("second.xml")), "old second");
+    EXPECT_EQ(ReadBytes(folder.Path("third.xml")), "old third");
+    EXPECT_EQ(third->EndOfStreamCalls, 0u);
+
+    EXPECT_FALSE(WriteTandrelXmlConfigFiles({MakeProject(folder.WidePath("x.xml"), Source(u""))}));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("x.xml")));
+}
+
+TEST(NativeTandrelXmlConfig, SamePathTwiceKeepsTheSecond)
+{
+    const TempFolder folder;
+    const WideString path = folder.WidePath("same.xml");
+    const WideString second = Body(u"<Name value=\"second\"/>\n<Features_BC index=\"0\">\n<BC index=\"0\">\n"
+                                   u"</BC>\n</Features_BC>\n");
+    const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
+        MakeProject(path, Source(kMinimal)),
+        MakeProject(path, Source(second)),
+    });
+    EXPECT_TRUE(result.Succeeded());
+    EXPECT_EQ(result.ProjectsWritten, 2u);
+    const std::string written = ReadBytes(folder.Path("same.xml"));
+    EXPECT_NE(written.find("<Name value=\"second\"/>"), std::string::npos);
+    EXPECT_EQ(written.find("<GUID value=\"g\"/>"), std::string::npos);
+}
+
+TEST(NativeTandrelXmlConfig, OutputThatCannotBeWrittenStopsTheRun)
+{
+    const TempFolder folder;
+    const std::pair<WideString, ProjectStatus> cases[] = {
+        {folder.WidePath("missing/out.xml"), ProjectStatus::CannotOpenOutput},
+        {folder.WidePath("out") + WideString(1, u'\0') + u".xml", ProjectStatus::PathHoldsNul},
+    };
+    for (const auto& [path, status] : cases) {
+        const auto later = Source(kMinimal);
+        const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
+            MakeProject(path, Source(kMinimal)),
+            MakeProject(folder.WidePath("later.xml"), later),
+        });
+        EXPECT_EQ(result.Status, status) << Describe(result.Status);
+        EXPECT_EQ(result.ProjectsWritten, 0u);
+        EXPECT_EQ(later->EndOfStreamCalls, 0u);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("missing")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out")));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("later.xml")));
+}
+
+TEST(NativeTandrelXmlConfig, TextReachesTheReaderUnitForUnit)
+{
+    const TempFolder folder;
+    // A NUL inside a value: it is read, and the writer ends the value there.
+    const WideString withNul = Body(u"<Name value=\"a" + WideString(1, u'\0') + u"b\"/>\n" +
+                                    u"<Features_BC index=\"0\">\n<BC index=\"0\">\n</BC>\n</Features_BC>\n");
+    // A text longer than the drain buffer's first room.
+    const WideString longValue(300000, u'x');
+    const WideString longText = Body(u"<Long value=\"" + longValue + u"\"/>\n" +
+                                     u"<Features_BC index=\"0\">\n<BC index=\"0\">\n</BC>\n</Features_BC>\n");
+    ASSERT_GT(longText.size(), 300000u);
+    ASSERT_TRUE(WriteTandrelXmlConfigFiles({
+        MakeProject(folder.WidePath("nul.xml"), Source(withNul)),
+        MakeProject(folder.WidePath("long.xml"), Source(longText)),
+    }));
+    EXPECT_NE(ReadBytes(folder.Path("nul.xml")).find("<Name value=\"a\"/>\n"), std::string::npos);
+    const std::string written = ReadBytes(folder.Path("long.xml"));
+    EXPECT_NE(written.find("<Long value=\"" + std::string(300000, 'x') + "\"/>\n"), std::string::npos);
+    EXPECT_EQ(written.substr(written.size() - 12), "</settings>\n");
+}
+
+TEST(NativeTandrelXmlConfig, ExceptionsPassWithTheLocaleRestoredAndNoFile)
+{
+    const TempFolder folder;
+    NumericLocale locale("C.utf8");
+    WideString deep;
+    for (int i = 0; i < CKivoProjectSettings::MaxReadDepth + 8; ++i) {
+        deep += u"<N index=\"0\">\n";
+    }
+    const auto run = [&folder](std::shared_ptr<INativeStreamReader> reader) {
+        WriteTandrelXmlConfigFiles({MakeProject(folder.WidePath("out.xml"), std::move(reader))});
+    };
+    EXPECT_THROW(run(std::make_shared<ThrowingReader>()), std::runtime_error);
+    EXPECT_THROW(run(Source(Body(deep))), CKivoReadLimitError);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("out.xml")));
+    if (locale.Active) {
+        EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+    }
+}
+
+TEST(NativeTandrelXmlConfig, EveryStatusHasItsOwnLine)
+{
+    EXPECT_STREQ(Describe(ProjectStatus::NoFeaturesBC), "the document has no \"Features_BC\" node");
+    const ProjectStatus all[] = {ProjectStatus::Written,         ProjectStatus::NoFeaturesBC,
+                                 ProjectStatus::NoBCList,        ProjectStatus::NoConvergenceOptions,
+                                 ProjectStatus::PathHoldsNul,    ProjectStatus::CannotOpenOutput,
+                                 ProjectStatus::OutputIncomplete};
+    std::set<std::string> lines;
+    for (const ProjectStatus status : all) {
+        lines.insert(Describe(status));
+    }
+    EXPECT_EQ(lines.size(), std::size(all));
+}

@@ -1,0 +1,138 @@
+#include "ConfigTestSupport.h"
+#include "config/detail/ConfigInternal.h"
+
+#include <limits>
+
+using namespace ConfigTest;
+using namespace TestSupport;
+
+namespace {
+
+const WideString kFeatures =
+    u"<Features_BC index=\"0\">\n<BC index=\"0\">\n<GUID value=\"g\"/>\n</BC>\n</Features_BC>\n";
+
+const WideString kOptions = u"<ConvergenceOptions index=\"0\">\n"
+                            u"<MaxPhysTime value=\"0\"/>\n"
+                            u"<UseMaxPhysTime value=\"0\"/>\n"
+                            u"<Iterations value=\"100\"/>\n"
+                            u"<Goal index=\"0\">\n<GUID value=\"a\"/>\n</Goal>\n"
+                            u"<Goal index=\"1\">\n<GUID value=\"b\"/>\n</Goal>\n"
+                            u"</ConvergenceOptions>\n";
+
+struct Adjusted {
+    ProjectStatus status;
+    CKivoProjectSettings tree;
+};
+
+Adjusted Adjust(const WideString& body, std::shared_ptr<NativeTransientData> transient)
+{
+    const auto project = MakeProject(u"unused", nullptr, {{u"g", 3}}, std::move(transient));
+    Adjusted result{ProjectStatus::Written, ReadBody(body)};
+    result.status = AdjustProjectSettings(*project, result.tree);
+    return result;
+}
+
+// Element i of "ConvergenceOptions" as written, or "" when absent.
+WideString Options(const CKivoProjectSettings& tree, std::size_t i = 0)
+{
+    std::vector<CKivoProjectSettings> list;
+    if (!tree.GetChildren(u"ConvergenceOptions", list) || list.size() <= i) {
+        return WideString();
+    }
+    return WriteText(list[i]);
+}
+
+WideString OptionsWith(const WideString& maxPhysTime, const WideString& useMaxPhysTime)
+{
+    CKivoProjectSettings options;
+    ReadBody(kOptions).GetChild(u"ConvergenceOptions", options);
+    options.SetValue(u"MaxPhysTime", maxPhysTime);
+    options.SetValue(u"UseMaxPhysTime", useMaxPhysTime);
+    return WriteText(options);
+}
+
+} // namespace
+
+TEST(TransientSettings, SteadyProjectKeepsItsConvergenceOptions)
+{
+    const Adjusted adjusted = Adjust(kFeatures + kOptions, nullptr);
+    EXPECT_EQ(adjusted.status, StepSucceeded);
+    EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(u"0", u"0")));
+    // Averaging nodes still come first, for every project.
+    EXPECT_TRUE(adjusted.tree.Children().count(CKivoString(u"TS_Averaging_Nodes")));
+}
+
+TEST(TransientSettings, SteadyProjectNeedsNoConvergenceOptions)
+{
+    EXPECT_EQ(Adjust(kFeatures, nullptr).status, StepSucceeded);
+}
+
+TEST(TransientSettings, DurationBecomesTheLimitWithSeventeenDigits)
+{
+    struct Case {
+        double duration;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {3600.0, u"3600"},
+        {0.5, u"0.5"},
+        {0.1, u"0.10000000000000001"},
+        {1e20, u"1e+20"},
+        {-std::numeric_limits<double>::infinity(), u"-inf"},
+    };
+    for (const Case& c : cases) {
+        const Adjusted adjusted = Adjust(kFeatures + kOptions, Transient(0.01, c.duration));
+        EXPECT_EQ(adjusted.status, StepSucceeded);
+        // Everything else of the node, its goal list too, stays as it was.
+        EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(c.text, u"1"))) << c.duration;
+    }
+}
+
+TEST(TransientSettings, NodeWithoutEntriesGainsThem)
+{
+    const Adjusted adjusted =
+        Adjust(kFeatures + u"<ConvergenceOptions index=\"0\">\n</ConvergenceOptions>\n", Transient(0.01, 2.0));
+    EXPECT_EQ(adjusted.status, StepSucceeded);
+    EXPECT_EQ(Narrow(Options(adjusted.tree)),
+              Narrow(WriteText(ReadBody(u"<MaxPhysTime value=\"2\"/>\n<UseMaxPhysTime value=\"1\"/>\n"))));
+}
+
+TEST(TransientSettings, OnlyElementZeroIsChanged)
+{
+    const WideString second = u"<ConvergenceOptions index=\"1\">\n<MaxPhysTime value=\"7\"/>\n</ConvergenceOptions>\n";
+    const Adjusted adjusted = Adjust(kFeatures + kOptions + second, Transient(0.01, 3600.0));
+    EXPECT_EQ(adjusted.status, StepSucceeded);
+    EXPECT_EQ(Narrow(Options(adjusted.tree, 0)), Narrow(OptionsWith(u"3600", u"1")));
+    EXPECT_EQ(Narrow(Options(adjusted.tree, 1)), Narrow(WriteText(ReadBody(u"<MaxPhysTime value=\"7\"/>\n"))));
+}
+
+TEST(TransientSettings, TransientProjectNeedsConvergenceOptions)
+{
+    const Adjusted adjusted = Adjust(kFeatures, Transient(0.01, 3600.0));
+    EXPECT_EQ(adjusted.status, ProjectStatus::NoConvergenceOptions);
+
+    CKivoProjectSettings tree = ReadBody(kFeatures);
+    tree.SetChildren(u"ConvergenceOptions", std::vector<CKivoProjectSettings>());
+    const CKivoProjectSettings before = tree;
+    EXPECT_EQ(SetMaxPhysTime(tree, NativeTransientData{0.01, 1.0}), ProjectStatus::NoConvergenceOptions);
+    EXPECT_EQ(tree, before);
+}
+
+TEST(TransientSettings, MissingFeaturesStopBeforeConvergenceOptions)
+{
+    for (const auto& transient : {std::shared_ptr<NativeTransientData>(), Transient(0.01, 3600.0)}) {
+        const Adjusted adjusted = Adjust(kOptions, transient);
+        EXPECT_EQ(adjusted.status, ProjectStatus::NoFeaturesBC);
+        EXPECT_EQ(adjusted.tree, ReadBody(kOptions));
+    }
+}
+
+TEST(TransientSettings, LimitKeepsDecimalPointUnderCommaLocale)
+{
+    NumericLocale locale("de_DE.UTF-8");
+    if (!locale.Active) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    }
+    const Adjusted adjusted = Adjust(kFeatures + kOptions, Transient(0.01, 0.5));
+    EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(u"0.5", u"1")));
+}

@@ -1,0 +1,290 @@
+#include "capi/tandrel.h"
+
+#include "config/NativeCorvaneProject.h"
+#include "config/NativeTandrelXmlConfig.h"
+#include "goals/GoalInitialValues.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+using namespace Tessaly::CorvaneUtils;
+using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+
+static_assert(sizeof(WideChar) == sizeof(std::uint16_t) && alignof(WideChar) == alignof(std::uint16_t),
+              "a code unit crosses the interface as uint16_t");
+
+struct tandrel_goal_values {
+    std::map<WideString, double> Values;
+    std::vector<tandrel_goal_value> Entries; // point into the keys of Values
+};
+
+namespace {
+
+// Kept without allocation: it is set while an exception is being handled,
+// also a bad_alloc.
+thread_local char lastErrorMessage[512];
+
+void SetLastError(const char* message) noexcept
+{
+    std::strncpy(lastErrorMessage, message, sizeof lastErrorMessage - 1);
+    lastErrorMessage[sizeof lastErrorMessage - 1] = '\0';
+}
+
+// The host's callback reported that its own code threw; the host holds what
+// was thrown and rethrows it once this call has unwound.
+class HostCallbackFailed : public std::runtime_error {
+public:
+    HostCallbackFailed() : std::runtime_error("the host's stream reader raised an exception") {}
+};
+
+// The caller broke this interface's contract.
+class ContractViolation : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+template <class Step> tandrel_status Guarded(Step&& step) noexcept
+{
+    SetLastError("");
+    try {
+        step();
+        return TANDREL_OK;
+    } catch (const HostCallbackFailed& error) {
+        SetLastError(error.what());
+        return TANDREL_HOST_EXCEPTION;
+    } catch (const ContractViolation& error) {
+        SetLastError(error.what());
+        return TANDREL_INVALID_ARGUMENT;
+    } catch (const std::bad_alloc&) {
+        SetLastError("out of memory");
+        return TANDREL_OUT_OF_MEMORY;
+    } catch (const std::exception& error) {
+        SetLastError(error.what());
+        return TANDREL_NATIVE_ERROR;
+    } catch (...) {
+        SetLastError("unknown native failure");
+        return TANDREL_NATIVE_ERROR;
+    }
+}
+
+void Require(bool condition, const char* message)
+{
+    if (!condition) {
+        throw ContractViolation(message);
+    }
+}
+
+void RequireText(const tandrel_text& text, const char* message)
+{
+    Require(text.units != nullptr || text.length == 0, message);
+}
+
+WideString ToWideString(const tandrel_text& text)
+{
+    WideString result(text.length, WideChar{});
+    std::transform(text.units, text.units + text.length, result.begin(),
+                   [](std::uint16_t unit) { return static_cast<WideChar>(unit); });
+    return result;
+}
+
+// Pulls the settings text from the host a block at a time, so that a managed
+// host runs the per-unit loop on its own side of the boundary. The per-unit
+// calls are served from a one-unit lookahead block, which keeps the host's
+// call sequence the same.
+class CallbackStreamReader final : public INativeStreamReader {
+public:
+    explicit CallbackStreamReader(tandrel_stream_reader source) : source_(source) {}
+
+    bool EndOfStream() const override
+    {
+        if (!hasLookahead_ && !ended_) {
+            hasLookahead_ = Fetch(&lookahead_, 1) == 1;
+        }
+        return !hasLookahead_;
+    }
+
+    WideChar ReadNext() const override
+    {
+        if (EndOfStream()) {
+            throw std::logic_error("ReadNext called past the end of the settings text");
+        }
+        hasLookahead_ = false;
+        return lookahead_;
+    }
+
+    std::size_t ReadBlock(WideChar* buffer, std::size_t capacity, bool& ended) const override
+    {
+        std::size_t count = 0;
+        if (capacity > 0 && hasLookahead_) {
+            buffer[count++] = lookahead_;
+            hasLookahead_ = false;
+        }
+        while (count < capacity && !ended_) {
+            count += Fetch(buffer + count, capacity - count);
+        }
+        if (ended_ && !hasLookahead_) {
+            ended = true;
+        }
+        return count;
+    }
+
+private:
+    std::size_t Fetch(WideChar* buffer, std::size_t capacity) const
+    {
+        std::size_t count = 0;
+        int endReported = 0;
+        // The host writes the units as uint16_t from its own side of the call.
+        if (source_.read_block(source_.context, reinterpret_cast<std::uint16_t*>(buffer), capacity, &count,
+                               &endReported) != 0) {
+            throw HostCallbackFailed();
+        }
+        if (count > capacity) {
+            throw ContractViolation("the stream reader reported more code units than the block holds");
+        }
+        if (count == 0 && endReported == 0) {
+            throw ContractViolation("the stream reader returned no code unit without reporting the end");
+        }
+        ended_ = endReported != 0;
+        return count;
+    }
+
+    tandrel_stream_reader source_;
+    mutable WideChar lookahead_ = 0;
+    mutable bool hasLookahead_ = false;
+    mutable bool ended_ = false;
+};
+
+void CheckProject(const tandrel_project& project)
+{
+    RequireText(project.xml_config_path, "a project's path has no code units");
+    Require(project.node_map != nullptr || project.node_count == 0, "a project's node map has no entries");
+    for (std::size_t index = 0; index < project.node_count; ++index) {
+        RequireText(project.node_map[index].guid, "a node map key has no code units");
+    }
+    Require(project.project_config.read_block != nullptr, "a project has no stream reader");
+}
+
+std::shared_ptr<NativeCorvaneProject> CreateNativeCorvaneProject(const tandrel_project& project)
+{
+    auto record = std::make_shared<NativeCorvaneProject>();
+    record->XmlConfigPath = ToWideString(project.xml_config_path);
+    record->NodeMap = std::make_shared<NativeNodeMap>();
+    record->NodeMap->reserve(project.node_count);
+    for (std::size_t index = 0; index < project.node_count; ++index) {
+        const tandrel_node& node = project.node_map[index];
+        record->NodeMap->insert_or_assign(ToWideString(node.guid), node.node_id);
+    }
+    record->ProjectConfig = std::make_shared<CallbackStreamReader>(project.project_config);
+    if (project.optional_transient_data != nullptr) {
+        record->OptionalTransientData = std::make_shared<NativeTransientData>(
+            NativeTransientData{project.optional_transient_data->time_step, project.optional_transient_data->duration});
+    }
+    return record;
+}
+
+struct ProjectStatusCode {
+    ProjectStatus Status;
+    std::int32_t Code;
+};
+
+constexpr ProjectStatusCode projectStatusCodes[] = {
+    {ProjectStatus::Written, TANDREL_PROJECT_WRITTEN},
+    {ProjectStatus::NoFeaturesBC, TANDREL_PROJECT_NO_FEATURES_BC},
+    {ProjectStatus::NoBCList, TANDREL_PROJECT_NO_BC_LIST},
+    {ProjectStatus::NoConvergenceOptions, TANDREL_PROJECT_NO_CONVERGENCE_OPTIONS},
+    {ProjectStatus::PathHoldsNul, TANDREL_PROJECT_PATH_HOLDS_NUL},
+    {ProjectStatus::CannotOpenOutput, TANDREL_PROJECT_CANNOT_OPEN_OUTPUT},
+    {ProjectStatus::OutputIncomplete, TANDREL_PROJECT_OUTPUT_INCOMPLETE},
+};
+
+std::int32_t ToProjectStatusCode(ProjectStatus status) noexcept
+{
+    for (const ProjectStatusCode& entry : projectStatusCodes) {
+        if (entry.Status == status) {
+            return entry.Code;
+        }
+    }
+    return TANDREL_PROJECT_OUTPUT_INCOMPLETE;
+}
+
+} // namespace
+
+extern "C" {
+
+const char* tandrel_last_error_message(void)
+{
+    return lastErrorMessage;
+}
+
+const char* tandrel_project_status_message(std::int32_t status)
+{
+    for (const ProjectStatusCode& entry : projectStatusCodes) {
+        if (entry.Code == status) {
+            return Describe(entry.Status);
+        }
+    }
+    return "unknown project status";
+}
+
+tandrel_status tandrel_write_xml_config_files(const tandrel_project* projects, std::size_t project_count,
+                                              tandrel_config_result* result)
+{
+    return Guarded([&] {
+        Require(result != nullptr, "no place for the result");
+        *result = tandrel_config_result{0, TANDREL_PROJECT_WRITTEN};
+        Require(projects != nullptr || project_count == 0, "the project list has no entries");
+        for (std::size_t index = 0; index < project_count; ++index) {
+            CheckProject(projects[index]);
+        }
+        NativeProjectList list;
+        list.reserve(project_count);
+        for (std::size_t index = 0; index < project_count; ++index) {
+            list.push_back(CreateNativeCorvaneProject(projects[index]));
+        }
+        const ConfigurationResult outcome = WriteTandrelXmlConfigFilesWithResult(std::move(list));
+        *result = tandrel_config_result{outcome.ProjectsWritten, ToProjectStatusCode(outcome.Status)};
+    });
+}
+
+tandrel_status tandrel_collect_goal_initial_values(tandrel_text text, tandrel_goal_values** values)
+{
+    return Guarded([&] {
+        Require(values != nullptr, "no place for the goal values");
+        *values = nullptr;
+        RequireText(text, "the settings text has no code units");
+        auto collected = std::make_unique<tandrel_goal_values>();
+        collected->Values = CollectGoalInitialValues(ToWideString(text));
+        collected->Entries.reserve(collected->Values.size());
+        for (const auto& [guid, value] : collected->Values) {
+            collected->Entries.push_back(
+                tandrel_goal_value{{reinterpret_cast<const std::uint16_t*>(guid.data()), guid.size()}, value});
+        }
+        *values = collected.release();
+    });
+}
+
+const tandrel_goal_value* tandrel_goal_values_entries(const tandrel_goal_values* values, std::size_t* count)
+{
+    if (values == nullptr) {
+        if (count != nullptr) {
+            *count = 0;
+        }
+        return nullptr;
+    }
+    if (count != nullptr) {
+        *count = values->Entries.size();
+    }
+    return values->Entries.data();
+}
+
+void tandrel_goal_values_free(tandrel_goal_values* values)
+{
+    delete values;
+}
+
+} // extern "C"

@@ -4,8 +4,9 @@ BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev libboost-filesystem-de
                   libgtest-dev libbenchmark-dev libpugixml-dev
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 LOCALE_PACKAGES := locales
+MONO_PACKAGES  := mono-mcs mono-runtime
 
-.PHONY: all deps build test asan-test fuzz-build fuzz bench clean
+.PHONY: all deps build test asan-test fuzz-build fuzz bench bench-dotnet clean
 
 all: build
 
@@ -16,8 +17,11 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
+# The managed assembly is tested under Mono against the shared library.
 test: build
 	ctest --preset default
+	@scripts/ensure-packages $(MONO_PACKAGES)
+	dotnet/run test build/default
 
 asan-test: deps
 	cmake --preset asan
@@ -36,6 +40,10 @@ fuzz: fuzz-build
 
 bench: build
 	build/default/bench/settings_bench
+
+bench-dotnet: build
+	@scripts/ensure-packages $(MONO_PACKAGES)
+	dotnet/run bench build/default
 
 clean:
 	rm -rf build

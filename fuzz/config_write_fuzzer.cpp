@@ -1,0 +1,199 @@
+// Arbitrary text through the configuration entry, written to a file that must
+// read back. Input: byte 0 picks steady or transient and the run's numbers,
+// byte 1 which of the document's GUID texts the node map couples, the rest is
+// the document as UTF-16 code units (little-endian pairs).
+#include "config/NativeTandrelXmlConfig.h"
+#include "platform/wmembuf.h"
+#include "settings/CKivoProjectSettings.h"
+
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tessaly::CorvaneUtils;
+using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+
+namespace {
+
+class TextReader final : public INativeStreamReader {
+public:
+    explicit TextReader(const WideString& text) : m_text(text) {}
+    bool EndOfStream() const override { return m_position >= m_text.size(); }
+    WideChar ReadNext() const override { return m_text[m_position++]; }
+
+private:
+    const WideString& m_text;
+    mutable std::size_t m_position = 0;
+};
+
+// The writer encodes every code unit on its own in one to three bytes.
+bool DecodeUnitByUnit(const std::string& bytes, WideString& text)
+{
+    text.clear();
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const auto next = [&bytes](std::size_t at) {
+            return at < bytes.size() && (static_cast<unsigned char>(bytes[at]) & 0xC0) == 0x80
+                       ? static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) & 0x3F)
+                       : 0x100u;
+        };
+        unsigned unit = 0;
+        if (lead < 0x80) {
+            unit = lead;
+            i += 1;
+        } else if ((lead & 0xE0) == 0xC0) {
+            const unsigned b1 = next(i + 1);
+            unit = ((lead & 0x1Fu) << 6) | b1;
+            if (b1 > 0x3F || unit < 0x80) {
+                return false;
+            }
+            i += 2;
+        } else if ((lead & 0xF0) == 0xE0) {
+            const unsigned b1 = next(i + 1);
+            const unsigned b2 = next(i + 2);
+            unit = ((lead & 0x0Fu) << 12) | (b1 << 6) | b2;
+            if (b1 > 0x3F || b2 > 0x3F || unit < 0x800) {
+                return false;
+            }
+            i += 3;
+        } else {
+            return false;
+        }
+        text.push_back(static_cast<WideChar>(unit));
+    }
+    return true;
+}
+
+// The texts of the document's "GUID" value elements, as the reader would cut
+// them (up to the closing quote), and a few that cannot match.
+std::vector<WideString> GuidTexts(const WideString& text)
+{
+    static const WideString marker = u"GUID value=\"";
+    std::vector<WideString> found;
+    for (std::size_t at = text.find(marker); at != WideString::npos && found.size() < 64;
+         at = text.find(marker, at + 1)) {
+        const std::size_t start = at + marker.size();
+        const std::size_t end = text.find_first_of(u"\"\n", start);
+        found.push_back(text.substr(start, end == WideString::npos ? WideString::npos : end - start));
+    }
+    return found;
+}
+
+const std::filesystem::path& OutputPath()
+{
+    static const std::filesystem::path path = [] {
+        std::string folder = (std::filesystem::temp_directory_path() / "config-write-fuzzer-XXXXXX").string();
+        if (mkdtemp(folder.data()) == nullptr) {
+            std::abort();
+        }
+        static const std::string removeAtExit = folder;
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(removeAtExit, ignored);
+        });
+        return std::filesystem::path(folder) / "out.xml";
+    }();
+    return path;
+}
+
+const double kNumbers[] = {0.01,
+                           0.0000001,
+                           3600.0,
+                           -2.5,
+                           1e300,
+                           0.0,
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::infinity()};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A name other than "C", so every run shows the switch and the restore.
+    std::setlocale(LC_NUMERIC, "C.utf8");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2) {
+        return 0;
+    }
+    const std::uint8_t flags = data[0];
+    const std::uint8_t chosen = data[1];
+    WideString text((size - 2) / 2, WideChar());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<WideChar>(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
+    }
+
+    auto nodeMap = std::make_shared<NativeNodeMap>();
+    const std::vector<WideString> guids = GuidTexts(text);
+    for (std::size_t i = 0; i < guids.size(); ++i) {
+        if (chosen & (1u << (i % 8))) {
+            nodeMap->emplace(guids[i], static_cast<unsigned short>(i * 4099));
+        }
+    }
+    if (flags & 0x80) {
+        nodeMap->emplace(WideString(), 1);
+        nodeMap->emplace(u"{00000000-0000-0000-0000-000000000000}", 65535);
+    }
+
+    auto project = std::make_shared<NativeCorvaneProject>();
+    const std::filesystem::path& path = OutputPath();
+    project->XmlConfigPath = WideString(path.native().begin(), path.native().end());
+    project->NodeMap = nodeMap;
+    project->ProjectConfig = std::make_shared<TextReader>(text);
+    if (flags & 1) {
+        project->OptionalTransientData = std::make_shared<NativeTransientData>(
+            NativeTransientData{kNumbers[(flags >> 1) & 7], kNumbers[(flags >> 4) & 7]});
+    }
+
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    const std::string localeBefore = std::setlocale(LC_NUMERIC, nullptr);
+    ConfigurationResult result;
+    try {
+        result = WriteTandrelXmlConfigFilesWithResult({project});
+    } catch (const CKivoReadLimitError&) {
+        // A document beyond the reader's limits is refused before any output.
+        if (std::filesystem::exists(path)) {
+            std::abort();
+        }
+        result.Status = ProjectStatus::NoFeaturesBC;
+    }
+    if (localeBefore != std::setlocale(LC_NUMERIC, nullptr)) {
+        std::abort();
+    }
+    if (!result.Succeeded()) {
+        if (result.ProjectsWritten != 0 || std::filesystem::exists(path)) {
+            std::abort();
+        }
+        return 0;
+    }
+    if (result.ProjectsWritten != 1) {
+        std::abort();
+    }
+
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    WideString written;
+    if (!DecodeUnitByUnit(bytes, written)) {
+        std::abort();
+    }
+    wmembuf buffer(written.data(), written.data() + written.size());
+    WideIStream stream(&buffer);
+    // Values that hold quotes or markers do not keep their structure through
+    // the format, so only a complete read is required, not an equal tree.
+    CKivoProjectSettings readBack;
+    readBack.Read(stream);
+    return 0;
+}

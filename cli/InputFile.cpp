@@ -1,0 +1,72 @@
+#include "InputFile.h"
+
+#include "ToolError.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace TandrelTool {
+namespace {
+
+// Closes the descriptor when the read ends, also by an exception.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (m_fd > STDERR_FILENO) {
+            ::close(m_fd);
+        }
+    }
+    int Get() const noexcept { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::string ReadAll(const Descriptor& file, const std::string& name)
+{
+    std::string bytes;
+    struct stat status {};
+    if (::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        bytes.reserve(static_cast<std::size_t>(status.st_size));
+    }
+    char block[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), block, sizeof block);
+        if (count == 0) {
+            return bytes;
+        }
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw ToolInputError(name, std::string("cannot read: ") + std::strerror(errno));
+        }
+        bytes.append(block, static_cast<std::size_t>(count));
+    }
+}
+
+} // namespace
+
+std::string ReadFileBytes(const std::string& path, const std::string& name)
+{
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        throw ToolInputError(name, std::string("cannot open: ") + std::strerror(errno));
+    }
+    return ReadAll(file, name);
+}
+
+std::string ReadStandardInputBytes()
+{
+    return ReadAll(Descriptor(STDIN_FILENO), "standard input");
+}
+
+} // namespace TandrelTool

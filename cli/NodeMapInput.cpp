@@ -1,0 +1,78 @@
+#include "NodeMapInput.h"
+
+#include "JsonInput.h"
+#include "TextDecoding.h"
+#include "ToolError.h"
+
+#include <limits>
+
+namespace TandrelTool {
+namespace {
+
+constexpr std::uint64_t MaxNodeId = std::numeric_limits<std::uint16_t>::max();
+
+std::string OutOfRange(std::string_view key)
+{
+    return "the node id of " + QuoteForMessage(key) + " is not an integer from 0 to 65535";
+}
+
+} // namespace
+
+void NodeMapBuilder::AddOption(std::string_view option)
+{
+    const std::string subject = "--node " + std::string(option);
+    const auto equals = option.rfind('=');
+    if (equals == std::string_view::npos) {
+        throw ToolInputError(subject, "expected GUID=ID");
+    }
+    const std::string_view key = option.substr(0, equals);
+    const std::string_view digits = option.substr(equals + 1);
+    // Digits only: no sign, no blanks, no fraction.
+    std::uint64_t id = 0;
+    bool valid = !digits.empty() && digits.size() <= 5;
+    for (const char c : digits) {
+        valid = valid && c >= '0' && c <= '9';
+        id = id * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (!valid || id > MaxNodeId) {
+        throw ToolInputError(subject, OutOfRange(key));
+    }
+    WideString wideKey;
+    try {
+        wideKey = DecodeUtf8(key);
+    } catch (const ToolInputError& error) {
+        throw ToolInputError(subject, std::string("the GUID text is not UTF-8: ") + error.what());
+    }
+    Add(std::move(wideKey), static_cast<std::uint16_t>(id), "--node");
+}
+
+void NodeMapBuilder::AddObject(const nlohmann::json& object, const std::string& origin)
+{
+    if (!object.is_object()) {
+        throw ToolInputError(origin, "the node map must be a JSON object from GUID text to node id");
+    }
+    for (const auto& [key, value] : object.items()) {
+        // Integers only: 5.0 and "5" are refused like 70000 and -1.
+        const bool inRange = (value.is_number_unsigned() && value.get<std::uint64_t>() <= MaxNodeId) ||
+                             (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                              value.get<std::int64_t>() <= static_cast<std::int64_t>(MaxNodeId));
+        if (!inRange) {
+            throw ToolInputError(origin, OutOfRange(key));
+        }
+        // The parser gave valid UTF-8, so this cannot fail.
+        Add(DecodeUtf8(key), value.get<std::uint16_t>(), origin);
+    }
+}
+
+void NodeMapBuilder::Add(WideString key, std::uint16_t id, const std::string& origin)
+{
+    const auto [position, inserted] = m_origins.emplace(key, origin);
+    if (!inserted) {
+        const std::string where =
+            position->second == origin ? "twice in " + origin : "in " + position->second + " and in " + origin;
+        throw ToolInputError(origin, "the node map key " + QuoteForMessage(EncodeUtf8(key)) + " is given " + where);
+    }
+    m_map.emplace(std::move(key), id);
+}
+
+} // namespace TandrelTool

@@ -1,0 +1,160 @@
+#include "TextDecoding.h"
+
+#include "ToolError.h"
+
+#include <cstdint>
+
+namespace TandrelTool {
+namespace {
+
+std::string OffsetText(const char* what, std::size_t offset)
+{
+    return std::string(what) + " at byte offset " + std::to_string(offset);
+}
+
+[[noreturn]] void ThrowInvalidUtf8(std::size_t offset)
+{
+    throw ToolInputError(OffsetText("invalid UTF-8", offset));
+}
+
+bool IsContinuation(unsigned char byte) noexcept
+{
+    return (byte & 0xC0) == 0x80;
+}
+
+WideString DecodeUtf16(std::string_view bytes, bool bigEndian)
+{
+    constexpr std::size_t bom = 2;
+    if ((bytes.size() - bom) % 2 != 0) {
+        throw ToolInputError(OffsetText("incomplete UTF-16 code unit", bytes.size() - 1));
+    }
+    WideString text;
+    text.reserve((bytes.size() - bom) / 2);
+    for (std::size_t i = bom; i < bytes.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        const unsigned unit = bigEndian ? (first << 8u) | second : (second << 8u) | first;
+        // Code units pass as they are, unpaired surrogates included.
+        text.push_back(static_cast<WideChar>(unit));
+    }
+    return text;
+}
+
+void AppendCodePoint(WideString& text, std::uint32_t codePoint)
+{
+    if (codePoint < 0x10000) {
+        text.push_back(static_cast<WideChar>(codePoint));
+        return;
+    }
+    codePoint -= 0x10000;
+    text.push_back(static_cast<WideChar>(0xD800 + (codePoint >> 10)));
+    text.push_back(static_cast<WideChar>(0xDC00 + (codePoint & 0x3FF)));
+}
+
+} // namespace
+
+WideString DecodeUtf8(std::string_view bytes, std::size_t baseOffset)
+{
+    WideString text;
+    text.reserve(bytes.size());
+    const std::size_t size = bytes.size();
+    std::size_t i = 0;
+    while (i < size) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead < 0x80) {
+            text.push_back(static_cast<WideChar>(lead));
+            ++i;
+            continue;
+        }
+        // The length of the sequence and the range of its second byte, which
+        // excludes overlong forms and code points above U+10FFFF. Surrogates
+        // (ED A0..BF) are allowed on purpose.
+        std::size_t length = 0;
+        unsigned char low = 0x80;
+        unsigned char high = 0xBF;
+        std::uint32_t codePoint = 0;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+            codePoint = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            codePoint = lead & 0x0Fu;
+            if (lead == 0xE0) {
+                low = 0xA0;
+            }
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            codePoint = lead & 0x07u;
+            if (lead == 0xF0) {
+                low = 0x90;
+            } else if (lead == 0xF4) {
+                high = 0x8F;
+            }
+        } else {
+            ThrowInvalidUtf8(baseOffset + i);
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= size) {
+                throw ToolInputError(OffsetText("incomplete UTF-8 sequence", baseOffset + i));
+            }
+            const auto byte = static_cast<unsigned char>(bytes[i + k]);
+            const bool fits = k == 1 ? byte >= low && byte <= high : IsContinuation(byte);
+            if (!fits) {
+                ThrowInvalidUtf8(baseOffset + i + k);
+            }
+            codePoint = (codePoint << 6u) | (byte & 0x3Fu);
+        }
+        AppendCodePoint(text, codePoint);
+        i += length;
+    }
+    return text;
+}
+
+WideString DecodeInputBytes(std::string_view bytes)
+{
+    if (bytes.size() >= 2) {
+        const auto first = static_cast<unsigned char>(bytes[0]);
+        const auto second = static_cast<unsigned char>(bytes[1]);
+        if (first == 0xFF && second == 0xFE) {
+            return DecodeUtf16(bytes, false);
+        }
+        if (first == 0xFE && second == 0xFF) {
+            return DecodeUtf16(bytes, true);
+        }
+    }
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        return DecodeUtf8(bytes.substr(3), 3);
+    }
+    return DecodeUtf8(bytes);
+}
+
+std::string EncodeUtf8(const WideString& text)
+{
+    std::string bytes;
+    bytes.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t unit = text[i];
+        if (unit < 0x80) {
+            bytes.push_back(static_cast<char>(unit));
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            const std::uint32_t codePoint = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            ++i;
+            bytes.push_back(static_cast<char>(0xF0 | (codePoint >> 18)));
+            bytes.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else if (unit < 0x800) {
+            bytes.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+            bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        } else {
+            bytes.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+            bytes.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+            bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        }
+    }
+    return bytes;
+}
+
+} // namespace TandrelTool

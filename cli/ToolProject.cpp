@@ -1,0 +1,118 @@
+#include "ToolProject.h"
+
+#include "InputFile.h"
+#include "TextDecoding.h"
+#include "ToolError.h"
+
+#include <stdexcept>
+
+namespace TandrelTool {
+namespace {
+
+using namespace Tessaly::CorvaneUtils;
+
+class SettingsFileReader final : public IStreamReader {
+public:
+    SettingsFileReader(const ProjectSpec& spec, std::size_t index, std::shared_ptr<RunProgress> progress)
+        : m_path(spec.SettingsPath), m_name(SettingsName(spec)), m_fromStandardInput(spec.SettingsFromStandardInput),
+          m_index(index), m_progress(std::move(progress))
+    {
+    }
+
+    std::function<bool()> EndOfStream() const override
+    {
+        return [this] { return AtEnd(); };
+    }
+
+    std::function<WideChar()> ReadNext() const override
+    {
+        return [this] { return Next(); };
+    }
+
+private:
+    void Load() const
+    {
+        if (m_loaded) {
+            return;
+        }
+        m_progress->CurrentProject = m_index;
+        const std::string bytes = m_fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(m_path, m_name);
+        try {
+            m_text = DecodeInputBytes(bytes);
+        } catch (const ToolInputError& error) {
+            throw ToolInputError(m_name, error.what());
+        }
+        m_loaded = true;
+    }
+
+    bool AtEnd() const
+    {
+        Load();
+        if (m_position < m_text.size()) {
+            return false;
+        }
+        // The library holds its own copy from here on.
+        WideString().swap(m_text);
+        m_position = 0;
+        return true;
+    }
+
+    WideChar Next() const
+    {
+        Load();
+        if (m_position >= m_text.size()) {
+            throw std::logic_error("ReadNext called at the end of the settings text");
+        }
+        return m_text[m_position++];
+    }
+
+    std::string m_path;
+    std::string m_name;
+    bool m_fromStandardInput;
+    std::size_t m_index;
+    std::shared_ptr<RunProgress> m_progress;
+    mutable bool m_loaded = false;
+    mutable WideString m_text;
+    mutable std::size_t m_position = 0;
+};
+
+class FixedTransientData final : public ITransientData {
+public:
+    explicit FixedTransientData(const TransientSpec& spec) : m_spec(spec) {}
+    double TimeStep() const override { return m_spec.TimeStep; }
+    double Duration() const override { return m_spec.Duration; }
+
+private:
+    TransientSpec m_spec;
+};
+
+class ToolProject final : public ICorvaneProject {
+public:
+    ToolProject(const ProjectSpec& spec, std::size_t index, const std::shared_ptr<RunProgress>& progress)
+        : m_reader(std::make_shared<SettingsFileReader>(spec, index, progress)), m_path(spec.OutputPathText),
+          m_nodeMap(std::make_shared<const NodeDictionary>(spec.NodeMap)),
+          m_transient(spec.Transient ? std::make_shared<FixedTransientData>(*spec.Transient) : nullptr)
+    {
+    }
+
+    std::shared_ptr<IStreamReader> ProjectConfig() const override { return m_reader; }
+    std::optional<WideString> XmlConfigPath() const override { return m_path; }
+    std::shared_ptr<const NodeDictionary> NodeMap() const override { return m_nodeMap; }
+    std::shared_ptr<ITransientData> OptionalTransientData() const override { return m_transient; }
+
+private:
+    std::shared_ptr<IStreamReader> m_reader;
+    WideString m_path;
+    std::shared_ptr<const NodeDictionary> m_nodeMap;
+    std::shared_ptr<ITransientData> m_transient;
+};
+
+} // namespace
+
+std::shared_ptr<ICorvaneProject> MakeToolProject(const ProjectSpec& spec, std::size_t index,
+                                                 const std::shared_ptr<RunProgress>& progress)
+{
+    return std::make_shared<ToolProject>(spec, index, progress);
+}
+
+} // namespace TandrelTool

@@ -1,0 +1,365 @@
+// The tool through its real process: exit status, the one-line messages and
+// the bytes it writes.
+
+#include "ToolProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using CliTest::ReadBytes;
+using CliTest::RunTool;
+using CliTest::ToolRun;
+using CliTest::WriteBytes;
+
+const std::string Header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           "<settings product=\"regression test\" version =\"1\">\n";
+
+// The boundary condition that stays; its name holds an unpaired surrogate
+// (three bytes), which comes back as the same three bytes.
+const std::string KeptBc = "<BC index=\"0\">\n"
+                           "<GUID value=\"g0\"/>\n"
+                           "<Name value=\"W\xC3\xA4rme \xED\xA0\x80\"/>\n"
+                           "</BC>\n";
+
+// Two boundary conditions, g1 with face keys, and convergence options.
+const std::string Project = Header +
+                            "<ConvergenceOptions index=\"0\">\n"
+                            "<MaxPhysTime value=\"0\"/>\n"
+                            "<UseMaxPhysTime value=\"0\"/>\n"
+                            "</ConvergenceOptions>\n"
+                            "<Features_BC index=\"0\">\n" +
+                            KeptBc +
+                            "<BC index=\"1\">\n"
+                            "<GUID value=\"g1\"/>\n"
+                            "<Faces_Keys size=\"2\"> 5 007 </Faces_Keys>\n"
+                            "</BC>\n"
+                            "</Features_BC>\n"
+                            "</settings>\n";
+
+// Project with g1 -> 12, transient (duration 3600).
+const std::string TransientOutput = Header +
+                                    "<ConvergenceOptions index=\"0\">\n"
+                                    "<MaxPhysTime value=\"3600\"/>\n"
+                                    "<UseMaxPhysTime value=\"1\"/>\n"
+                                    "</ConvergenceOptions>\n"
+                                    "<Features_BC index=\"0\">\n" +
+                                    KeptBc +
+                                    "</Features_BC>\n"
+                                    "<TS_Averaging_Nodes index=\"0\">\n"
+                                    "<TS_Averaging_Node index=\"0\">\n"
+                                    "<Node_id value=\"12\"/>\n"
+                                    "<BodiesIDs size=\"0\"> </BodiesIDs>\n"
+                                    "<Excluded_Faces_Keys size=\"0\"> </Excluded_Faces_Keys>\n"
+                                    "<Faces_Keys size=\"2\"> 5 7 </Faces_Keys>\n"
+                                    "</TS_Averaging_Node>\n"
+                                    "</TS_Averaging_Nodes>\n"
+                                    "</settings>\n";
+
+const std::string NoFeatures = Header + "<ConvergenceOptions index=\"0\">\n</ConvergenceOptions>\n</settings>\n";
+
+const std::string Goals = Header + "<AmbientParameter index=\"0\">\n"
+                                   "<ExcelParameterCollection index=\"0\">\n"
+                                   "<ExcelParameter index=\"0\">\n"
+                                   "<ExcelParameterType value=\"1\"/>\n"
+                                   "<ExcelParameterValue value=\"0.1\"/>\n"
+                                   "</ExcelParameter>\n"
+                                   "</ExcelParameterCollection>\n"
+                                   "</AmbientParameter>\n"
+                                   "<ConvergenceOptions index=\"0\">\n"
+                                   "<GoalsInfo index=\"0\">\n"
+                                   "<GoalInfo index=\"0\">\n"
+                                   "<GUID value=\"{ABCDEF01-2345-6789-ABCD-EF0123456789}\"/>\n"
+                                   "<Parameter value=\"1\"/>\n"
+                                   "</GoalInfo>\n"
+                                   "<GoalInfo index=\"1\">\n"
+                                   "<GUID value=\"GUIDTEXT\"/>\n"
+                                   "<Parameter value=\"2\"/>\n"
+                                   "</GoalInfo>\n"
+                                   "</GoalsInfo>\n"
+                                   "</ConvergenceOptions>\n"
+                                   "</settings>\n";
+
+std::string GoalsWith(const std::string& secondGuid)
+{
+    std::string text = Goals;
+    text.replace(text.find("GUIDTEXT"), 8, secondGuid);
+    return text;
+}
+
+// The UTF-16 form of an ASCII-and-surrogate-free UTF-8 text, with its BOM.
+std::string Utf16(const std::string& ascii, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return bytes;
+}
+
+class TandrelXmlToolTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "tandrel-cli-XXXXXX").string();
+        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
+        m_folder = pattern;
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::string File(const std::string& name, const std::string& bytes)
+    {
+        WriteBytes(m_folder / name, bytes);
+        return Path(name);
+    }
+    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+
+    ToolRun Run(const std::vector<std::string>& args, const std::string& input = {})
+    {
+        return RunTool(args, m_folder, input);
+    }
+
+    fs::path m_folder;
+};
+
+TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
+{
+    const std::string settings = File("p.settings", Project);
+    const std::string output = Path("p.xml");
+    const ToolRun run =
+        Run({"write", settings, output, "--node", "g1=12", "--time-step", "0.01", "--duration", "3600"});
+    EXPECT_EQ(0, run.Status) << run.Err;
+    EXPECT_EQ("", run.Err);
+    EXPECT_EQ("", run.Out);
+    EXPECT_EQ(TransientOutput, ReadBytes(output));
+
+    // What the tool wrote, it reads back: no averaging node is lost or added.
+    const ToolRun again = Run({"write", output, Path("again.xml"), "--time-step", "0.01", "--duration", "3600"});
+    EXPECT_EQ(0, again.Status) << again.Err;
+    EXPECT_EQ(TransientOutput.substr(0, TransientOutput.find("<TS_Averaging_Nodes")) +
+                  "<TS_Averaging_Nodes index=\"0\">\n</TS_Averaging_Nodes>\n</settings>\n",
+              ReadBytes(Path("again.xml")));
+}
+
+TEST_F(TandrelXmlToolTest, EveryInputEncodingGivesTheSameFile)
+{
+    // Surrogate-free text for the UTF-16 forms.
+    std::string ascii = Project;
+    ascii.replace(ascii.find("W\xC3\xA4rme \xED\xA0\x80"), 10, "Warme");
+    std::string expected = TransientOutput;
+    expected.replace(expected.find("W\xC3\xA4rme \xED\xA0\x80"), 10, "Warme");
+    const std::string map = File("map.json", "\xEF\xBB\xBF{\"g1\": 12}");
+    const struct {
+        const char* Name;
+        std::string Bytes;
+    } inputs[] = {{"utf8", ascii},
+                  {"utf8 with bom", "\xEF\xBB\xBF" + ascii},
+                  {"utf16 le", Utf16(ascii, false)},
+                  {"utf16 be", Utf16(ascii, true)}};
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.Name);
+        const std::string output = Path("out.xml");
+        fs::remove(output);
+        const ToolRun run =
+            Run({"write", "-", output, "--node-map", map, "--time-step", "1", "--duration", "3600"}, input.Bytes);
+        EXPECT_EQ(0, run.Status) << run.Err;
+        EXPECT_EQ(expected, ReadBytes(output));
+    }
+}
+
+TEST_F(TandrelXmlToolTest, ARefusedProjectIsStatus1AndWritesNothing)
+{
+    const std::string settings = File("bare.settings", NoFeatures);
+    const ToolRun run = Run({"write", settings, Path("bare.xml")});
+    EXPECT_EQ(1, run.Status);
+    EXPECT_EQ("tandrel-xml: " + settings + ": not written: the document has no \"Features_BC\" node\n", run.Err);
+    EXPECT_FALSE(fs::exists(Path("bare.xml")));
+
+    const std::string output = Path("no-such-folder/p.xml");
+    const ToolRun unopened = Run({"write", File("p.settings", Project), output});
+    EXPECT_EQ(1, unopened.Status);
+    EXPECT_EQ("tandrel-xml: " + output + ": not written: the output file cannot be opened\n", unopened.Err);
+}
+
+TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
+{
+    const std::string good = File("p.settings", Project);
+    const std::string badBytes = File("bad.settings", Header + "<Name value=\"\xC3\x28\"/>\n</settings>\n");
+    const std::string map = File("map.json", R"({"g1": 12, "g0": 1.5})");
+    const std::string dupMap = File("dup.json", R"({"g1": 12})");
+    const std::string missing = Path("missing.settings");
+    const std::string output = Path("out.xml");
+    const struct {
+        std::vector<std::string> Args;
+        std::string Message;
+    } cases[] = {
+        {{"write", missing, output}, missing + ": cannot open: No such file or directory"},
+        {{"write", badBytes, output},
+         badBytes + ": invalid UTF-8 at byte offset " + std::to_string(Header.size() + 14)},
+        {{"write", good, output, "--node-map", Path("none.json")},
+         Path("none.json") + ": cannot open: No such file or directory"},
+        {{"write", good, output, "--node-map", map}, map + ": the node id of \"g0\" is not an integer from 0 to 65535"},
+        {{"write", good, output, "--node-map", dupMap, "--node", "g1=3"},
+         "--node: the node map key \"g1\" is given in " + dupMap + " and in --node"},
+        {{"write", good, output, "--node", "g1=65536"},
+         "--node g1=65536: the node id of \"g1\" is not an integer from 0 to 65535"},
+        {{"write", good, output, "--time-step", "1"}, "--time-step requires --duration (see tandrel-xml --help)"},
+        {{"write", good}, "OUTPUT is required (see tandrel-xml --help)"},
+        {{"write", good, output, "--bogus"},
+         "The following argument was not expected: --bogus (see tandrel-xml --help)"},
+        {{"frobnicate"}, "A subcommand is required (see tandrel-xml --help)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const ToolRun run = Run(c.Args);
+        EXPECT_EQ(2, run.Status);
+        EXPECT_EQ("tandrel-xml: " + c.Message + "\n", run.Err);
+        EXPECT_FALSE(fs::exists(output));
+    }
+}
+
+TEST_F(TandrelXmlToolTest, GoalsInTheirFourForms)
+{
+    const std::string settings = File("goals.settings", GoalsWith("00000000000000000000000000000001"));
+    const ToolRun lines = Run({"goals", settings});
+    EXPECT_EQ(0, lines.Status) << lines.Err;
+    EXPECT_EQ("00000000-0000-0000-0000-000000000001\t0\nabcdef01-2345-6789-abcd-ef0123456789\t0.1\n", lines.Out);
+
+    const ToolRun raw = Run({"goals", settings, "--raw"});
+    EXPECT_EQ("00000000000000000000000000000001\t0\n{ABCDEF01-2345-6789-ABCD-EF0123456789}\t0.1\n", raw.Out);
+
+    const ToolRun json = Run({"goals", settings, "--json"});
+    EXPECT_EQ("{\n  \"00000000-0000-0000-0000-000000000001\": 0,\n"
+              "  \"abcdef01-2345-6789-abcd-ef0123456789\": 0.1\n}\n",
+              json.Out);
+
+    // From standard input, with an unpaired surrogate in a raw key.
+    const ToolRun rawJson = Run({"goals", "-", "--raw", "--json"}, GoalsWith("x\xED\xB0\x80"));
+    EXPECT_EQ(0, rawJson.Status) << rawJson.Err;
+    EXPECT_EQ("{\n  \"x\\udc00\": 0,\n  \"{ABCDEF01-2345-6789-ABCD-EF0123456789}\": 0.1\n}\n", rawJson.Out);
+}
+
+TEST_F(TandrelXmlToolTest, AGoalGuidErrorIsStatus1)
+{
+    const std::string settings = File("goals.settings", GoalsWith("not-a-guid"));
+    const ToolRun run = Run({"goals", settings});
+    EXPECT_EQ(1, run.Status);
+    EXPECT_EQ("", run.Out);
+    EXPECT_EQ(0u, run.Err.find("tandrel-xml: " + settings + ": ")) << run.Err;
+    EXPECT_EQ(1, std::count(run.Err.begin(), run.Err.end(), '\n'));
+    // The raw texts need no parsing.
+    EXPECT_EQ(0, Run({"goals", settings, "--raw"}).Status);
+}
+
+class BatchTest : public TandrelXmlToolTest {
+protected:
+    // A job of three projects whose second has `second` as settings bytes
+    // (or no file at all).
+    ToolRun RunJob(const std::string* second)
+    {
+        File("1.settings", Project);
+        File("3.settings", Project);
+        if (second) {
+            File("2.settings", *second);
+        }
+        const std::string job = File("job.json", R"({"projects": [
+            {"settings": "1.settings", "output": "1.xml", "nodeMap": {"g1": 12},
+             "transient": {"timeStep": 0.01, "duration": 3600}},
+            {"settings": "2.settings", "output": "2.xml"},
+            {"settings": "3.settings", "output": "3.xml"}]})");
+        return Run({"batch", job});
+    }
+};
+
+TEST_F(BatchTest, RunsEveryProjectInOrder)
+{
+    const ToolRun run = RunJob(&Project);
+    EXPECT_EQ(0, run.Status) << run.Err;
+    EXPECT_EQ(TransientOutput, ReadBytes(Path("1.xml")));
+    EXPECT_TRUE(fs::exists(Path("2.xml")));
+    EXPECT_TRUE(fs::exists(Path("3.xml")));
+}
+
+TEST_F(BatchTest, StopsAtTheFirstFailure)
+{
+    const std::string bad = Header + "\xFF</settings>\n";
+    const struct {
+        const char* Name;
+        const std::string* Second;
+        int Status;
+        std::string Message;
+    } cases[] = {
+        {"refused", &NoFeatures, 1, "2.settings: not written: the document has no \"Features_BC\" node"},
+        {"missing", nullptr, 2, "2.settings: cannot open: No such file or directory"},
+        {"undecodable", &bad, 2, "2.settings: invalid UTF-8 at byte offset " + std::to_string(Header.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const char* name : {"1.xml", "2.xml", "3.xml", "2.settings"}) {
+            fs::remove(Path(name));
+        }
+        const ToolRun run = RunJob(c.Second);
+        EXPECT_EQ(c.Status, run.Status);
+        EXPECT_EQ("tandrel-xml: " + Path(c.Message) + "\n", run.Err);
+        // The projects before the failure are written, none after it.
+        EXPECT_EQ(TransientOutput, ReadBytes(Path("1.xml")));
+        EXPECT_FALSE(fs::exists(Path("2.xml")));
+        EXPECT_FALSE(fs::exists(Path("3.xml")));
+    }
+}
+
+TEST_F(BatchTest, EveryProjectIsConvertedBeforeTheFirstIsWritten)
+{
+    File("1.settings", Project);
+    const std::string job = File("job.json", R"({"projects": [
+        {"settings": "1.settings", "output": "1.xml"},
+        {"settings": "2.settings", "output": "2.xml", "nodeMap": {"g": -1}}]})");
+    const ToolRun run = Run({"batch", job});
+    EXPECT_EQ(2, run.Status);
+    EXPECT_EQ("tandrel-xml: " + job + ", project 2: the node id of \"g\" is not an integer from 0 to 65535\n", run.Err);
+    EXPECT_FALSE(fs::exists(Path("1.xml")));
+}
+
+TEST_F(TandrelXmlToolTest, HelpShowsAnExamplePerCommandAndVersionTheRelease)
+{
+    const ToolRun help = Run({"--help"});
+    EXPECT_EQ(0, help.Status);
+    for (const char* example : {"tandrel-xml write ", "tandrel-xml goals ", "tandrel-xml batch "}) {
+        EXPECT_NE(std::string::npos, help.Out.find(example)) << example;
+    }
+    for (const char* command : {"write", "goals", "batch"}) {
+        const ToolRun commandHelp = Run({command, "--help"});
+        EXPECT_EQ(0, commandHelp.Status);
+        EXPECT_NE(std::string::npos, commandHelp.Out.find(std::string("Example:\n  tandrel-xml ") + command));
+    }
+    const ToolRun version = Run({"--version"});
+    EXPECT_EQ(0, version.Status);
+    EXPECT_EQ(0u, version.Out.find("tandrel-xml "));
+}
+
+TEST_F(TandrelXmlToolTest, TheExamplesRun)
+{
+    const std::string examples = TANDREL_EXAMPLES_DIR;
+    const ToolRun write = Run({"write", examples + "/pump-housing.settings", Path("pump.xml"), "--node-map",
+                               examples + "/pump-housing.nodemap.json", "--time-step", "0.01", "--duration", "3600"});
+    EXPECT_EQ(0, write.Status) << write.Err;
+    const std::string written = ReadBytes(Path("pump.xml"));
+    EXPECT_EQ(3, [&] {
+        int count = 0;
+        for (auto at = written.find("<TS_Averaging_Node index="); at != std::string::npos;
+             at = written.find("<TS_Averaging_Node index=", at + 1)) {
+            ++count;
+        }
+        return count;
+    }());
+    EXPECT_NE(std::string::npos, written.find("<ExcelParameterValue value=\"0.010000\"/>"));
+    const ToolRun goals = Run({"goals", examples + "/pump-housing.settings"});
+    EXPECT_EQ(0, goals.Status) << goals.Err;
+    EXPECT_EQ(4, std::count(goals.Out.begin(), goals.Out.end(), '\n'));
+}
+
+} // namespace

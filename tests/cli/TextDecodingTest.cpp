@@ -1,0 +1,80 @@
+#include "TextDecoding.h"
+#include "ToolError.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+using TandrelTool::DecodeInputBytes;
+using TandrelTool::EncodeUtf8;
+using TandrelTool::ToolInputError;
+
+namespace {
+
+struct DecodingCase {
+    const char* Name;
+    std::string Bytes;
+    WideString Units;                 // when it decodes
+    std::optional<std::string> Error; // the message when it does not
+};
+
+const DecodingCase Cases[] = {
+    {"empty", "", u"", {}},
+    {"ascii", "<a/>\n", u"<a/>\n", {}},
+    {"utf8 bom dropped", "\xEF\xBB\xBFx", u"x", {}},
+    {"utf8 bom alone", "\xEF\xBB\xBF", u"", {}},
+    {"bom later is a character", "x\xEF\xBB\xBF", u"x\uFEFF", {}},
+    {"two-byte", "\xC3\xA9", u"\u00E9", {}},
+    {"three-byte", "\xE2\x82\xAC", u"\u20AC", {}},
+    {"four-byte becomes a pair", "\xF0\x9F\x98\x80", u"\U0001F600", {}},
+    {"NUL kept", std::string("a\0b", 3), WideString(u"a\0b", 3), {}},
+    {"lone high surrogate as three bytes", "\xED\xA0\x80", WideString(1, 0xD800), {}},
+    {"lone low surrogate as three bytes", "x\xED\xBF\xBF", WideString{u'x', 0xDFFF}, {}},
+    {"pair as two three-byte sequences", "\xED\xA0\xBD\xED\xB8\x80", WideString{0xD83D, 0xDE00}, {}},
+    {"utf16 le", std::string("\xFF\xFE<\0\xAC\x20", 6), u"<\u20AC", {}},
+    {"utf16 be", std::string("\xFE\xFF\0<\x20\xAC", 6), u"<\u20AC", {}},
+    {"utf16 bom alone", "\xFF\xFE", u"", {}},
+    {"utf16 keeps unpaired surrogates", std::string("\xFF\xFE\x00\xD8", 4), WideString(1, 0xD800), {}},
+    {"utf16 odd length", std::string("\xFF\xFEx\0y", 5), u"", "incomplete UTF-16 code unit at byte offset 4"},
+    {"stray continuation", "ab\x80", u"", "invalid UTF-8 at byte offset 2"},
+    {"overlong two-byte", "\xC0\xAF", u"", "invalid UTF-8 at byte offset 0"},
+    {"overlong three-byte", "\xE0\x80\xAF", u"", "invalid UTF-8 at byte offset 1"},
+    {"overlong four-byte", "\xF0\x80\x80\xAF", u"", "invalid UTF-8 at byte offset 1"},
+    {"above U+10FFFF", "\xF4\x90\x80\x80", u"", "invalid UTF-8 at byte offset 1"},
+    {"lead byte F5", "\xF5\x80\x80\x80", u"", "invalid UTF-8 at byte offset 0"},
+    {"lead byte FF", "x\xFF", u"", "invalid UTF-8 at byte offset 1"},
+    {"bad third byte", "\xE2\x82x", u"", "invalid UTF-8 at byte offset 2"},
+    {"cut off at the end", "ok\xE2\x82", u"", "incomplete UTF-8 sequence at byte offset 2"},
+    {"offset counts the bom",
+     "\xEF\xBB\xBF"
+     "a\x80",
+     u"", "invalid UTF-8 at byte offset 4"},
+};
+
+TEST(TextDecodingTest, DecodesOrNamesTheOffendingByte)
+{
+    for (const DecodingCase& c : Cases) {
+        SCOPED_TRACE(c.Name);
+        if (c.Error) {
+            try {
+                DecodeInputBytes(c.Bytes);
+                ADD_FAILURE() << "decoded";
+            } catch (const ToolInputError& error) {
+                EXPECT_EQ(*c.Error, error.what());
+            }
+        } else {
+            EXPECT_EQ(c.Units, DecodeInputBytes(c.Bytes));
+        }
+    }
+}
+
+TEST(TextDecodingTest, EncodingReadsBackUnitForUnit)
+{
+    const WideString text{u'a', 0x00E9, 0xD83D, 0xDE00, 0xDC00, u'z', 0xD800};
+    const std::string bytes = EncodeUtf8(text);
+    EXPECT_EQ("a\xC3\xA9\xF0\x9F\x98\x80\xED\xB0\x80z\xED\xA0\x80", bytes);
+    EXPECT_EQ(text, DecodeInputBytes(bytes));
+}
+
+} // namespace

@@ -1,12 +1,12 @@
 # Thin entry points over the CMake presets; see README.md.
 
 BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev libboost-filesystem-dev \
-                  libgtest-dev libbenchmark-dev libpugixml-dev
+                  libgtest-dev libbenchmark-dev libpugixml-dev libcli11-dev nlohmann-json3-dev
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 LOCALE_PACKAGES := locales
 MONO_PACKAGES  := mono-mcs mono-runtime
 
-.PHONY: all deps build test asan-test fuzz-build fuzz bench bench-dotnet clean
+.PHONY: all deps build demo test asan-test fuzz-build fuzz bench bench-dotnet clean
 
 all: build
 
@@ -22,6 +22,18 @@ test: build
 	ctest --preset default
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run test build/default
+
+# The main job on the example project: its configuration file for a transient
+# coupled run, then the goals' initial values.
+TOOL := build/default/cli/tandrel-xml
+demo: build
+	@mkdir -p build/demo
+	$(TOOL) write examples/pump-housing.settings build/demo/pump-housing.xml \
+	  --node-map examples/pump-housing.nodemap.json --time-step 0.01 --duration 3600
+	@echo "== build/demo/pump-housing.xml"
+	@cat build/demo/pump-housing.xml
+	@echo "== goals of examples/pump-housing.settings"
+	$(TOOL) goals examples/pump-housing.settings
 
 asan-test: deps
 	cmake --preset asan

@@ -27,11 +27,43 @@ const NodeList* FindChildList(const CKivoProjectSettings& node, const WideChar* 
     return it == node.Children().end() ? nullptr : &it->second;
 }
 
+// True when the word is already the text the tree gives its 32-bit value:
+// an optional "-", then digits without a leading zero, within range.
+bool IsPlainInt32Text(const WideString& word)
+{
+    const std::size_t sign = !word.empty() && word[0] == u'-' ? 1 : 0;
+    const std::size_t digits = word.size() - sign;
+    if (digits == 0 || digits > 10 || (word[sign] == u'0' && (digits > 1 || sign == 1))) {
+        return false;
+    }
+    for (std::size_t i = sign; i < word.size(); ++i) {
+        if (word[i] < u'0' || word[i] > u'9') {
+            return false;
+        }
+    }
+    return digits < 10 || word.compare(sign, 10, sign == 1 ? u"2147483648" : u"2147483647") <= 0;
+}
+
+// The words as 32-bit integers in decimal text, up to the first word that is
+// not one; an absent array gives an empty one. Words already in that form
+// are kept as they are, which spares a conversion each way.
 void CopyIntegerArray(const CKivoProjectSettings& from, const WideChar* name, CKivoProjectSettings& to)
 {
-    // Stops at the first word that is not an integer and keeps those before.
-    std::vector<std::int32_t> words;
-    from.GetArray(name, words);
+    std::vector<WideString> words;
+    const auto array = from.Arrays().find(CKivoString(name));
+    if (array != from.Arrays().end()) {
+        words.reserve(array->second.size());
+        for (const WideString& word : array->second) {
+            std::int32_t value = 0;
+            if (IsPlainInt32Text(word)) {
+                words.push_back(word);
+            } else if (SettingsText::ToInt32(word, value)) {
+                words.push_back(SettingsText::FromInteger(value));
+            } else {
+                break;
+            }
+        }
+    }
     to.SetArray(name, words);
 }
 

@@ -138,7 +138,10 @@ TEST(AveragingNodes, FaceKeysAreCopiedAsIntegersUpToTheFirstThatIsNot)
         {u"5 007 +8", u"5 7 8"},
         {u"1 2.5 3", u"1"},
         {u"3 x 4", u"3"},
-        {u"-2147483648 2147483648", u"-2147483648"},
+        {u"-2147483648 2147483647 2147483648", u"-2147483648 2147483647"},
+        {u"-2147483649", u""},
+        {u"0 -0 +0 00 -007", u"0 0 0 0 -7"},
+        {u"1999999999 9999999999", u"1999999999"},
         {u"", u""},
     };
     for (const Case& c : cases) {
@@ -226,6 +229,21 @@ namespace {
 // The copying algorithm the moving one must agree with: for each map entry
 // the first boundary condition with its GUID text leaves the copied list;
 // then the averaging nodes are put in the boundary conditions' order.
+CKivoProjectSettings ReferenceAveragingNode(const CKivoProjectSettings& bc, unsigned short id)
+{
+    CKivoProjectSettings node;
+    node.SetValue(u"Node_id", static_cast<int>(id));
+    for (const WideChar* name : {u"Excluded_Faces_Keys", u"Faces_Keys"}) {
+        std::vector<std::int32_t> keys;
+        bc.GetArray(name, keys);
+        node.SetArray(name, keys);
+    }
+    std::vector<CKivoString> bodies;
+    bc.GetArray(u"BodiesIDs", bodies);
+    node.SetArray(u"BodiesIDs", bodies);
+    return node;
+}
+
 CKivoProjectSettings CopyingReference(CKivoProjectSettings settings, const NativeNodeMap& nodeMap)
 {
     CKivoProjectSettings features;
@@ -240,7 +258,7 @@ CKivoProjectSettings CopyingReference(CKivoProjectSettings settings, const Nativ
     for (const auto& [key, id] : nodeMap) {
         for (std::size_t i = 0; i < bcs.size(); ++i) {
             if (GetGuid(bcs[i]) == key) {
-                made.emplace_back(positions[i], MakeAveragingNode(bcs[i], id));
+                made.emplace_back(positions[i], ReferenceAveragingNode(bcs[i], id));
                 bcs.erase(bcs.begin() + static_cast<std::ptrdiff_t>(i));
                 positions.erase(positions.begin() + static_cast<std::ptrdiff_t>(i));
                 break;
@@ -271,7 +289,14 @@ TEST(AveragingNodes, AgreesWithTheCopyingAlgorithm)
         const int count = pick(60);
         for (int i = 0; i < count; ++i) {
             const WideString guid = u"g" + W(std::to_string(pick(40)));
-            WideString rest = u"<Faces_Keys size=\"2\"> " + W(std::to_string(i)) + u" 0" + u" </Faces_Keys>\n" +
+            static const char16_t* const keys[] = {u"0",           u"-0",         u"+7",         u"007",
+                                                   u"-12",         u"2147483647", u"2147483648", u"-2147483648",
+                                                   u"-2147483649", u"1e3",        u"x",          u"99"};
+            WideString faces;
+            for (int k = 0; k < 4; ++k) {
+                faces += WideString(keys[pick(12)]) + u" ";
+            }
+            WideString rest = u"<Faces_Keys size=\"5\"> " + W(std::to_string(i)) + u" " + faces + u"</Faces_Keys>\n" +
                               u"<BodiesIDs size=\"1\"> body" + W(std::to_string(i)) + u" </BodiesIDs>\n" +
                               List(u"Detail", {u"<n value=\"" + W(std::to_string(i)) + u"\"/>\n"});
             bcs.push_back(pick(10) == 0 ? rest : Bc(guid, rest));

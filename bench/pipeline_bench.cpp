@@ -1,0 +1,278 @@
+// Times the configuration pipeline for one transient project against
+// pugixml's parse and save of the same document, measures its peak memory,
+// and times the averaging step alone at two sizes to show how it scales.
+
+#include "AllocationCounter.h"
+#include "BenchSupport.h"
+#include "DocumentGenerator.h"
+
+#include "config/NativeTandrelXmlConfig.h"
+#include "config/detail/ConfigInternal.h"
+#include "platform/wmembuf.h"
+#include "settings/CKivoProjectSettings.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using namespace TandrelBench;
+namespace Config = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+
+namespace {
+
+constexpr double kPipelineBar = 5.0;
+constexpr double kMemoryBar = 12.0;
+constexpr double kScalingBar = 15.0;
+constexpr std::size_t kPipelineSizeMb = 10;
+constexpr std::size_t kSmallCoupled = 5000;
+constexpr std::size_t kLargeCoupled = 50000;
+
+// The host's text in memory. Delivering unit by unit is what the host's
+// stream reader does; a host that crosses a costly boundary delivers blocks.
+class MemoryStreamReader final : public Tessaly::CorvaneUtils::INativeStreamReader {
+public:
+    MemoryStreamReader(const WideString& text, bool blocks) : m_text(text), m_blocks(blocks) {}
+
+    bool EndOfStream() const override { return m_position == m_text.size(); }
+    WideChar ReadNext() const override { return m_text[m_position++]; }
+    std::size_t ReadBlock(WideChar* buffer, std::size_t capacity, bool& ended) const override
+    {
+        if (!m_blocks) {
+            return INativeStreamReader::ReadBlock(buffer, capacity, ended);
+        }
+        const std::size_t count = std::min(capacity, m_text.size() - m_position);
+        std::memcpy(buffer, m_text.data() + m_position, count * sizeof(WideChar));
+        m_position += count;
+        ended = m_position == m_text.size();
+        return count;
+    }
+
+private:
+    const WideString& m_text;
+    const bool m_blocks;
+    mutable std::size_t m_position = 0;
+};
+
+// Every second boundary condition is coupled, each to its own network node.
+std::shared_ptr<Config::NativeNodeMap> HalfTheBoundaryConditions(const GeneratedDocument& document)
+{
+    auto nodeMap = std::make_shared<Config::NativeNodeMap>();
+    for (std::size_t i = 0; i < document.BcGuids.size(); i += 2) {
+        nodeMap->emplace(document.BcGuids[i], static_cast<unsigned short>(i / 2 % 65536));
+    }
+    return nodeMap;
+}
+
+std::shared_ptr<Config::NativeCorvaneProject> TransientProject(const GeneratedDocument& document,
+                                                               const std::shared_ptr<Config::NativeNodeMap>& nodeMap,
+                                                               const std::string& path, bool blocks)
+{
+    auto project = std::make_shared<Config::NativeCorvaneProject>();
+    project->XmlConfigPath = WidePath(path);
+    project->NodeMap = nodeMap;
+    project->ProjectConfig = std::make_shared<MemoryStreamReader>(document.Utf16, blocks);
+    project->OptionalTransientData = std::make_shared<Config::NativeTransientData>();
+    project->OptionalTransientData->TimeStep = 0.01;
+    project->OptionalTransientData->Duration = 3600.0;
+    return project;
+}
+
+// One run of the entry; the project (and its fresh reader) is made outside.
+double TimePipeline(const GeneratedDocument& document, const std::shared_ptr<Config::NativeNodeMap>& nodeMap,
+                    const std::string& path, bool blocks)
+{
+    auto project = TransientProject(document, nodeMap, path, blocks);
+    Config::ConfigurationResult result;
+    const double seconds = SecondsOf([&] { result = Config::WriteTandrelXmlConfigFilesWithResult({project}); });
+    if (!result.Succeeded()) {
+        throw std::runtime_error(std::string("the pipeline failed: ") + Config::Describe(result.Status));
+    }
+    return seconds;
+}
+
+// The pipeline's steps one by one, to show where its time goes.
+struct StepTimes {
+    double Drain = 0;
+    double Read = 0;
+    double Adjust = 0;
+    double Write = 0;
+    double Release = 0;
+};
+
+StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Config::NativeNodeMap>& nodeMap,
+                    const std::string& path)
+{
+    StepTimes times;
+    auto project = TransientProject(document, nodeMap, path, false);
+    std::vector<WideChar> text;
+    times.Drain = SecondsOf([&] { text = Config::ReadAllCharacters(*project->ProjectConfig); });
+    Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
+    WideIStream stream(&buffer);
+    CKivoProjectSettings settings;
+    times.Read = SecondsOf([&] { settings = Config::ReadProjectSettings(stream, project->OptionalTransientData); });
+    Config::ProjectStatus adjusted = Config::ProjectStatus::Written;
+    times.Adjust = SecondsOf([&] { adjusted = Config::AdjustProjectSettings(*project, settings); });
+    bool written = false;
+    times.Write = SecondsOf([&] { written = settings.Write(project->XmlConfigPath); });
+    if (adjusted != Config::StepSucceeded || !written) {
+        throw std::runtime_error("a step of the pipeline failed");
+    }
+    times.Release = SecondsOf([&] { settings.Clear(); });
+    return times;
+}
+
+CKivoProjectSettings ReadFile(const std::string& path)
+{
+    const std::string bytes = ReadWholeFile(path);
+    CKivoProjectSettings tree;
+    ReadSettingsText(WideString(bytes.begin(), bytes.end()), tree);
+    return tree;
+}
+
+void MeasurePipeline(int runs, const TempDirectory& folder)
+{
+    const GeneratedDocument document = GenerateDocument(ShapeForSize(kPipelineSizeMb * 1024 * 1024));
+    const double utf8Bytes = static_cast<double>(document.Utf8.size());
+    const auto nodeMap = HalfTheBoundaryConditions(document);
+    const std::string ours = folder.File("project.xml");
+    const std::string theirs = folder.File("pugixml.xml");
+    std::printf("\n== Whole pipeline, one transient project: %zu MB document (%.2f MB UTF-8, %zu BCs, %zu in the "
+                "node map); median of %d runs\n",
+                kPipelineSizeMb, Megabytes(utf8Bytes), document.BcGuids.size(), nodeMap->size(), runs);
+
+    // Memory on a run of its own; the host's text exists before and after.
+    long long peak = 0;
+    {
+        auto project = TransientProject(document, nodeMap, ours, false);
+        AllocationScope scope;
+        Config::WriteTandrelXmlConfigFilesWithResult({project});
+        peak = scope.PeakBytes();
+    }
+    const CKivoProjectSettings written = ReadFile(ours);
+    if (CountChildren(written, u"TS_Averaging_Nodes", u"TS_Averaging_Node") != nodeMap->size() ||
+        CountChildren(written, u"Features_BC", u"BC") != document.BcGuids.size() - nodeMap->size()) {
+        throw std::runtime_error("the written configuration does not hold the expected averaging nodes");
+    }
+
+    pugi::xml_document loaded;
+    LoadPugiDocument(loaded, document.Utf8);
+    std::vector<double> unitByUnit, blocks, parse, save;
+    for (int run = 0; run < runs; ++run) {
+        unitByUnit.push_back(TimePipeline(document, nodeMap, ours, false));
+        blocks.push_back(TimePipeline(document, nodeMap, ours, true));
+        parse.push_back(TimePugiParse(document.Utf8));
+        save.push_back(TimePugiSave(loaded, theirs));
+    }
+    std::vector<StepTimes> steps;
+    for (int run = 0; run < runs; ++run) {
+        steps.push_back(TimeSteps(document, nodeMap, ours));
+    }
+    const auto medianOf = [&steps](double StepTimes::*field) {
+        std::vector<double> samples;
+        for (const StepTimes& step : steps) {
+            samples.push_back(step.*field);
+        }
+        return Median(samples);
+    };
+
+    const double anchor = Median(parse) + Median(save);
+    const double pipeline = Median(unitByUnit);
+    const double ratio = pipeline / anchor;
+    const double blockPipeline = Median(blocks);
+    std::printf("   pipeline (reader delivers unit by unit) %8.2f ms   pugixml parse + save %8.2f ms (%.2f + %.2f)   "
+                "ratio %5.2fx   bar <= 5x: %s\n",
+                Milliseconds(pipeline), Milliseconds(anchor), Milliseconds(Median(parse)), Milliseconds(Median(save)),
+                ratio, Verdict(ratio, kPipelineBar).c_str());
+    std::printf("   pipeline (reader delivers blocks)       %8.2f ms   ratio %5.2fx\n", Milliseconds(blockPipeline),
+                blockPipeline / anchor);
+    std::printf("   steps: drain %.2f ms, read with Excel substitution %.2f ms, adjust (averaging + time limit) "
+                "%.2f ms, write %.2f ms, release of the tree %.2f ms\n",
+                Milliseconds(medianOf(&StepTimes::Drain)), Milliseconds(medianOf(&StepTimes::Read)),
+                Milliseconds(medianOf(&StepTimes::Adjust)), Milliseconds(medianOf(&StepTimes::Write)),
+                Milliseconds(medianOf(&StepTimes::Release)));
+    const double memoryRatio = PerUtf8Byte(peak, utf8Bytes);
+    std::printf("   peak memory of the pipeline %.1f MB = %.2fx the UTF-8 size   bar <= 12x: %s\n", Mb(peak),
+                memoryRatio, Verdict(memoryRatio, kMemoryBar).c_str());
+}
+
+// A document of 2 * coupled BCs and little else; every second one coupled.
+double AveragingSecondsPerRun(std::size_t coupled, int runs)
+{
+    DocumentShape shape;
+    shape.BoundaryConditions = 2 * coupled;
+    shape.ExcelParameters = 8;
+    shape.Goals = 8;
+    const GeneratedDocument document = GenerateDocument(shape);
+    const auto nodeMap = HalfTheBoundaryConditions(document);
+    CKivoProjectSettings read;
+    ReadSettingsText(document.Utf16, read);
+    std::vector<double> samples;
+    for (int run = 0; run < runs; ++run) {
+        CKivoProjectSettings tree(read);
+        Config::ProjectStatus status = Config::ProjectStatus::Written;
+        samples.push_back(SecondsOf([&] { status = Config::CreateAveragingNodes(tree, *nodeMap); }));
+        if (status != Config::StepSucceeded ||
+            CountChildren(tree, u"TS_Averaging_Nodes", u"TS_Averaging_Node") != coupled) {
+            throw std::runtime_error("the averaging step did not couple every mapped boundary condition");
+        }
+    }
+    return Median(samples);
+}
+
+void MeasureAveraging(int runs)
+{
+    std::printf("\n== Averaging step alone (CreateAveragingNodes), documents with twice as many BCs as coupled; "
+                "median of %d runs\n",
+                runs);
+    const double small = AveragingSecondsPerRun(kSmallCoupled, runs);
+    const double large = AveragingSecondsPerRun(kLargeCoupled, runs);
+    std::printf("   %zu coupled BCs %8.2f ms (%.2f us per coupled BC)\n", kSmallCoupled, Milliseconds(small),
+                small * 1e6 / static_cast<double>(kSmallCoupled));
+    std::printf("   %zu coupled BCs %8.2f ms (%.2f us per coupled BC)\n", kLargeCoupled, Milliseconds(large),
+                large * 1e6 / static_cast<double>(kLargeCoupled));
+    const double ratio = large / small;
+    std::printf("   %zuk over %zuk: %.2fx (linear would be %.0fx)   bar <= 15x: %s\n", kLargeCoupled / 1000,
+                kSmallCoupled / 1000, ratio, static_cast<double>(kLargeCoupled) / kSmallCoupled,
+                Verdict(ratio, kScalingBar).c_str());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        CountPugixmlAllocations();
+        const BenchOptions options = ParseOptions(argc, argv, {kPipelineSizeMb}, {"pipeline", "averaging"});
+        const TempDirectory folder;
+        const int runs = options.Runs > 0 ? options.Runs : options.Quick ? 3 : 9;
+        if (options.Profile == "pipeline") {
+            const GeneratedDocument document = GenerateDocument(ShapeForSize(kPipelineSizeMb * 1024 * 1024));
+            const auto nodeMap = HalfTheBoundaryConditions(document);
+            std::vector<double> samples;
+            for (int run = 0; run < runs; ++run) {
+                samples.push_back(TimePipeline(document, nodeMap, folder.File("project.xml"), false));
+            }
+            std::printf("pipeline: median %.2f ms over %d runs\n", Milliseconds(Median(samples)), runs);
+            return 0;
+        }
+        if (options.Profile == "averaging") {
+            std::printf("averaging, %zu coupled: median %.2f ms over %d runs\n", kLargeCoupled,
+                        Milliseconds(AveragingSecondsPerRun(kLargeCoupled, runs)), runs);
+            return 0;
+        }
+        std::printf("pipeline_bench: WriteTandrelXmlConfigFiles for one transient project against pugixml %d.%d "
+                    "parse + save of the same document, in one process\n",
+                    PUGIXML_VERSION / 1000, PUGIXML_VERSION % 1000 / 10);
+        MeasurePipeline(runs, folder);
+        MeasureAveraging(runs);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pipeline_bench: %s\n", error.what());
+        return 1;
+    }
+}

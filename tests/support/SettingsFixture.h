@@ -5,6 +5,7 @@
 #include "settings/CKivoProjectSettings.h"
 
 #include <cstdio>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -65,4 +66,51 @@ inline std::string Narrow(const WideString& text)
     return out;
 }
 
+// The tree in one line, for comparing with an expectation in a table:
+// values as name="text", arrays as name[w,w], child lists as name:[{..} {..}],
+// each group in key order; a double quote in a text shows as \".
+inline std::string Describe(const CKivoProjectSettings& node)
+{
+    std::string out = "{";
+    const auto quoted = [](const WideString& text) {
+        std::string escaped;
+        for (const char c : Narrow(text)) {
+            escaped += c == '"' ? std::string("\\\"") : std::string(1, c);
+        }
+        return escaped;
+    };
+    const auto separate = [&out] {
+        if (out.size() > 1) {
+            out += ' ';
+        }
+    };
+    for (const auto& [name, text] : node.Values()) {
+        separate();
+        out += Narrow(name.ToWideString()) + "=\"" + quoted(text) + "\"";
+    }
+    for (const auto& [name, words] : node.Arrays()) {
+        separate();
+        out += Narrow(name.ToWideString()) + "[";
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            out += (i == 0 ? "" : ",") + quoted(words[i]);
+        }
+        out += "]";
+    }
+    for (const auto& [name, children] : node.Children()) {
+        separate();
+        out += Narrow(name.ToWideString()) + ":[";
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            out += (i == 0 ? "" : " ") + Describe(children[i]);
+        }
+        out += "]";
+    }
+    return out + "}";
+}
+
 } // namespace TestSupport
+
+// Lets GoogleTest show a tree that differs from the expected one.
+inline void PrintTo(const CKivoProjectSettings& node, std::ostream* os)
+{
+    *os << TestSupport::Describe(node);
+}

@@ -1,0 +1,283 @@
+#include "settings/CKivoProjectSettings.h"
+#include "support/SettingsFixture.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace TestSupport;
+using namespace std::string_view_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const WideString kHeader = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                           u"<settings product=\"regression test\" version =\"1\">\n";
+
+// The bytes the file must hold: each code unit in UTF-8 on its own, so a
+// surrogate (paired or not) takes three bytes.
+std::string Utf8OfEachUnit(const WideString& text)
+{
+    std::string bytes;
+    for (const WideChar c : text) {
+        const auto u = static_cast<unsigned>(c);
+        if (u < 0x80) {
+            bytes += static_cast<char>(u);
+        } else if (u < 0x800) {
+            bytes += static_cast<char>(0xC0 | (u >> 6));
+            bytes += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            bytes += static_cast<char>(0xE0 | (u >> 12));
+            bytes += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            bytes += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+// --- the text -----------------------------------------------------------
+
+TEST(SettingsWriter, AnEmptyTreeIsThreeLines)
+{
+    EXPECT_EQ(WriteText(CKivoProjectSettings()), kHeader + u"</settings>\n");
+}
+
+TEST(SettingsWriter, WritesEachEntryKindExactly)
+{
+    CKivoProjectSettings tree;
+    tree.SetValue(u"v", WideString(u"a\"<>&b"));
+    tree.SetValue(u"n", WideString(u"cut\0here"sv));
+    tree.SetArray(u"L", std::vector<WideString>{u"p", u"q", WideString(u"w\0x"sv)});
+    tree.SetArray(u"E", std::vector<CKivoString>{});
+    std::vector<CKivoProjectSettings> children(2);
+    children[0].SetValue(u"c", 1);
+    tree.SetChildren(u"N", children);
+    tree.SetChildren(u"Z", {});
+    const WideString expected = kHeader + WideString(u"<n value=\"cut\"/>\n"
+                                                     u"<v value=\"a\"<>&b\"/>\n"
+                                                     u"<E size=\"0\"> </E>\n"
+                                                     u"<L size=\"3\"> p q w\0x </L>\n"
+                                                     u"<N index=\"0\">\n"
+                                                     u"<c value=\"1\"/>\n"
+                                                     u"</N>\n"
+                                                     u"<N index=\"1\">\n"
+                                                     u"</N>\n"
+                                                     u"</settings>\n"sv);
+    EXPECT_EQ(Narrow(WriteText(tree)), Narrow(expected));
+}
+
+TEST(SettingsWriter, RegroupsElementsInCodeUnitOrderAndReplacesTheHeader)
+{
+    const WideString text = u"any first line\nany second line\n"
+                            u"<N index=\"0\">\n<z value=\"1\"/>\n<K size=\"1\"> k </K>\n<a value=\"2\"/>\n</N>\n"
+                            u"<b value=\"3\"/>\n<L size=\"1\"> w </L>\n<\u00e9 value=\"4\"/>\n<B value=\"5\"/>\n"
+                            u"<A index=\"0\">\n</A>\n<ab value=\"6\"/>\n"
+                            u"</settings>\n";
+    const WideString expected = kHeader +
+                                u"<B value=\"5\"/>\n<ab value=\"6\"/>\n<b value=\"3\"/>\n<\u00e9 value=\"4\"/>\n"
+                                u"<L size=\"1\"> w </L>\n"
+                                u"<A index=\"0\">\n</A>\n"
+                                u"<N index=\"0\">\n<a value=\"2\"/>\n<z value=\"1\"/>\n<K size=\"1\"> k </K>\n</N>\n"
+                                u"</settings>\n";
+    EXPECT_EQ(Narrow(WriteText(ReadText(text))), Narrow(expected));
+}
+
+TEST(SettingsWriter, LongTextsPassWhole)
+{
+    // Longer than any block the writer gathers, and many elements around it.
+    CKivoProjectSettings tree;
+    WideString big(100000, u'x');
+    big[50000] = u'\u20ac';
+    tree.SetValue(u"big", big);
+    std::vector<WideString> words;
+    for (int i = 0; i < 20000; ++i) {
+        words.push_back(W(std::to_string(i)) + u"\u00e9");
+    }
+    tree.SetArray(u"L", words);
+    WideString expected = kHeader + u"<big value=\"" + big + u"\"/>\n<L size=\"20000\"> ";
+    for (const WideString& word : words) {
+        expected += word + u" ";
+    }
+    expected += u"</L>\n</settings>\n";
+    const WideString text = WriteText(tree);
+    EXPECT_TRUE(text == expected);
+    EXPECT_EQ(ReadText(text), tree);
+}
+
+// --- files ----------------------------------------------------------------
+
+CKivoProjectSettings SampleTree()
+{
+    CKivoProjectSettings tree;
+    // e-acute, euro sign, a pair (U+1F600), an unpaired low surrogate, U+FFFF.
+    tree.SetValue(u"t", WideString(u"\u00e9\u20ac\U0001F600") + WideChar(0xDC00) + WideChar(0xFFFF));
+    tree.SetArray(u"L", std::vector<WideString>{u"\u07ff", u"\u0800"});
+    tree.SetChild(u"N", CKivoProjectSettings());
+    return tree;
+}
+
+TEST(SettingsWriterFile, HoldsTheTextAsUtf8OfEachUnitWithBareLineFeeds)
+{
+    TempFolder folder;
+    const CKivoProjectSettings tree = SampleTree();
+    ASSERT_TRUE(tree.Write(W(folder.Path("out.xml").string())));
+    const std::string bytes = ReadFileBytes(folder.Path("out.xml"));
+    EXPECT_EQ(bytes, Utf8OfEachUnit(WriteText(tree)));
+    EXPECT_NE(bytes.find("<t value=\"\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80\xED\xB0\x80\xEF\xBF\xBF\"/>\n"),
+              std::string::npos);
+    EXPECT_NE(bytes.find("<L size=\"2\"> \xDF\xBF \xE0\xA0\x80 </L>\n"), std::string::npos);
+    EXPECT_EQ(bytes.rfind("<?xml", 0), 0u) << "no byte-order mark";
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+}
+
+TEST(SettingsWriterFile, LongRunsOfNonAsciiAreEncodedWhole)
+{
+    TempFolder folder;
+    CKivoProjectSettings tree;
+    WideString text;
+    for (int i = 0; i < 70000; ++i) {
+        text.push_back(static_cast<WideChar>(0x80 + i % 0xFF00));
+    }
+    tree.SetValue(u"t", text);
+    tree.SetArray(u"L", std::vector<WideString>(3000, u"\u4e2d\u6587"));
+    ASSERT_TRUE(tree.Write(W(folder.Path("wide.xml").string())));
+    EXPECT_EQ(ReadFileBytes(folder.Path("wide.xml")), Utf8OfEachUnit(WriteText(tree)));
+}
+
+TEST(SettingsWriterFile, ReplacesAnExistingFile)
+{
+    TempFolder folder;
+    const fs::path path = folder.Path("out.xml");
+    WriteFileBytes(path, std::string(10000, 'o'));
+    EXPECT_TRUE(CKivoProjectSettings().Write(W(path.string())));
+    EXPECT_EQ(ReadFileBytes(path), Utf8OfEachUnit(kHeader + u"</settings>\n"));
+}
+
+TEST(SettingsWriterFile, AFileThatCannotBeOpenedIsFalse)
+{
+    TempFolder folder;
+    const CKivoProjectSettings tree = SampleTree();
+    EXPECT_FALSE(tree.Write(W(folder.Path("missing/out.xml").string())));
+    EXPECT_EQ(tree.WriteFile(W(folder.Path("missing/out.xml").string())),
+              CKivoProjectSettings::WriteStatus::CannotOpen);
+    EXPECT_FALSE(tree.Write(W(folder.Path().string())));
+    EXPECT_FALSE(tree.Write(u""));
+    EXPECT_FALSE(fs::exists(folder.Path("missing")));
+}
+
+TEST(SettingsWriterFile, AFullDiskIsFalse)
+{
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    // Small enough to sit in the file's buffer until it is closed, and large
+    // enough to fail while writing.
+    EXPECT_EQ(CKivoProjectSettings().WriteFile(u"/dev/full"), CKivoProjectSettings::WriteStatus::Incomplete);
+    CKivoProjectSettings large;
+    large.SetValue(u"v", WideString(1 << 20, u'x'));
+    EXPECT_EQ(large.WriteFile(u"/dev/full"), CKivoProjectSettings::WriteStatus::Incomplete);
+    EXPECT_FALSE(large.Write(u"/dev/full"));
+}
+
+TEST(SettingsWriterFile, APathWithANulOpensNothing)
+{
+    TempFolder folder;
+    const WideString path = W(folder.Path("a").string()) + WideChar(0) + u"b";
+    EXPECT_FALSE(SampleTree().Write(path));
+    EXPECT_EQ(SampleTree().WriteFile(path), CKivoProjectSettings::WriteStatus::PathHoldsNul);
+    EXPECT_TRUE(fs::is_empty(folder.Path()));
+}
+
+TEST(SettingsWriterFile, ANonAsciiPathIsTheFileNameInUtf8)
+{
+    TempFolder folder;
+    const WideString name = u"\u00e9\u20ac\U0001F600" + WideString(1, WideChar(0xDC00)) + u".xml";
+    EXPECT_TRUE(SampleTree().Write(W(folder.Path().string()) + u"/" + name));
+    const fs::path expected = folder.Path("\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80\xED\xB0\x80.xml");
+    EXPECT_TRUE(fs::exists(expected));
+    EXPECT_EQ(ReadFileBytes(expected), Utf8OfEachUnit(WriteText(SampleTree())));
+}
+
+// --- round trip on generated documents ---------------------------------------
+
+// Builds trees that the text format can carry: names without whitespace,
+// quotes or ">", values without line feeds, quotes or NULs, non-empty words
+// without whitespace, and no empty child lists.
+class TreeGenerator {
+public:
+    explicit TreeGenerator(unsigned seed) : m_random(seed) {}
+
+    CKivoProjectSettings Tree(int depth)
+    {
+        CKivoProjectSettings node;
+        for (int i = Below(4); i > 0; --i) {
+            node.SetValue(Name().c_str(), Text(u" <>&/=\t\r", 0, 12));
+        }
+        for (int i = Below(3); i > 0; --i) {
+            std::vector<WideString> words;
+            for (int w = Below(5); w > 0; --w) {
+                words.push_back(Text(u"<>\"/=", 1, 6));
+            }
+            node.SetArray(Name().c_str(), words);
+        }
+        if (depth > 0) {
+            for (int i = Below(3); i > 0; --i) {
+                std::vector<CKivoProjectSettings> children;
+                for (int c = 1 + Below(3); c > 0; --c) {
+                    children.push_back(Below(4) == 0 ? CKivoProjectSettings() : Tree(depth - 1));
+                }
+                node.SetChildren(Name().c_str(), std::move(children));
+            }
+        }
+        return node;
+    }
+
+private:
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+
+    WideChar Unit(const std::u16string_view extra)
+    {
+        // No U+FFFF: a std::basic_stringbuf<char16_t> may take a unit through
+        // its end-of-file value on the way in and hand back U+FFFD.
+        static constexpr std::u16string_view kSafe = u"abcXYZ09_.-:\u00e9\u20ac\u8000\ufffe";
+        const int pick = Below(static_cast<int>(kSafe.size() + extra.size() + 1));
+        if (pick == 0) {
+            // A lone half of a surrogate pair: units are not code points.
+            return static_cast<WideChar>(0xD800 + Below(0x800));
+        }
+        const auto index = static_cast<std::size_t>(pick - 1);
+        return index < kSafe.size() ? kSafe[index] : extra[index - kSafe.size()];
+    }
+
+    WideString Text(const std::u16string_view extra, int minimum, int maximum)
+    {
+        WideString text;
+        for (int n = minimum + Below(maximum - minimum + 1); n > 0; --n) {
+            text.push_back(Unit(extra));
+        }
+        return text;
+    }
+
+    WideString Name() { return Text(u"</", 1, 8); }
+
+    std::mt19937 m_random;
+};
+
+TEST(SettingsRoundTrip, AWrittenTreeReadsBackEqualAndItsDocumentByteForByte)
+{
+    for (unsigned seed = 1; seed <= 300; ++seed) {
+        TreeGenerator generator(seed);
+        const CKivoProjectSettings tree = generator.Tree(3);
+        const WideString document = WriteText(tree);
+        const CKivoProjectSettings read = ReadText(document);
+        ASSERT_EQ(read, tree) << "seed " << seed << "\n" << Describe(tree) << "\n" << Describe(read);
+        ASSERT_EQ(WriteText(read), document) << "seed " << seed;
+    }
+}
+
+} // namespace

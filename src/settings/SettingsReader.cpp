@@ -191,16 +191,21 @@ private:
             m_atEnd = true;
             return false;
         }
-        const std::streamsize avail = m_buffer->in_avail();
+        using Traits = WideStreamBuf::traits_type;
+        std::streamsize avail = m_buffer->in_avail();
         std::streamsize got = 0;
-        if (avail > 0) {
-            got = m_buffer->sgetn(m_block, std::min<std::streamsize>(avail, kBlockSize));
-        } else {
-            const auto c = m_buffer->sbumpc();
-            if (!WideStreamBuf::traits_type::eq_int_type(c, WideStreamBuf::traits_type::eof())) {
-                m_block[0] = WideStreamBuf::traits_type::to_char_type(c);
+        // Units are copied out of the get area, never taken one by one as an
+        // int_type: that form turns U+FFFF, the end-of-file value, into U+FFFD.
+        if (avail <= 0 && !Traits::eq_int_type(m_buffer->sgetc(), Traits::eof())) {
+            avail = m_buffer->in_avail();
+            if (avail <= 0) {
+                // A buffer without a get area has no other way to hand them out.
+                m_block[0] = Traits::to_char_type(m_buffer->sbumpc());
                 got = 1;
             }
+        }
+        if (avail > 0) {
+            got = m_buffer->sgetn(m_block, std::min<std::streamsize>(avail, kBlockSize));
         }
         if (got <= 0) {
             m_atEnd = true;
@@ -374,20 +379,28 @@ private:
             ReadSettings(scratch, endTag, callback, depth + 1);
             return;
         }
-        std::vector<CKivoProjectSettings>& list = node.m_children[CKivoString(name)];
+        CKivoString key(name);
+        auto it = node.m_children.lower_bound(key);
+        const bool present = it != node.m_children.end() && !(key < it->first);
+        const std::size_t existing = present ? it->second.size() : 0;
         const auto wanted = static_cast<std::size_t>(index) + 1;
-        if (list.size() < wanted) {
-            const std::size_t growth = wanted - list.size();
+        if (existing < wanted) {
+            // Checked before the list is made, so a refused index leaves no
+            // empty entry behind.
+            const std::size_t growth = wanted - existing;
             const std::size_t budget =
                 (m_source.Consumed() + m_source.KnownRemaining()) / kNodesPerCodeUnitDivisor + kNodeAllowance;
             if (growth > budget || m_nodesCreated > budget - growth) {
                 throw CKivoReadLimitError("settings document gives child index " + std::to_string(index) +
                                           ", more children than its length can hold");
             }
+            if (!present) {
+                it = node.m_children.emplace_hint(it, std::move(key), std::vector<CKivoProjectSettings>());
+            }
             m_nodesCreated += growth;
-            list.resize(wanted);
+            it->second.resize(wanted);
         }
-        ReadSettings(list[static_cast<std::size_t>(index)], endTag, callback, depth + 1);
+        ReadSettings(it->second[static_cast<std::size_t>(index)], endTag, callback, depth + 1);
     }
 
     void ReadArray(std::vector<WideString>& list, int size)

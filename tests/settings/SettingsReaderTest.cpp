@@ -1,0 +1,474 @@
+#include "settings/CKivoProjectSettings.h"
+#include "support/NumericLocale.h"
+#include "support/SettingsFixture.h"
+#include "support/TempFolder.h"
+#include "support/TrickleStreamBuf.h"
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using namespace TestSupport;
+using namespace std::string_view_literals;
+
+namespace {
+
+// Records every call as a line; Replace lists what the node holds then.
+class RecordingCallback final : public CKivoProjectSettings::IFindAndReplaceExcelParameters {
+public:
+    void Find(const WideString& name, const WideString& value) override
+    {
+        Calls.push_back("Find " + Narrow(name) + "=" + Narrow(value));
+        if (ThrowOnFind) {
+            throw std::runtime_error("callback failed");
+        }
+    }
+    void Replace(CKivoProjectSettings& node) override
+    {
+        Calls.push_back("Replace " + Describe(node));
+        if (!MarkReplaced.empty()) {
+            node.SetValue(MarkReplaced.c_str(), WideString(u"yes"));
+        }
+    }
+    void Reset() override { Calls.push_back("Reset"); }
+
+    std::vector<std::string> Calls;
+    bool ThrowOnFind = false;
+    WideString MarkReplaced;
+};
+
+// The two header lines of a document, without a body or an end tag.
+WideString Header()
+{
+    const WideString empty = Document(u"");
+    return empty.substr(0, empty.size() - WideString(u"</settings>\n").size());
+}
+
+std::string ReadDescribed(const WideString& text)
+{
+    return Describe(ReadText(text));
+}
+
+struct ReadCase {
+    const char* what;
+    WideString body;
+    std::string expected;
+};
+
+class SettingsReaderElements : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(SettingsReaderElements, ReadsTheBody)
+{
+    EXPECT_EQ(Describe(ReadBody(GetParam().body)), GetParam().expected)
+        << GetParam().what << ": " << Narrow(GetParam().body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsReaderElements,
+    testing::Values(
+        ReadCase{"value", u"<a value=\"x y\"/>\n", R"({a="x y"})"},
+        ReadCase{"last repeated value wins", u"<a value=\"x\"/>\n<a value=\"y\"/>\n", R"({a="y"})"},
+        ReadCase{"array", u"<L size=\"2\"> p q </L>\n", "{L[p,q]}"},
+        ReadCase{"repeated array appends", u"<L size=\"2\"> p q </L>\n<L size=\"1\"> r </L>\n", "{L[p,q,r]}"},
+        ReadCase{"array of no words", u"<L size=\"0\"> </L>\n", "{L[]}"},
+        ReadCase{"array words from the stream, any whitespace",
+                 u"<L size=\"3\">\n\tp\r\n  <q\"> r </L>\n<b value=\"1\"/>\n", R"({b="1" L[p,<q\">,r]})"},
+        ReadCase{"index 2 alone", u"<N index=\"2\">\n<b value=\"1\"/>\n</N>\n", R"({N:[{} {} {b="1"}]})"},
+        ReadCase{"repeated index replaces the child",
+                 u"<N index=\"0\">\n<a value=\"1\"/>\n</N>\n<N index=\"0\">\n<b value=\"2\"/>\n</N>\n",
+                 R"({N:[{b="2"}]})"},
+        ReadCase{"nested children", u"<N index=\"0\">\n<M index=\"1\">\n<c value=\"3\"/>\n</M>\n</N>\n",
+                 R"({N:[{M:[{} {c="3"}]}]})"},
+        ReadCase{"index and size: indexed", u"<N index=\"0\" size=\"3\">\n<b value=\"1\"/>\n</N>\n",
+                 R"({N:[{b="1"}]})"},
+        ReadCase{"quote inside a value on its own line", u"<a value=\"a\"b\"/>\n", R"({a="a\"b"})"},
+        ReadCase{"value with a line feed is empty, the rest skipped", u"<a value=\"x\ny\"/>\n<b value=\"2\"/>\n",
+                 R"({a="" b="2"})"},
+        ReadCase{"size -1 with a value marker", u"<a size=\"-1\" value=\"v\"/>\n", R"({a="v"})"},
+        ReadCase{"size of letters: no words, next word dropped", u"<a size=\"xy\"> p q </a>\n", R"({/a="" a[]})"},
+        ReadCase{"size with blanks and sign", u"<L size=\" +2\"> p q </L>\n", "{L[p,q]}"},
+        ReadCase{"size stops at the first non-digit", u"<L size=\"2x\"> p q </L>\n", "{L[p,q]}"},
+        ReadCase{"index of letters is 0", u"<N index=\"x\">\n</N>\n", "{N:[{}]}"},
+        ReadCase{"name followed by a slash", u"<flag/>\n", R"({flag/=""})"},
+        ReadCase{"leading whitespace before the name", u"<  \n a value=\"x\"/>\n", R"({a="x"})"},
+        ReadCase{"line feed outside quotes is ordinary", u"<a\nvalue=\"x\"/>\n", R"({a="x"})"},
+        ReadCase{"> inside quotes stays in the tag", u"<a value=\"x>y\"/>\n", R"({a="x>y"})"},
+        ReadCase{"value runs to the last quote of the tag", u"<a other=\"o\" value=\"x\" more=\"m\"/>\n",
+                 R"({a="x\" more=\"m"})"},
+        ReadCase{"no marker: empty value", u"<a other=\"o\"/>\n", R"({a=""})"},
+        ReadCase{"entities stay", u"<a value=\"&amp;&lt;\"/>\n", R"({a="&amp;&lt;"})"},
+        ReadCase{"a comment is an element", u"<!-- note -->\n", R"({!--=""})"},
+        ReadCase{"end tag of another element is a value", u"</x>\n", R"({/x=""})"},
+        ReadCase{"text between elements is ignored", u"junk <a value=\"1\"/> junk\n", R"({a="1"})"},
+        ReadCase{"fewer words than the size eat the next element",
+                 u"<L size=\"3\"> p q </L>\n<b value=\"1\"/>\n<c value=\"2\"/>\n", R"({c="2" L[p,q,</L>]})"},
+        ReadCase{"missing end tag: the child takes the rest", u"<N index=\"0\">\n<a value=\"1\"/>\n",
+                 R"({N:[{/settings="" a="1"}]})"},
+        ReadCase{"a name is cut at a NUL", WideString(u"<a\0b value=\"1\"/>\n"sv), R"({a="1"})"},
+        ReadCase{"non-ASCII passes unchanged", u"<\u00e9\U0001F600 value=\"\u8000\ud7ff\"/>\n",
+                 "{\\u00E9\\uD83D\\uDE00=\"\\u8000\\uD7FF\"}"}));
+
+TEST(SettingsReader, HeaderLinesAreSkippedWhateverTheyHold)
+{
+    EXPECT_EQ(ReadDescribed(u"<a value=\"1\"/>\n<b value=\"2\"/>\n<c value=\"3\"/>\n</settings>\n"), R"({c="3"})");
+    EXPECT_EQ(ReadDescribed(u"x\r\ny\r\n<c value=\"3\"/>\r\n</settings>\r\n"), R"({c="3"})");
+}
+
+TEST(SettingsReader, ShortInputsGiveAnEmptyRootWithOneReset)
+{
+    for (const WideString text : {u"", u"<a value=\"1\"/>", u"line 1\n<a value=\"1\"/>", u"<?xml?>\n<settings>\n",
+                                  u"<?xml?>\n<settings>\n<a value=\"1\""}) {
+        auto callback = boost::make_shared<RecordingCallback>();
+        const CKivoProjectSettings tree = ReadText(text, callback);
+        EXPECT_EQ(Describe(tree), "{}") << Narrow(text);
+        EXPECT_EQ(callback->Calls, std::vector<std::string>{"Reset"}) << Narrow(text);
+    }
+}
+
+TEST(SettingsReader, ReadingAgainReplacesTheContent)
+{
+    CKivoProjectSettings tree = ReadBody(u"<a value=\"1\"/>\n<N index=\"0\">\n</N>\n");
+    const WideString second = Document(u"<b value=\"2\"/>\n");
+    Tessaly::CorvaneUtils::wmembuf buffer(second.data(), second.data() + second.size());
+    WideIStream stream(&buffer);
+    EXPECT_TRUE(tree.Read(stream));
+    EXPECT_EQ(Describe(tree), R"({b="2"})");
+}
+
+TEST(SettingsReader, StopsJustAfterTheRootEndTag)
+{
+    const WideString text = Document(u"<a value=\"1\"/>\n") + u"<b value=\"2\"/>\n";
+    Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
+    WideIStream stream(&buffer);
+    CKivoProjectSettings tree;
+    EXPECT_TRUE(tree.Read(stream));
+    EXPECT_TRUE(stream.good());
+    EXPECT_EQ(buffer.in_avail(), 16);
+    EXPECT_EQ(buffer.sbumpc(), u'\n');
+    EXPECT_EQ(buffer.sbumpc(), u'<');
+}
+
+TEST(SettingsReader, EndOfInputLeavesTheStreamFailedAndKeepsWhatWasRead)
+{
+    const WideString text = Header() + u"<a value=\"1\"/>\n<N index=\"0\">\n<b value=\"2\"/>";
+    Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
+    WideIStream stream(&buffer);
+    CKivoProjectSettings tree;
+    EXPECT_TRUE(tree.Read(stream));
+    EXPECT_TRUE(stream.eof());
+    EXPECT_TRUE(stream.fail());
+    EXPECT_EQ(Describe(tree), R"({a="1" N:[{b="2"}]})");
+}
+
+TEST(SettingsReader, AStreamWithoutKnownLengthReadsTheSame)
+{
+    const WideString text = Document(u"<a value=\"1\"/>\n<L size=\"2\"> p q </L>\n<N index=\"3\">\n"
+                                     u"<b value=\"x>y\uffff\"/>\n</N>\n") +
+                            u"tail";
+    TrickleStreamBuf buffer(text);
+    WideIStream stream(&buffer);
+    CKivoProjectSettings tree;
+    EXPECT_TRUE(tree.Read(stream));
+    EXPECT_EQ(Describe(tree), Describe(ReadText(text)));
+    EXPECT_EQ(Describe(tree), R"({a="1" L[p,q] N:[{} {} {} {b="x>y\uFFFF"}]})") << "U+FFFF is a unit like any other";
+    EXPECT_EQ(buffer.sbumpc(), u'\n') << "left just after the end tag";
+}
+
+// --- callback -------------------------------------------------------------
+
+const WideString kCallbackBody = u"<a value=\"1\"/>\n"
+                                 u"<N index=\"0\">\n"
+                                 u"<b value=\"2\"/>\n"
+                                 u"<M index=\"0\">\n"
+                                 u"<c value=\"3\"/>\n"
+                                 u"</M>\n"
+                                 u"<d value=\"4\"/>\n"
+                                 u"</N>\n"
+                                 u"<L size=\"1\"> w </L>\n"
+                                 u"<e value=\"5\"/>\n";
+
+TEST(SettingsReaderCallback, IsCalledInDocumentOrder)
+{
+    auto callback = boost::make_shared<RecordingCallback>();
+    ReadText(Document(kCallbackBody), callback);
+    const std::vector<std::string> expected = {
+        "Reset",
+        "Find a=1",
+        "Reset",
+        "Find b=2",
+        "Reset",
+        "Find c=3",
+        R"(Replace {c="3"})",
+        "Find d=4",
+        R"(Replace {b="2" d="4" M:[{c="3"}]})",
+        "Find e=5",
+        R"(Replace {a="1" e="5" L[w] N:[{b="2" d="4" M:[{c="3"}]}]})",
+    };
+    EXPECT_EQ(callback->Calls, expected);
+}
+
+TEST(SettingsReaderCallback, ChangesMadeByReplaceStay)
+{
+    auto callback = boost::make_shared<RecordingCallback>();
+    callback->MarkReplaced = u"replaced";
+    const CKivoProjectSettings tree = ReadText(Document(kCallbackBody), callback);
+    EXPECT_EQ(Describe(tree), R"({a="1" e="5" replaced="yes" L[w] N:[{b="2" d="4" replaced="yes" )"
+                              R"(M:[{c="3" replaced="yes"}]}]})");
+}
+
+TEST(SettingsReaderCallback, AnEmptyCallbackGivesTheSameTree)
+{
+    auto callback = boost::make_shared<RecordingCallback>();
+    EXPECT_EQ(ReadText(Document(kCallbackBody), callback), ReadText(Document(kCallbackBody)));
+}
+
+TEST(SettingsReaderCallback, RepeatedValuesAreEachFound)
+{
+    auto callback = boost::make_shared<RecordingCallback>();
+    ReadText(Document(u"<a value=\"x\"/>\n<a value=\"y\"/>\n"), callback);
+    EXPECT_EQ(callback->Calls, (std::vector<std::string>{"Reset", "Find a=x", "Find a=y", R"(Replace {a="y"})"}));
+}
+
+TEST(SettingsReaderCallback, NoReplaceForNodesThatDoNotEnd)
+{
+    auto callback = boost::make_shared<RecordingCallback>();
+    // A space before ">" makes the root end tag an ordinary element.
+    const std::string tree =
+        Describe(ReadText(Header() + u"<a value=\"1\"/>\n</settings >\n<N index=\"0\">\n<b value=\"2\"/>\n", callback));
+    EXPECT_EQ(tree, R"({/settings="" a="1" N:[{b="2"}]})");
+    EXPECT_EQ(callback->Calls, (std::vector<std::string>{"Reset", "Find a=1", "Find /settings=", "Reset", "Find b=2"}));
+}
+
+TEST(SettingsReaderCallback, AnExceptionPassesOutAndTheTreeKeepsWhatWasStored)
+{
+    NumericLocale other("C.utf8");
+    ASSERT_TRUE(other.Active);
+    auto callback = boost::make_shared<RecordingCallback>();
+    callback->ThrowOnFind = true;
+    const WideString text = Document(u"<a value=\"1\"/>\n<b value=\"2\"/>\n");
+    Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
+    WideIStream stream(&buffer);
+    {
+        CKivoProjectSettings root;
+        EXPECT_THROW(root.Read(stream, callback), std::runtime_error);
+        EXPECT_EQ(Describe(root), R"({a="1"})");
+    }
+    EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+    EXPECT_THROW(
+        {
+            CKivoProjectSettings root;
+            Tessaly::CorvaneUtils::wmembuf again(text.data(), text.data() + text.size());
+            WideIStream againStream(&again);
+            root.Read(againStream, callback);
+        },
+        std::runtime_error);
+    EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+}
+
+// --- bad input ----------------------------------------------------------------
+
+TEST(SettingsReaderBadInput, NegativeIndexIsReadAndDropped)
+{
+    auto callback = boost::make_shared<RecordingCallback>();
+    const CKivoProjectSettings tree = ReadText(
+        Document(u"<N index=\"-1\">\n<a value=\"1\"/>\n<M index=\"0\">\n</M>\n</N>\n<b value=\"2\"/>\n"), callback);
+    EXPECT_EQ(Describe(tree), R"({b="2"})");
+    EXPECT_EQ(tree.Children().count(CKivoString(u"N")), 0u) << "no entry that could pass for a present node";
+    EXPECT_EQ(callback->Calls.back(), R"(Replace {b="2"})");
+}
+
+WideString Nested(int depth, const WideString& innermost)
+{
+    WideString open;
+    WideString close;
+    for (int i = 0; i < depth; ++i) {
+        open += u"<N index=\"0\">\n";
+        close += u"</N>\n";
+    }
+    return open + innermost + close;
+}
+
+int DepthOf(const CKivoProjectSettings& node)
+{
+    int depth = 0;
+    const CKivoProjectSettings* current = &node;
+    for (;;) {
+        const auto it = current->Children().find(CKivoString(u"N"));
+        if (it == current->Children().end() || it->second.empty()) {
+            return depth;
+        }
+        current = &it->second.front();
+        ++depth;
+    }
+}
+
+TEST(SettingsReaderBadInput, TheDeepestAllowedNestingReads)
+{
+    const CKivoProjectSettings tree =
+        ReadBody(Nested(CKivoProjectSettings::MaxReadDepth, u"<deep value=\"1\"/>\n") + u"<after value=\"2\"/>\n");
+    EXPECT_EQ(DepthOf(tree), CKivoProjectSettings::MaxReadDepth);
+    WideString after;
+    EXPECT_TRUE(tree.GetValue(u"after", after));
+}
+
+TEST(SettingsReaderBadInput, NestingDeeperThanTheLimitEndsTheRead)
+{
+    NumericLocale other("C.utf8");
+    ASSERT_TRUE(other.Active);
+    const WideString text = Document(u"<before value=\"1\"/>\n" + Nested(CKivoProjectSettings::MaxReadDepth + 1, u""));
+    Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
+    WideIStream stream(&buffer);
+    {
+        CKivoProjectSettings root;
+        EXPECT_THROW(root.Read(stream), CKivoReadLimitError);
+        WideString before;
+        EXPECT_TRUE(root.GetValue(u"before", before));
+        EXPECT_EQ(DepthOf(root), CKivoProjectSettings::MaxReadDepth);
+    }
+    EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+}
+
+TEST(SettingsReaderBadInput, AnIndexBeyondWhatTheTextCanHoldEndsTheRead)
+{
+    for (const bool knownLength : {true, false}) {
+        const WideString text = Document(u"<a value=\"1\"/>\n<N index=\"2000000000\">\n</N>\n");
+        Tessaly::CorvaneUtils::wmembuf memory(text.data(), text.data() + text.size());
+        TrickleStreamBuf trickle(text);
+        WideIStream stream(knownLength ? static_cast<WideStreamBuf*>(&memory) : &trickle);
+        CKivoProjectSettings tree;
+        try {
+            tree.Read(stream);
+            ADD_FAILURE() << "no CKivoReadLimitError";
+        } catch (const CKivoReadLimitError& error) {
+            EXPECT_NE(std::string(error.what()).find("2000000000"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(Describe(tree), R"({a="1"})") << "nothing half-made is left";
+    }
+}
+
+TEST(SettingsReaderBadInput, ManyIndexesTogetherAreBoundedToo)
+{
+    // Each index alone is modest; together they ask for far more nodes than
+    // the text could describe.
+    WideString body;
+    for (int i = 0; i < 40; ++i) {
+        body += u"<N" + W(std::to_string(i)) + u" index=\"4000\">\n</N" + W(std::to_string(i)) + u">\n";
+    }
+    EXPECT_THROW(ReadBody(body), CKivoReadLimitError);
+    EXPECT_EQ(DepthOf(ReadBody(u"<N index=\"4000\">\n</N>\n")), 1) << "a sparse index alone is fine";
+}
+
+TEST(SettingsReaderBadInput, AHugeArraySizeReservesOnlyWhatTheInputCanHold)
+{
+    const WideString body = u"<L size=\"2000000000\"> p q r </L>\n";
+    const WideString text = Document(body);
+    const CKivoProjectSettings tree = ReadText(text);
+    const std::vector<WideString>& words = tree.Arrays().at(CKivoString(u"L"));
+    EXPECT_EQ(words, (std::vector<WideString>{u"p", u"q", u"r", u"</L>", u"</settings>"}));
+    EXPECT_LE(words.capacity(), text.size());
+
+    TrickleStreamBuf buffer(text);
+    WideIStream stream(&buffer);
+    CKivoProjectSettings trickled;
+    trickled.Read(stream);
+    EXPECT_EQ(trickled, tree);
+}
+
+} // namespace
+
+// --- the deepest tree on a host thread's stack ---------------------------------
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TANDREL_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TANDREL_TEST_UNDER_ASAN 1
+#endif
+#endif
+
+// The host's threads have 1 MiB of stack; the sanitizers' larger frames get
+// more room, as only the release build must fit.
+#ifdef TANDREL_TEST_UNDER_ASAN
+constexpr std::size_t kHostThreadStack = std::size_t{16} << 20;
+#else
+constexpr std::size_t kHostThreadStack = std::size_t{1} << 20;
+#endif
+
+// Runs work on a new thread with the given stack size and passes on what it throws.
+void RunOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& work)
+{
+    struct Job {
+        const std::function<void()>& work;
+        std::exception_ptr error;
+    } job{work, nullptr};
+    pthread_attr_t attributes;
+    ASSERT_EQ(pthread_attr_init(&attributes), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, stackBytes), 0);
+    pthread_t thread;
+    const int created = pthread_create(
+        &thread, &attributes,
+        [](void* argument) -> void* {
+            auto* running = static_cast<Job*>(argument);
+            try {
+                running->work();
+            } catch (...) {
+                running->error = std::current_exception();
+            }
+            return nullptr;
+        },
+        &job);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(created, 0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    if (job.error) {
+        std::rethrow_exception(job.error);
+    }
+}
+
+TEST(SettingsReaderBadInput, TheDeepestTreeFitsAHostThreadStack)
+{
+    // Every level carries a value, an array and a second, empty child, so
+    // each kind of entry is copied, compared, written and destroyed deep down.
+    WideString open;
+    WideString close;
+    for (int i = 0; i < CKivoProjectSettings::MaxReadDepth; ++i) {
+        open += u"<v value=\"level\"/>\n<L size=\"1\"> w </L>\n<N index=\"1\">\n";
+        close += u"</N>\n<N index=\"0\">\n</N>\n";
+    }
+    const WideString text = Document(open + close);
+    TempFolder folder;
+    const std::string file = folder.Path("deep.xml").string();
+
+    int depth = 0;
+    bool copiesEqual = false;
+    bool written = false;
+    WideString streamed;
+    RunOnThreadWithStack(kHostThreadStack, [&] {
+        auto tree = std::make_unique<CKivoProjectSettings>(ReadText(text));
+        CKivoProjectSettings copy(*tree);
+        CKivoProjectSettings assigned;
+        assigned = copy;
+        copiesEqual = copy == *tree && assigned == *tree;
+        for (const CKivoProjectSettings* node = tree.get(); !node->Children().empty(); ++depth) {
+            node = &node->Children().begin()->second.back();
+        }
+        streamed = WriteText(assigned);
+        written = tree->Write(W(file));
+        CKivoProjectSettings moved(std::move(copy));
+        tree.reset();
+    });
+    EXPECT_EQ(depth, CKivoProjectSettings::MaxReadDepth);
+    EXPECT_TRUE(copiesEqual);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(streamed.size(), text.size()) << "the same elements, regrouped";
+    EXPECT_EQ(ReadFileBytes(file).size(), text.size());
+}

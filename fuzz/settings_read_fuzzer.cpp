@@ -1,0 +1,161 @@
+// Reads arbitrary bytes, taken as UTF-16 code units (pairs of bytes, low byte
+// first), as a settings document; writes the tree to memory and reads that
+// back. Checks what must hold whatever the input:
+// - a read ends normally or with CKivoReadLimitError, never otherwise;
+// - the tree does not depend on how the stream buffer hands out the units;
+// - a tree whose entries the text format can carry reads back from its own
+//   document to an equal tree, and that tree writes the same document.
+#include "platform/wmembuf.h"
+#include "settings/CKivoProjectSettings.h"
+#include "support/TrickleStreamBuf.h"
+
+#include <boost/make_shared.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace {
+
+using Tessaly::CorvaneUtils::Text::IsSpace;
+
+void Check(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "settings_read_fuzzer: %s\n", what);
+        std::abort();
+    }
+}
+
+// Changes nothing; checks that no node ends without having started.
+class BalanceCallback final : public CKivoProjectSettings::IFindAndReplaceExcelParameters {
+public:
+    void Find(const WideString&, const WideString&) override {}
+    void Replace(CKivoProjectSettings&) override { Check(++m_replaced <= m_reset, "Replace without its Reset"); }
+    void Reset() override { ++m_reset; }
+
+private:
+    std::size_t m_reset = 0;
+    std::size_t m_replaced = 0;
+};
+
+// False when the read stopped at one of our limits.
+bool Read(WideStreamBuf& buffer, CKivoProjectSettings& tree, const CKivoProjectSettings::CallbackPtr& callback = {})
+{
+    WideIStream stream(&buffer);
+    try {
+        tree.Read(stream, callback);
+        return true;
+    } catch (const CKivoReadLimitError&) {
+        return false;
+    }
+}
+
+WideString WriteToMemory(const CKivoProjectSettings& tree)
+{
+    std::basic_stringbuf<WideChar> buffer;
+    WideOStream stream(&buffer);
+    tree.Write(stream);
+    return buffer.str();
+}
+
+bool HasUnit(const WideString& text, bool (*unwanted)(WideChar))
+{
+    for (const WideChar c : text) {
+        if (unwanted(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// U+FFFF is the end-of-file value of char16_t streams: a stringbuf may pass
+// it through that form while growing and hand back U+FFFD.
+bool NotInName(WideChar c)
+{
+    return IsSpace(c) || c == u'"' || c == u'>' || c == u'\uffff';
+}
+bool NotInValue(WideChar c)
+{
+    return c == u'\n' || c == u'"' || c == WideChar(0) || c == u'\uffff';
+}
+bool NotInWord(WideChar c)
+{
+    return IsSpace(c) || c == u'\uffff';
+}
+
+bool NameCarries(const CKivoString& name)
+{
+    return !name.empty() && !HasUnit(name.ToWideString(), NotInName);
+}
+
+// Whether the writer's text of this subtree reads back unchanged.
+bool FormatCarries(const CKivoProjectSettings& node)
+{
+    for (const auto& [name, text] : node.Values()) {
+        if (!NameCarries(name) || HasUnit(text, NotInValue)) {
+            return false;
+        }
+    }
+    for (const auto& [name, words] : node.Arrays()) {
+        if (!NameCarries(name)) {
+            return false;
+        }
+        for (const WideString& word : words) {
+            if (word.empty() || HasUnit(word, NotInWord)) {
+                return false;
+            }
+        }
+    }
+    for (const auto& [name, children] : node.Children()) {
+        // An empty list writes nothing and so does not come back.
+        if (!NameCarries(name) || children.empty()) {
+            return false;
+        }
+        for (const CKivoProjectSettings& child : children) {
+            if (!FormatCarries(child)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    WideString text(size / 2, WideChar(0));
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<WideChar>(data[2 * i] | (data[2 * i + 1] << 8));
+    }
+
+    Tessaly::CorvaneUtils::wmembuf memory(text.data(), text.data() + text.size());
+    CKivoProjectSettings tree;
+    const bool complete = Read(memory, tree);
+
+    // One unit at a time, with a callback: the limits may differ (the
+    // length is unknown), the tree may not.
+    TestSupport::TrickleStreamBuf trickle(text);
+    CKivoProjectSettings trickled;
+    if (Read(trickle, trickled, boost::make_shared<BalanceCallback>())) {
+        // Knowing the length only ever allows more.
+        Check(complete, "a read with a known length hit a limit that one without did not");
+        Check(trickled == tree, "the tree depends on the stream buffer");
+    }
+
+    const WideString document = WriteToMemory(tree);
+    Tessaly::CorvaneUtils::wmembuf written(document.data(), document.data() + document.size());
+    CKivoProjectSettings reread;
+    const bool rereadComplete = Read(written, reread);
+    if (FormatCarries(tree)) {
+        Check(rereadComplete, "a written document hit a read limit");
+        Check(reread == tree, "a written tree does not read back equal");
+        Check(WriteToMemory(reread) == document, "a reread tree writes another document");
+    } else {
+        WriteToMemory(reread);
+    }
+    return 0;
+}

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "config/NativeCorvaneProject.h"
+#include "support/NumericLocale.h"
 #include "support/SettingsFixture.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -64,43 +61,15 @@ public:
     WideChar ReadNext() const override { throw std::runtime_error("host stream failed"); }
 };
 
-// A fresh folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tandrel-config-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        m_path = pattern;
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
+using TestSupport::NumericLocale;
+using TestSupport::ReadFileBytes;
+using TestSupport::TempFolder;
+using TestSupport::WriteFileBytes;
 
-    std::filesystem::path Path(const std::string& name) const { return m_path / name; }
-    // The same path as a project's XmlConfigPath (ASCII names only).
-    WideString WidePath(const std::string& name) const { return TestSupport::W(Path(name).string()); }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline std::string ReadBytes(const std::filesystem::path& path)
+// A file in the folder as a project's XmlConfigPath (ASCII names only).
+inline WideString WidePath(const TempFolder& folder, const std::string& name)
 {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary);
-    file << bytes;
+    return TestSupport::W(folder.Path(name).string());
 }
 
 inline std::shared_ptr<NativeCorvaneProject> MakeProject(const WideString& path,
@@ -120,21 +89,5 @@ inline std::shared_ptr<NativeTransientData> Transient(double timeStep, double du
 {
     return std::make_shared<NativeTransientData>(NativeTransientData{timeStep, duration});
 }
-
-// Sets LC_NUMERIC to a name other than "C" for a test and restores it.
-class NumericLocale {
-public:
-    explicit NumericLocale(const char* name) : m_saved(std::setlocale(LC_NUMERIC, nullptr))
-    {
-        Active = std::setlocale(LC_NUMERIC, name) != nullptr;
-    }
-    ~NumericLocale() { std::setlocale(LC_NUMERIC, m_saved.c_str()); }
-    static std::string Current() { return std::setlocale(LC_NUMERIC, nullptr); }
-
-    bool Active = false;
-
-private:
-    std::string m_saved;
-};
 
 } // namespace ConfigTest

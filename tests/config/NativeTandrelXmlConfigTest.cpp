@@ -2,6 +2,7 @@
 #include "ConfigTestSupport.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 
 using namespace ConfigTest;
@@ -48,7 +49,7 @@ std::string ExpectedFile(const std::string& name)
         ADD_FAILURE() << "TANDREL_TEST_DATA is not set";
         return std::string();
     }
-    return ReadBytes(std::filesystem::path(data) / "config" / name);
+    return ReadFileBytes(std::filesystem::path(data) / "config" / name);
 }
 
 WideString Body(const WideString& body)
@@ -79,13 +80,13 @@ TEST(NativeTandrelXmlConfig, SteadyAndTransientFilesAreExact)
     const TempFolder folder;
     NumericLocale locale("C.utf8");
     const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
-        MakeProject(folder.WidePath("steady.xml"), Source(kProjectText), kNodeMap),
-        MakeProject(folder.WidePath("transient.xml"), Source(kProjectText), kNodeMap, Transient(0.01, 3600.0)),
+        MakeProject(WidePath(folder, "steady.xml"), Source(kProjectText), kNodeMap),
+        MakeProject(WidePath(folder, "transient.xml"), Source(kProjectText), kNodeMap, Transient(0.01, 3600.0)),
     });
     EXPECT_TRUE(result.Succeeded()) << Describe(result.Status);
     EXPECT_EQ(result.ProjectsWritten, 2u);
-    EXPECT_EQ(ReadBytes(folder.Path("steady.xml")), ExpectedFile("steady.xml"));
-    EXPECT_EQ(ReadBytes(folder.Path("transient.xml")), ExpectedFile("transient.xml"));
+    EXPECT_EQ(ReadFileBytes(folder.Path("steady.xml")), ExpectedFile("steady.xml"));
+    EXPECT_EQ(ReadFileBytes(folder.Path("transient.xml")), ExpectedFile("transient.xml"));
     if (locale.Active) {
         EXPECT_EQ(NumericLocale::Current(), "C.utf8");
     }
@@ -94,30 +95,30 @@ TEST(NativeTandrelXmlConfig, SteadyAndTransientFilesAreExact)
 TEST(NativeTandrelXmlConfig, StopsAtTheFirstProjectThatFails)
 {
     const TempFolder folder;
-    WriteBytes(folder.Path("second.xml"), "old second");
-    WriteBytes(folder.Path("third.xml"), "old third");
+    WriteFileBytes(folder.Path("second.xml"), "old second");
+    WriteFileBytes(folder.Path("third.xml"), "old third");
     const auto third = Source(kMinimal);
     const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
-        MakeProject(folder.WidePath("first.xml"), Source(kMinimal), {{u"g", 1}}),
-        MakeProject(folder.WidePath("second.xml"), Source(Body(u"<a value=\"1\"/>\n"))),
-        MakeProject(folder.WidePath("third.xml"), third),
+        MakeProject(WidePath(folder, "first.xml"), Source(kMinimal), {{u"g", 1}}),
+        MakeProject(WidePath(folder, "second.xml"), Source(Body(u"<a value=\"1\"/>\n"))),
+        MakeProject(WidePath(folder, "third.xml"), third),
     });
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(result.ProjectsWritten, 1u);
     EXPECT_EQ(result.Status, ProjectStatus::NoFeaturesBC);
-    EXPECT_NE(ReadBytes(folder.Path("first.xml")).find("<Node_id value=\"1\"/>"), std::string::npos);
-    EXPECT_EQ(ReadBytes(folder.Path("second.xml")), "old second");
-    EXPECT_EQ(ReadBytes(folder.Path("third.xml")), "old third");
+    EXPECT_NE(ReadFileBytes(folder.Path("first.xml")).find("<Node_id value=\"1\"/>"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(folder.Path("second.xml")), "old second");
+    EXPECT_EQ(ReadFileBytes(folder.Path("third.xml")), "old third");
     EXPECT_EQ(third->EndOfStreamCalls, 0u);
 
-    EXPECT_FALSE(WriteTandrelXmlConfigFiles({MakeProject(folder.WidePath("x.xml"), Source(u""))}));
+    EXPECT_FALSE(WriteTandrelXmlConfigFiles({MakeProject(WidePath(folder, "x.xml"), Source(u""))}));
     EXPECT_FALSE(std::filesystem::exists(folder.Path("x.xml")));
 }
 
 TEST(NativeTandrelXmlConfig, SamePathTwiceKeepsTheSecond)
 {
     const TempFolder folder;
-    const WideString path = folder.WidePath("same.xml");
+    const WideString path = WidePath(folder, "same.xml");
     const WideString second = Body(u"<Name value=\"second\"/>\n<Features_BC index=\"0\">\n<BC index=\"0\">\n"
                                    u"</BC>\n</Features_BC>\n");
     const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
@@ -126,7 +127,7 @@ TEST(NativeTandrelXmlConfig, SamePathTwiceKeepsTheSecond)
     });
     EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(result.ProjectsWritten, 2u);
-    const std::string written = ReadBytes(folder.Path("same.xml"));
+    const std::string written = ReadFileBytes(folder.Path("same.xml"));
     EXPECT_NE(written.find("<Name value=\"second\"/>"), std::string::npos);
     EXPECT_EQ(written.find("<GUID value=\"g\"/>"), std::string::npos);
 }
@@ -135,14 +136,14 @@ TEST(NativeTandrelXmlConfig, OutputThatCannotBeWrittenStopsTheRun)
 {
     const TempFolder folder;
     const std::pair<WideString, ProjectStatus> cases[] = {
-        {folder.WidePath("missing/out.xml"), ProjectStatus::CannotOpenOutput},
-        {folder.WidePath("out") + WideString(1, u'\0') + u".xml", ProjectStatus::PathHoldsNul},
+        {WidePath(folder, "missing/out.xml"), ProjectStatus::CannotOpenOutput},
+        {WidePath(folder, "out") + WideString(1, u'\0') + u".xml", ProjectStatus::PathHoldsNul},
     };
     for (const auto& [path, status] : cases) {
         const auto later = Source(kMinimal);
         const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
             MakeProject(path, Source(kMinimal)),
-            MakeProject(folder.WidePath("later.xml"), later),
+            MakeProject(WidePath(folder, "later.xml"), later),
         });
         EXPECT_EQ(result.Status, status) << Describe(result.Status);
         EXPECT_EQ(result.ProjectsWritten, 0u);
@@ -165,11 +166,11 @@ TEST(NativeTandrelXmlConfig, TextReachesTheReaderUnitForUnit)
                                      u"<Features_BC index=\"0\">\n<BC index=\"0\">\n</BC>\n</Features_BC>\n");
     ASSERT_GT(longText.size(), 300000u);
     ASSERT_TRUE(WriteTandrelXmlConfigFiles({
-        MakeProject(folder.WidePath("nul.xml"), Source(withNul)),
-        MakeProject(folder.WidePath("long.xml"), Source(longText)),
+        MakeProject(WidePath(folder, "nul.xml"), Source(withNul)),
+        MakeProject(WidePath(folder, "long.xml"), Source(longText)),
     }));
-    EXPECT_NE(ReadBytes(folder.Path("nul.xml")).find("<Name value=\"a\"/>\n"), std::string::npos);
-    const std::string written = ReadBytes(folder.Path("long.xml"));
+    EXPECT_NE(ReadFileBytes(folder.Path("nul.xml")).find("<Name value=\"a\"/>\n"), std::string::npos);
+    const std::string written = ReadFileBytes(folder.Path("long.xml"));
     EXPECT_NE(written.find("<Long value=\"" + std::string(300000, 'x') + "\"/>\n"), std::string::npos);
     EXPECT_EQ(written.substr(written.size() - 12), "</settings>\n");
 }
@@ -183,7 +184,7 @@ TEST(NativeTandrelXmlConfig, ExceptionsPassWithTheLocaleRestoredAndNoFile)
         deep += u"<N index=\"0\">\n";
     }
     const auto run = [&folder](std::shared_ptr<INativeStreamReader> reader) {
-        WriteTandrelXmlConfigFiles({MakeProject(folder.WidePath("out.xml"), std::move(reader))});
+        WriteTandrelXmlConfigFiles({MakeProject(WidePath(folder, "out.xml"), std::move(reader))});
     };
     EXPECT_THROW(run(std::make_shared<ThrowingReader>()), std::runtime_error);
     EXPECT_THROW(run(Source(Body(deep))), CKivoReadLimitError);

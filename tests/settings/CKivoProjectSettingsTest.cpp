@@ -390,10 +390,17 @@ TEST(CKivoProjectSettingsCopies, MoveAssignmentTakesTheMapsAndEmptiesTheSource)
 
 // --- numeric locale -----------------------------------------------------------
 
-TEST(CKivoProjectSettingsLocale, ARootMadeUnderAnotherLocaleSwitchesToCAndRestores)
+// Each test starts under kOtherLocale and ends with LC_NUMERIC as it found it.
+class CKivoProjectSettingsLocale : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_other.Active) << kOtherLocale << " is missing"; }
+
+private:
+    NumericLocale m_other{kOtherLocale};
+};
+
+TEST_F(CKivoProjectSettingsLocale, ARootMadeUnderAnotherLocaleSwitchesToCAndRestores)
 {
-    NumericLocale other(kOtherLocale);
-    ASSERT_TRUE(other.Active);
     {
         CKivoProjectSettings root;
         EXPECT_EQ(NumericLocale::Current(), "C");
@@ -417,7 +424,7 @@ TEST(CKivoProjectSettingsLocale, ARootMadeUnderAnotherLocaleSwitchesToCAndRestor
     EXPECT_EQ(NumericLocale::Current(), kOtherLocale);
 }
 
-TEST(CKivoProjectSettingsLocale, ANodeMadeUnderCLeavesTheLocaleAlone)
+TEST_F(CKivoProjectSettingsLocale, ANodeMadeUnderCLeavesTheLocaleAlone)
 {
     NumericLocale c("C");
     {
@@ -428,10 +435,8 @@ TEST(CKivoProjectSettingsLocale, ANodeMadeUnderCLeavesTheLocaleAlone)
     EXPECT_EQ(NumericLocale::Current(), kOtherLocale);
 }
 
-TEST(CKivoProjectSettingsLocale, MoveConstructionPassesTheRestoreToExactlyOneNode)
+TEST_F(CKivoProjectSettingsLocale, MoveConstructionPassesTheRestoreToExactlyOneNode)
 {
-    NumericLocale other(kOtherLocale);
-    ASSERT_TRUE(other.Active);
     {
         auto root = std::make_unique<CKivoProjectSettings>();
         root->SetValue(u"a", 1);
@@ -446,10 +451,8 @@ TEST(CKivoProjectSettingsLocale, MoveConstructionPassesTheRestoreToExactlyOneNod
     EXPECT_EQ(NumericLocale::Current(), kOtherLocale);
 }
 
-TEST(CKivoProjectSettingsLocale, AssignmentsLeaveEachNodeItsOwnSavedName)
+TEST_F(CKivoProjectSettingsLocale, AssignmentsLeaveEachNodeItsOwnSavedName)
 {
-    NumericLocale other(kOtherLocale);
-    ASSERT_TRUE(other.Active);
     {
         auto root = std::make_unique<CKivoProjectSettings>();
         root->SetValue(u"a", 1);
@@ -469,7 +472,7 @@ TEST(CKivoProjectSettingsLocale, AssignmentsLeaveEachNodeItsOwnSavedName)
     }
 }
 
-TEST(CKivoProjectSettingsLocale, UnderACommaLocaleNumbersKeepTheDecimalPoint)
+TEST_F(CKivoProjectSettingsLocale, UnderACommaLocaleNumbersKeepTheDecimalPoint)
 {
     NumericLocale comma("de_DE.UTF-8");
     if (!comma.Active) {

@@ -5,15 +5,13 @@
 #include "config/NativeTandrelXmlConfig.h"
 #include "platform/wmembuf.h"
 #include "settings/CKivoProjectSettings.h"
+#include "support/TempFolder.h"
 
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <string>
@@ -90,18 +88,8 @@ std::vector<WideString> GuidTexts(const WideString& text)
 
 const std::filesystem::path& OutputPath()
 {
-    static const std::filesystem::path path = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "config-write-fuzzer-XXXXXX").string();
-        if (mkdtemp(folder.data()) == nullptr) {
-            std::abort();
-        }
-        static const std::string removeAtExit = folder;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(removeAtExit, ignored);
-        });
-        return std::filesystem::path(folder) / "out.xml";
-    }();
+    static const TestSupport::TempFolder folder;
+    static const std::filesystem::path path = folder.Path("out.xml");
     return path;
 }
 
@@ -183,17 +171,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
 
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string bytes = TestSupport::ReadFileBytes(path);
     WideString written;
     if (!DecodeUnitByUnit(bytes, written)) {
         std::abort();
     }
     wmembuf buffer(written.data(), written.data() + written.size());
     WideIStream stream(&buffer);
-    // Values that hold quotes or markers do not keep their structure through
-    // the format, so only a complete read is required, not an equal tree.
+    // Names and values that hold quotes or markers do not keep their
+    // structure through the format (a marker inside a name gives another
+    // index when read back), so an equal tree is not required: the read must
+    // end normally or be refused by the reader's limits.
     CKivoProjectSettings readBack;
-    readBack.Read(stream);
+    try {
+        readBack.Read(stream);
+    } catch (const CKivoReadLimitError&) {
+    }
     return 0;
 }

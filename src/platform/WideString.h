@@ -4,6 +4,7 @@
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 // Text is a sequence of UTF-16 code units everywhere. wchar_t is 32 bits on
 // this platform, so a 16-bit code unit type takes its place; units are copied
@@ -15,6 +16,7 @@ using WideChar = char16_t;
 #endif
 
 using WideString = std::basic_string<WideChar>;
+using WideStringView = std::basic_string_view<WideChar>;
 using WideIStream = std::basic_istream<WideChar>;
 using WideOStream = std::basic_ostream<WideChar>;
 using WideStreamBuf = std::basic_streambuf<WideChar>;

@@ -1,8 +1,10 @@
 #include "settings/CKivoProjectSettings.h"
+#include "settings/detail/UnitScan.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <deque>
 #include <limits>
 #include <string>
 #include <utility>
@@ -10,13 +12,10 @@
 namespace {
 
 using Tessaly::CorvaneUtils::Text::IsSpace;
+using namespace Tessaly::CorvaneUtils::UnitScan;
 
 constexpr WideChar kQuote = u'"';
 constexpr WideChar kLineFeed = u'\n';
-
-const WideString kSizeMarker = u"size=\"";
-const WideString kIndexMarker = u"index=\"";
-const WideString kValueMarker = u"value=\"";
 
 // Child nodes that one Read may create, per code unit of the document, plus
 // a fixed allowance for short or sparse documents. Every real child costs far
@@ -105,7 +104,7 @@ public:
             if (m_pos == m_end && !Refill()) {
                 return;
             }
-            const WideChar* hit = std::find(m_pos, m_end, delimiter);
+            const WideChar* hit = Find(m_pos, m_end, delimiter);
             if (hit != m_end) {
                 m_pos = hit + 1;
                 return;
@@ -114,10 +113,88 @@ public:
         }
     }
 
-    // As `stream >> word`: skips whitespace, then reads a run of others.
-    bool ReadWord(WideString& word)
+    // As `stream >> word` into the list: skips whitespace, then takes a run
+    // of other units; false (failbit) when only whitespace was left.
+    bool AppendWord(std::vector<WideString>& list)
     {
-        word.clear();
+        if (!SkipSpaceBeforeWord()) {
+            return false;
+        }
+        const WideChar* stop = FindSpace(m_pos, m_end);
+        if (stop != m_end) {
+            // The usual case: the word lies within the block.
+            list.emplace_back(m_pos, static_cast<std::size_t>(stop - m_pos));
+            m_pos = stop;
+            return true;
+        }
+        WideString word;
+        TakeWordRuns([&word](const WideChar* run, std::size_t length) { word.append(run, length); });
+        list.push_back(std::move(word));
+        return true;
+    }
+
+    // As AppendWord, the word dropped.
+    bool SkipWord()
+    {
+        if (!SkipSpaceBeforeWord()) {
+            return false;
+        }
+        TakeWordRuns([](const WideChar*, std::size_t) {});
+        return true;
+    }
+
+    // The quote-aware scan of a tag's text after its "<"; false when the
+    // input ends first.
+    // The tag text comes back as a view: into the block when the tag lies
+    // within it (the usual case, no copy), else into `spill`. The view holds
+    // until the next read from this source.
+    bool ReadTagBody(WideString& spill, WideStringView& tag)
+    {
+        if (m_failed || m_atEnd) {
+            m_failed = true;
+            return false;
+        }
+        bool insideQuotes = false;
+        bool spilled = false;
+        for (;;) {
+            if (m_pos == m_end && !Refill()) {
+                m_failed = true;
+                return false;
+            }
+            const WideChar* start = m_pos;
+            while ((m_pos = FindTagSpecial(m_pos, m_end)) != m_end) {
+                const WideChar c = *m_pos;
+                if ((c == u'>' && !insideQuotes) || (c == kLineFeed && insideQuotes)) {
+                    const auto length = static_cast<std::size_t>(m_pos - start);
+                    ++m_pos;
+                    if (spilled) {
+                        spill.append(start, length);
+                        tag = spill;
+                    } else {
+                        tag = WideStringView(start, length);
+                    }
+                    if (c == kLineFeed) {
+                        // Cut back to the last quote, which stays.
+                        tag = tag.substr(0, tag.rfind(kQuote) + 1);
+                    }
+                    return true;
+                }
+                if (c == kQuote) {
+                    insideQuotes = !insideQuotes;
+                }
+                ++m_pos;
+            }
+            if (!spilled) {
+                spill.clear();
+                spilled = true;
+            }
+            spill.append(start, static_cast<std::size_t>(m_pos - start));
+        }
+    }
+
+private:
+    bool SkipSpaceBeforeWord()
+    {
         if (m_failed || m_atEnd) {
             m_failed = true;
             return false;
@@ -131,60 +208,25 @@ public:
                 ++m_pos;
             }
             if (m_pos != m_end) {
-                break;
-            }
-        }
-        for (;;) {
-            const WideChar* start = m_pos;
-            while (m_pos != m_end && !IsSpace(*m_pos)) {
-                ++m_pos;
-            }
-            word.append(start, m_pos);
-            if (m_pos != m_end || !Refill()) {
                 return true;
             }
         }
     }
 
-    // The quote-aware scan of a tag's text after its "<"; false when the
-    // input ends first.
-    bool ReadTagBody(WideString& text)
+    // Hands the word's units to take, a run per block; end of input ends the
+    // word (eofbit only).
+    template <class Take> void TakeWordRuns(Take take)
     {
-        text.clear();
-        if (m_failed || m_atEnd) {
-            m_failed = true;
-            return false;
-        }
-        bool insideQuotes = false;
         for (;;) {
-            if (m_pos == m_end && !Refill()) {
-                m_failed = true;
-                return false;
-            }
             const WideChar* start = m_pos;
-            while (m_pos != m_end) {
-                const WideChar c = *m_pos;
-                if (c == u'>' && !insideQuotes) {
-                    text.append(start, m_pos);
-                    ++m_pos;
-                    return true;
-                }
-                if (c == kLineFeed && insideQuotes) {
-                    text.append(start, m_pos);
-                    ++m_pos;
-                    text.erase(text.rfind(kQuote) + 1);
-                    return true;
-                }
-                if (c == kQuote) {
-                    insideQuotes = !insideQuotes;
-                }
-                ++m_pos;
+            m_pos = FindSpace(m_pos, m_end);
+            take(start, static_cast<std::size_t>(m_pos - start));
+            if (m_pos != m_end || !Refill()) {
+                return;
             }
-            text.append(start, m_pos);
         }
     }
 
-private:
     bool Refill()
     {
         if (m_buffer == nullptr || m_atEnd) {
@@ -233,7 +275,7 @@ private:
 // The number after a marker, read as a wide stream reads an int: leading
 // whitespace, optional sign, digits; 0 when there are none, clamped to the
 // int range on overflow.
-int ReadNumberAt(const WideString& text, std::size_t position)
+int ReadNumberAt(WideStringView text, std::size_t position)
 {
     std::size_t i = position;
     while (i < text.size() && IsSpace(text[i])) {
@@ -265,43 +307,46 @@ int ReadNumberAt(const WideString& text, std::size_t position)
     return static_cast<int>(value);
 }
 
-WideString GetTagName(const WideString& tag)
+// Where the markers' first occurrences end (npos: absent), found in one pass:
+// every marker ends in '=' and a quote.
+// Where the text after each marker's first occurrence begins (npos: the
+// marker is absent). Every marker ends in '=' and a quote, so one pass over
+// the tag's quotes finds all three.
+struct TagMarkers {
+    std::size_t size = WideString::npos;
+    std::size_t index = WideString::npos;
+    std::size_t value = WideString::npos;
+};
+
+bool WordEndsAt(const WideChar* text, std::size_t end, const WideChar* word, std::size_t length)
 {
-    std::size_t begin = 0;
-    while (begin < tag.size() && IsSpace(tag[begin])) {
-        ++begin;
+    return end >= length && std::char_traits<WideChar>::compare(text + end - length, word, length) == 0;
+}
+
+TagMarkers FindMarkers(WideStringView tag)
+{
+    TagMarkers markers;
+    const WideChar* text = tag.data();
+    const WideChar* end = text + tag.size();
+    for (const WideChar* quote = FindQuote(text, end); quote != end; quote = FindQuote(quote + 1, end)) {
+        const auto at = static_cast<std::size_t>(quote - text);
+        if (at == 0 || text[at - 1] != u'=') {
+            continue;
+        }
+        const std::size_t equals = at - 1;
+        if (markers.size == WideString::npos && WordEndsAt(text, equals, u"size", 4)) {
+            markers.size = at + 1;
+        } else if (markers.index == WideString::npos && WordEndsAt(text, equals, u"index", 5)) {
+            markers.index = at + 1;
+        } else if (markers.value == WideString::npos && WordEndsAt(text, equals, u"value", 5)) {
+            markers.value = at + 1;
+        }
     }
-    std::size_t end = begin;
-    while (end < tag.size() && !IsSpace(tag[end])) {
-        ++end;
-    }
-    return tag.substr(begin, end - begin);
+    return markers;
 }
 
-int GetSize(const WideString& tag)
+void ValueTextAt(WideStringView tag, std::size_t begin, WideString& value)
 {
-    const std::size_t at = tag.find(kSizeMarker);
-    return at == WideString::npos ? -1 : ReadNumberAt(tag, at + kSizeMarker.size());
-}
-
-bool HasIndex(const WideString& tag)
-{
-    return tag.find(kIndexMarker) != WideString::npos;
-}
-
-int GetIndex(const WideString& tag)
-{
-    const std::size_t at = tag.find(kIndexMarker);
-    return at == WideString::npos ? 0 : ReadNumberAt(tag, at + kIndexMarker.size());
-}
-
-WideString GetValueText(const WideString& tag)
-{
-    const std::size_t at = tag.find(kValueMarker);
-    if (at == WideString::npos) {
-        return WideString();
-    }
-    const std::size_t begin = at + kValueMarker.size();
     std::size_t end = tag.find(kLineFeed, begin);
     if (end == WideString::npos) {
         end = tag.size();
@@ -310,7 +355,7 @@ WideString GetValueText(const WideString& tag)
     if (lastQuote != WideString::npos && lastQuote >= begin && lastQuote < end) {
         end = lastQuote;
     }
-    return tag.substr(begin, end - begin);
+    value.assign(tag.data() + begin, end - begin);
 }
 
 } // namespace
@@ -338,48 +383,69 @@ private:
         }
         while (!m_source.Failed()) {
             m_source.SkipPast(u'<');
-            if (!m_source.ReadTagBody(m_tag)) {
+            WideStringView tag;
+            if (!m_source.ReadTagBody(m_spill, tag)) {
                 return;
             }
-            if (m_tag == endTag) {
+            if (tag == endTag) {
                 if (callback) {
                     callback->Replace(node);
                 }
                 return;
             }
-            WideString name = GetTagName(m_tag);
-            if (HasIndex(m_tag)) {
-                ReadChild(node, name, GetIndex(m_tag), callback, depth);
+            // The name is the tag's first run of non-whitespace.
+            const WideChar* tagBegin = tag.data();
+            const WideChar* tagEnd = tagBegin + tag.size();
+            const WideChar* name = tagBegin;
+            while (name != tagEnd && IsSpace(*name)) {
+                ++name;
+            }
+            const std::size_t nameLength = static_cast<std::size_t>(FindSpace(name, tagEnd) - name);
+            const TagMarkers markers = FindMarkers(tag);
+            if (markers.index != WideString::npos) {
+                ReadChild(node, name, nameLength, ReadNumberAt(tag, markers.index), callback, depth);
                 continue;
             }
-            const int size = GetSize(m_tag);
+            const int size = markers.size == WideString::npos ? -1 : ReadNumberAt(tag, markers.size);
             if (size >= 0) {
-                ReadArray(node.m_arrays[CKivoString(name)], size);
+                ReadArray(node.m_arrays[CKivoString(name, nameLength)], size);
                 continue;
             }
-            WideString& stored = node.m_values[CKivoString(name)];
-            stored = GetValueText(m_tag);
+            WideString& stored = node.m_values[CKivoString(name, nameLength)];
+            if (markers.value == WideString::npos) {
+                stored.clear();
+            } else {
+                ValueTextAt(tag, markers.value, stored);
+            }
             if (callback) {
-                callback->Find(name, stored);
+                m_name.assign(name, nameLength);
+                callback->Find(m_name, stored);
             }
         }
     }
 
-    void ReadChild(CKivoProjectSettings& node, const WideString& name, int index,
+    void ReadChild(CKivoProjectSettings& node, const WideChar* name, std::size_t nameLength, int index,
                    const CKivoProjectSettings::CallbackPtr& callback, int depth)
     {
         if (depth + 1 > CKivoProjectSettings::MaxReadDepth) {
             throw CKivoReadLimitError("settings document nests indexed elements deeper than " +
                                       std::to_string(CKivoProjectSettings::MaxReadDepth) + " levels");
         }
-        const WideString endTag = u"/" + name;
+        // One end-tag text per depth, reused: the name lives in the tag text, which
+        // the child's parse overwrites.
+        if (m_endTags.size() <= static_cast<std::size_t>(depth + 1)) {
+            m_endTags.resize(static_cast<std::size_t>(depth + 2));
+        }
+        WideString& endTag = m_endTags[static_cast<std::size_t>(depth + 1)];
+        endTag.assign(1, u'/');
+        endTag.append(name, nameLength);
         if (index < 0) {
             // No meaning: read the element so the scan stays in step, then drop it.
             CKivoProjectSettings scratch;
             ReadSettings(scratch, endTag, callback, depth + 1);
             return;
         }
-        CKivoString key(name);
+        CKivoString key(endTag.data() + 1, nameLength);
         auto it = node.m_children.lower_bound(key);
         const bool present = it != node.m_children.end() && !(key < it->first);
         const std::size_t existing = present ? it->second.size() : 0;
@@ -413,17 +479,18 @@ private:
             list.reserve(room);
         }
         for (std::size_t i = 0; i < declared; ++i) {
-            if (!m_source.ReadWord(m_word)) {
+            if (!m_source.AppendWord(list)) {
                 return;
             }
-            list.push_back(m_word);
         }
-        m_source.ReadWord(m_word);
+        // The word after the array's words, normally its end tag.
+        m_source.SkipWord();
     }
 
     CharSource m_source;
-    WideString m_tag;
-    WideString m_word;
+    WideString m_spill;
+    WideString m_name;
+    std::deque<WideString> m_endTags;
     std::size_t m_nodesCreated = 0;
 };
 

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "platform/WideString.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Searches over 16-bit code units, eight at a time where SSE2 is there; the
+// reader spends most of its time in them.
+namespace Tessaly::CorvaneUtils::UnitScan {
+
+#if defined(__SSE2__)
+namespace detail {
+
+inline __m128i Load(const WideChar* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+inline const WideChar* At(const WideChar* p, int mask)
+{
+    return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
+}
+
+} // namespace detail
+#endif
+
+// First unit of [p, end) that is whitespace as the classic locale has it.
+inline const WideChar* FindSpace(const WideChar* p, const WideChar* end)
+{
+    for (;;) {
+#if defined(__SSE2__)
+        // Whitespace is at most 0x20: find such a candidate first.
+        const __m128i space = _mm_set1_epi16(0x20);
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 8) {
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(detail::Load(p), space), zero));
+            if (mask != 0) {
+                p = detail::At(p, mask);
+                break;
+            }
+            p += 8;
+        }
+#endif
+        while (p != end && *p > u' ') {
+            ++p;
+        }
+        if (p == end || Text::IsSpace(*p)) {
+            return p;
+        }
+        ++p;
+    }
+}
+
+// First quote of [p, end).
+inline const WideChar* FindQuote(const WideChar* p, const WideChar* end)
+{
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi16(u'"');
+    while (end - p >= 8) {
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(detail::Load(p), quote));
+        if (mask != 0) {
+            return detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && *p != u'"') {
+        ++p;
+    }
+    return p;
+}
+
+// First '>', quote or line feed of [p, end): the units that steer a tag scan.
+inline const WideChar* FindTagSpecial(const WideChar* p, const WideChar* end)
+{
+#if defined(__SSE2__)
+    const __m128i gt = _mm_set1_epi16(u'>');
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    while (end - p >= 8) {
+        const __m128i units = detail::Load(p);
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quote)),
+                                          _mm_cmpeq_epi16(units, lf));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0) {
+            return detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && *p != u'>' && *p != u'"' && *p != u'\n') {
+        ++p;
+    }
+    return p;
+}
+
+// First unit equal to c of [p, end).
+inline const WideChar* Find(const WideChar* p, const WideChar* end, WideChar c)
+{
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    while (end - p >= 8) {
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(detail::Load(p), wanted));
+        if (mask != 0) {
+            return detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && *p != c) {
+        ++p;
+    }
+    return p;
+}
+
+} // namespace Tessaly::CorvaneUtils::UnitScan

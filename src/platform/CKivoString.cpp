@@ -1,4 +1,5 @@
 #include "platform/CKivoString.h"
+#include "platform/UnitScan.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,11 +10,7 @@ namespace {
 
 std::size_t LengthBeforeNul(const WideChar* text, std::size_t limit) noexcept
 {
-    std::size_t n = 0;
-    while (n < limit && text[n] != WideChar(0)) {
-        ++n;
-    }
-    return n;
+    return static_cast<std::size_t>(Tessaly::CorvaneUtils::UnitScan::Find(text, text + limit, WideChar(0)) - text);
 }
 
 } // namespace
@@ -28,11 +25,11 @@ CKivoString::CKivoString(const unsigned short* text) : CKivoString(reinterpret_c
 CKivoString::CKivoString(const WideChar* text) : CKivoString()
 {
     if (text != nullptr) {
-        Assign(text, LengthBeforeNul(text, std::numeric_limits<std::size_t>::max()));
+        Assign(text, std::char_traits<WideChar>::length(text));
     }
 }
 
-CKivoString::CKivoString(const WideChar* text, std::size_t length) : CKivoString()
+void CKivoString::AssignLong(const WideChar* text, std::size_t length)
 {
     Assign(text, LengthBeforeNul(text, length));
 }
@@ -91,24 +88,6 @@ void CKivoString::clear() noexcept
 {
     Release();
     m_storage.inlineText[0] = WideChar(0);
-}
-
-bool CKivoString::operator==(const CKivoString& other) const noexcept
-{
-    return m_length == other.m_length && std::char_traits<WideChar>::compare(data(), other.data(), m_length) == 0;
-}
-
-int CKivoString::Compare(const CKivoString& other) const noexcept
-{
-    const std::uint32_t common = std::min(m_length, other.m_length);
-    const WideChar* a = data();
-    const WideChar* b = other.data();
-    for (std::uint32_t i = 0; i < common; ++i) {
-        if (a[i] != b[i]) {
-            return static_cast<std::uint16_t>(a[i]) < static_cast<std::uint16_t>(b[i]) ? -1 : 1;
-        }
-    }
-    return m_length < other.m_length ? -1 : (m_length > other.m_length ? 1 : 0);
 }
 
 void CKivoString::Assign(const WideChar* text, std::size_t length)

@@ -2,6 +2,8 @@
 
 #include "platform/WideString.h"
 
+#include <cstddef>
+
 namespace Tessaly::CorvaneUtils {
 
 // A wide stream buffer over text that already exists in memory: the range
@@ -16,6 +18,12 @@ struct wmembuf : WideStreamBuf {
         setg(begin, begin, const_cast<WideChar*>(last));
     }
     ~wmembuf() override = default;
+
+    // The unread rest of the text, for a reader that scans it in place, and
+    // the way to mark units as read by such a reader.
+    const WideChar* Next() const noexcept { return gptr(); }
+    const WideChar* End() const noexcept { return egptr(); }
+    void Consume(std::size_t count) noexcept { setg(eback(), gptr() + count, egptr()); }
 };
 
 } // namespace Tessaly::CorvaneUtils

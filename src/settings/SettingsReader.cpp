@@ -1,5 +1,6 @@
+#include "platform/UnitScan.h"
+#include "platform/wmembuf.h"
 #include "settings/CKivoProjectSettings.h"
-#include "settings/detail/UnitScan.h"
 
 #include <algorithm>
 #include <climits>
@@ -17,11 +18,14 @@ using namespace Tessaly::CorvaneUtils::UnitScan;
 constexpr WideChar kQuote = u'"';
 constexpr WideChar kLineFeed = u'\n';
 
-// Child nodes that one Read may create, per code unit of the document, plus
-// a fixed allowance for short or sparse documents. Every real child costs far
-// more than sixteen code units of text.
-constexpr std::size_t kNodesPerCodeUnitDivisor = 16;
-constexpr std::size_t kNodeAllowance = 4096;
+// Each child node that a Read creates is charged sixteen code units, or its
+// name's length if that is more, against the document's length plus a fixed
+// allowance (4096 children of short names) for short or sparse documents. A
+// real child costs more than that in text (its name twice and its tags), and
+// an empty child written out takes a few times its charge, so what Write
+// makes of a tree stays linear in the document it was read from.
+constexpr std::size_t kUnitsPerNode = 16;
+constexpr std::size_t kUnitAllowance = 4096 * kUnitsPerNode;
 
 // Pulls code units from the stream's buffer in blocks and keeps the stream's
 // state as the standard extractors would: end of input sets eofbit, a read
@@ -34,6 +38,14 @@ public:
         if (m_buffer == nullptr || !stream.good()) {
             m_failed = true;
             m_buffer = nullptr;
+            return;
+        }
+        // Text already in memory is scanned where it lies, without a copy.
+        m_memory = dynamic_cast<Tessaly::CorvaneUtils::wmembuf*>(m_buffer);
+        if (m_memory != nullptr) {
+            m_pos = m_memory->Next();
+            m_end = m_memory->End();
+            m_consumed = static_cast<std::size_t>(m_end - m_pos);
         }
     }
 
@@ -42,7 +54,9 @@ public:
 
     ~CharSource()
     {
-        if (m_buffer != nullptr) {
+        if (m_memory != nullptr) {
+            m_memory->Consume(static_cast<std::size_t>(m_pos - m_memory->Next()));
+        } else if (m_buffer != nullptr) {
             while (m_end > m_pos) {
                 if (WideStreamBuf::traits_type::eq_int_type(m_buffer->sputbackc(*--m_end),
                                                             WideStreamBuf::traits_type::eof())) {
@@ -73,7 +87,7 @@ public:
     std::size_t KnownRemaining() const
     {
         std::size_t remaining = static_cast<std::size_t>(m_end - m_pos);
-        if (m_buffer != nullptr && !m_atEnd) {
+        if (m_buffer != nullptr && m_memory == nullptr && !m_atEnd) {
             const std::streamsize avail = m_buffer->in_avail();
             if (avail > 0) {
                 remaining += static_cast<std::size_t>(avail);
@@ -229,7 +243,7 @@ private:
 
     bool Refill()
     {
-        if (m_buffer == nullptr || m_atEnd) {
+        if (m_buffer == nullptr || m_memory != nullptr || m_atEnd) {
             m_atEnd = true;
             return false;
         }
@@ -264,6 +278,7 @@ private:
 
     WideIStream& m_stream;
     WideStreamBuf* m_buffer;
+    Tessaly::CorvaneUtils::wmembuf* m_memory = nullptr;
     WideChar m_block[kBlockSize];
     const WideChar* m_pos = m_block;
     const WideChar* m_end = m_block;
@@ -347,15 +362,17 @@ TagMarkers FindMarkers(WideStringView tag)
 
 void ValueTextAt(WideStringView tag, std::size_t begin, WideString& value)
 {
-    std::size_t end = tag.find(kLineFeed, begin);
-    if (end == WideString::npos) {
-        end = tag.size();
+    // The run after the marker up to the first line feed, cut at its last
+    // quote if it has one.
+    const WideChar* first = tag.data() + begin;
+    const WideChar* last = Find(first, tag.data() + tag.size(), kLineFeed);
+    for (const WideChar* p = last; p != first; --p) {
+        if (p[-1] == kQuote) {
+            last = p - 1;
+            break;
+        }
     }
-    const std::size_t lastQuote = tag.rfind(kQuote, end == begin ? WideString::npos : end - 1);
-    if (lastQuote != WideString::npos && lastQuote >= begin && lastQuote < end) {
-        end = lastQuote;
-    }
-    value.assign(tag.data() + begin, end - begin);
+    value.assign(first, static_cast<std::size_t>(last - first));
 }
 
 } // namespace
@@ -454,16 +471,16 @@ private:
             // Checked before the list is made, so a refused index leaves no
             // empty entry behind.
             const std::size_t growth = wanted - existing;
-            const std::size_t budget =
-                (m_source.Consumed() + m_source.KnownRemaining()) / kNodesPerCodeUnitDivisor + kNodeAllowance;
-            if (growth > budget || m_nodesCreated > budget - growth) {
+            const std::size_t cost = std::max(kUnitsPerNode, nameLength);
+            const std::size_t budget = m_source.Consumed() + m_source.KnownRemaining() + kUnitAllowance;
+            if (m_unitsCharged > budget || growth > (budget - m_unitsCharged) / cost) {
                 throw CKivoReadLimitError("settings document gives child index " + std::to_string(index) +
                                           ", more children than its length can hold");
             }
             if (!present) {
                 it = node.m_children.emplace_hint(it, std::move(key), std::vector<CKivoProjectSettings>());
             }
-            m_nodesCreated += growth;
+            m_unitsCharged += growth * cost;
             it->second.resize(wanted);
         }
         ReadSettings(it->second[static_cast<std::size_t>(index)], endTag, callback, depth + 1);
@@ -491,7 +508,7 @@ private:
     WideString m_spill;
     WideString m_name;
     std::deque<WideString> m_endTags;
-    std::size_t m_nodesCreated = 0;
+    std::size_t m_unitsCharged = 0;
 };
 
 bool CKivoProjectSettings::Read(WideIStream& stream, const CallbackPtr& callback)

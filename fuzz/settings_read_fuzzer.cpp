@@ -86,6 +86,16 @@ bool NotInWord(WideChar c)
     return IsSpace(c) || c == u'\uffff';
 }
 
+// A value ending in "size=" or "index=" meets the writer's closing quote and
+// becomes a marker: the element reads back as an array or a child.
+bool EndsLikeAMarker(const WideString& text)
+{
+    const auto endsWith = [&text](const WideString& tail) {
+        return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return endsWith(u"size=") || endsWith(u"index=");
+}
+
 bool NameCarries(const CKivoString& name)
 {
     return !name.empty() && !HasUnit(name.ToWideString(), NotInName);
@@ -95,7 +105,7 @@ bool NameCarries(const CKivoString& name)
 bool FormatCarries(const CKivoProjectSettings& node)
 {
     for (const auto& [name, text] : node.Values()) {
-        if (!NameCarries(name) || HasUnit(text, NotInValue)) {
+        if (!NameCarries(name) || HasUnit(text, NotInValue) || EndsLikeAMarker(text)) {
             return false;
         }
     }

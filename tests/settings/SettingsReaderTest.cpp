@@ -355,6 +355,23 @@ TEST(SettingsReaderBadInput, AnIndexBeyondWhatTheTextCanHoldEndsTheRead)
     }
 }
 
+TEST(SettingsReaderBadInput, ALongNameCountsAgainstTheBound)
+{
+    // Every empty child writes its name twice: 4001 children of a name of
+    // 5000 units would make a 40-million-unit document of a 5000-unit one.
+    const WideString name(5000, u'N');
+    EXPECT_THROW(ReadBody(u"<" + name + u" index=\"4000\">\n</" + name + u">\n"), CKivoReadLimitError);
+
+    // A real document pays for each child in its own text.
+    WideString body;
+    for (int i = 0; i < 300; ++i) {
+        body += u"<" + name + u" index=\"" + W(std::to_string(i)) + u"\">\n</" + name + u">\n";
+    }
+    const CKivoProjectSettings tree = ReadBody(body);
+    EXPECT_EQ(tree.Children().at(CKivoString(name)).size(), 300u);
+    EXPECT_LT(WriteText(tree).size(), 2 * Document(body).size());
+}
+
 TEST(SettingsReaderBadInput, ManyIndexesTogetherAreBoundedToo)
 {
     // Each index alone is modest; together they ask for far more nodes than

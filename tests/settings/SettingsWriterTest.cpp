@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace TestSupport;
@@ -267,6 +268,19 @@ private:
 
     std::mt19937 m_random;
 };
+
+TEST(SettingsRoundTrip, AValueEndingLikeAMarkerComesBackAsAnotherKind)
+{
+    // The writer's closing quote completes the marker; the array then takes
+    // the next word (here the root's end tag) as its own end tag.
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"xsize=", "{a[]}"}, {u"xindex=", R"({a:[{/settings=""}]})"}, {u"xvalue=", R"({a="xvalue="})"}};
+    for (const auto& [value, expected] : cases) {
+        CKivoProjectSettings tree;
+        tree.SetValue(u"a", WideString(value));
+        EXPECT_EQ(Describe(ReadText(WriteText(tree))), expected) << Narrow(value);
+    }
+}
 
 TEST(SettingsRoundTrip, AWrittenTreeReadsBackEqualAndItsDocumentByteForByte)
 {

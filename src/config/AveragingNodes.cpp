@@ -45,26 +45,53 @@ bool IsPlainInt32Text(const WideString& word)
 }
 
 // The words as 32-bit integers in decimal text, up to the first word that is
-// not one; an absent array gives an empty one. Words already in that form
-// are kept as they are, which spares a conversion each way.
-void CopyIntegerArray(const CKivoProjectSettings& from, const WideChar* name, CKivoProjectSettings& to)
+// not one; words already in that form stay as they are, which spares a
+// conversion each way.
+void NormaliseIntegerWords(std::vector<WideString>& words)
 {
-    std::vector<WideString> words;
-    const auto array = from.Arrays().find(CKivoString(name));
-    if (array != from.Arrays().end()) {
-        words.reserve(array->second.size());
-        for (const WideString& word : array->second) {
-            std::int32_t value = 0;
-            if (IsPlainInt32Text(word)) {
-                words.push_back(word);
-            } else if (SettingsText::ToInt32(word, value)) {
-                words.push_back(SettingsText::FromInteger(value));
-            } else {
-                break;
-            }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        std::int32_t value = 0;
+        if (IsPlainInt32Text(words[i])) {
+            continue;
+        }
+        if (!SettingsText::ToInt32(words[i], value)) {
+            words.resize(i);
+            return;
+        }
+        words[i] = SettingsText::FromInteger(value);
+    }
+}
+
+// As CKivoString keeps them: each word up to its first NUL.
+void CutWordsAtNul(std::vector<WideString>& words)
+{
+    for (WideString& word : words) {
+        const std::size_t nul = word.find(WideChar(0));
+        if (nul != WideString::npos) {
+            word.resize(nul);
         }
     }
-    to.SetArray(name, words);
+}
+
+// The averaging node of a boundary condition that leaves the tree: its
+// arrays move over instead of being copied; the result equals
+// MakeAveragingNode's.
+CKivoProjectSettings MakeAveragingNodeFrom(CKivoProjectSettings&& bc, unsigned short nodeId)
+{
+    CKivoProjectSettings node;
+    node.SetValue(NodeIdName, static_cast<int>(nodeId));
+    std::vector<WideString> words;
+    for (const WideChar* name : {ExcludedFacesKeysName, FacesKeysName}) {
+        words.clear();
+        bc.TakeArray(name, words);
+        NormaliseIntegerWords(words);
+        node.SetArray(name, std::move(words));
+    }
+    words.clear();
+    bc.TakeArray(BodiesIdsName, words);
+    CutWordsAtNul(words);
+    node.SetArray(BodiesIdsName, std::move(words));
+    return node;
 }
 
 } // namespace
@@ -80,14 +107,7 @@ WideString GetGuid(const CKivoProjectSettings& node)
 
 CKivoProjectSettings MakeAveragingNode(const CKivoProjectSettings& bc, unsigned short nodeId)
 {
-    CKivoProjectSettings node;
-    node.SetValue(NodeIdName, static_cast<int>(nodeId));
-    CopyIntegerArray(bc, ExcludedFacesKeysName, node);
-    CopyIntegerArray(bc, FacesKeysName, node);
-    std::vector<CKivoString> bodies;
-    bc.GetArray(BodiesIdsName, bodies);
-    node.SetArray(BodiesIdsName, bodies);
-    return node;
+    return MakeAveragingNodeFrom(CKivoProjectSettings(bc), nodeId);
 }
 
 ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap)
@@ -105,36 +125,51 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
     // averaging nodes follow the boundary conditions' document order, so the
     // output does not depend on the hash map's order. One lookup per
     // boundary condition keeps this linear.
-    std::vector<bool> matched(bcs->size(), false);
-    NodeList averagingNodes;
+    constexpr int NotCoupled = -1;
+    std::vector<int> nodeIds(bcs->size(), NotCoupled);
+    std::size_t coupled = 0;
     {
+        const CKivoString guidKey(GuidName);
+        WideString guid;
         std::unordered_set<const NativeNodeMap::value_type*> used;
         for (std::size_t i = 0; i < bcs->size(); ++i) {
-            const auto entry = nodeMap.find(GetGuid((*bcs)[i]));
+            // The GUID text as GetGuid gives it, without its two copies.
+            const auto& values = (*bcs)[i].Values();
+            const auto value = values.find(guidKey);
+            if (value == values.end()) {
+                guid.clear();
+            } else {
+                guid.assign(value->second.c_str());
+            }
+            const auto entry = nodeMap.find(guid);
             if (entry != nodeMap.end() && used.insert(&*entry).second) {
-                matched[i] = true;
-                averagingNodes.push_back(MakeAveragingNode((*bcs)[i], entry->second));
+                nodeIds[i] = entry->second;
+                ++coupled;
             }
         }
     }
-    NodeList remaining;
-    remaining.reserve(bcs->size() - averagingNodes.size());
 
-    CKivoProjectSettings container;
-    container.SetChildren(AveragingNodeName, std::move(averagingNodes));
-    settings.SetChild(AveragingNodesName, std::move(container));
-
-    // Everything that may fail is done: the boundary conditions now move,
-    // none is copied, and the matched ones leave the list in one pass.
+    // The boundary conditions now move, none is copied, and the coupled ones
+    // leave the list in one pass.
     CKivoProjectSettings feature;
     settings.TakeChild(FeaturesBCName, feature);
     NodeList all;
     feature.TakeChildren(BCName, all);
+    NodeList averagingNodes;
+    averagingNodes.reserve(coupled);
+    NodeList remaining;
+    remaining.reserve(all.size() - coupled);
     for (std::size_t i = 0; i < all.size(); ++i) {
-        if (!matched[i]) {
+        if (nodeIds[i] == NotCoupled) {
             remaining.push_back(std::move(all[i]));
+        } else {
+            averagingNodes.push_back(MakeAveragingNodeFrom(std::move(all[i]), static_cast<unsigned short>(nodeIds[i])));
         }
     }
+
+    CKivoProjectSettings container;
+    container.SetChildren(AveragingNodeName, std::move(averagingNodes));
+    settings.SetChild(AveragingNodesName, std::move(container));
     feature.SetChildren(BCName, std::move(remaining));
     settings.SetChild(FeaturesBCName, std::move(feature));
     return StepSucceeded;

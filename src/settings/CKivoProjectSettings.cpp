@@ -143,6 +143,24 @@ void CKivoProjectSettings::SetArray(const WideChar* name, const std::vector<Wide
     list.assign(words.begin(), words.end());
 }
 
+void CKivoProjectSettings::SetArray(const WideChar* name, std::vector<WideString>&& words)
+{
+    std::vector<WideString> taken(std::move(words));
+    words.clear();
+    m_arrays[CKivoString(name)] = std::move(taken);
+}
+
+bool CKivoProjectSettings::TakeArray(const WideChar* name, std::vector<WideString>& words)
+{
+    const auto it = m_arrays.find(CKivoString(name));
+    if (it == m_arrays.end()) {
+        return false;
+    }
+    words = std::move(it->second);
+    it->second.clear();
+    return true;
+}
+
 bool CKivoProjectSettings::GetChild(const WideChar* name, CKivoProjectSettings& child) const
 {
     const auto it = m_children.find(CKivoString(name));

@@ -82,6 +82,9 @@ public:
     template <class T> bool GetArray(const WideChar* name, std::vector<T>& words) const;
     void SetArray(const WideChar* name, const std::vector<CKivoString>& words);
     void SetArray(const WideChar* name, const std::vector<WideString>& words);
+    void SetArray(const WideChar* name, std::vector<WideString>&& words);
+    // As GetArray, but the words are moved out and the entry left empty.
+    bool TakeArray(const WideChar* name, std::vector<WideString>& words);
     template <class T> void SetArray(const WideChar* name, const std::vector<T>& words);
 
     // Children. The copying forms are the document's contract; the moving

@@ -41,16 +41,9 @@ CKivoString::CKivoString(const CKivoString& other) : CKivoString()
     Assign(other.data(), other.m_length);
 }
 
-CKivoString::CKivoString(CKivoString&& other) noexcept : m_length(other.m_length), m_capacity(other.m_capacity)
+CKivoString::CKivoString(CKivoString&& other) noexcept
 {
-    if (other.IsInline()) {
-        std::memcpy(m_storage.inlineText, other.m_storage.inlineText, (m_length + 1) * sizeof(WideChar));
-    } else {
-        m_storage.heapText = other.m_storage.heapText;
-    }
-    other.m_length = 0;
-    other.m_capacity = 0;
-    other.m_storage.inlineText[0] = WideChar(0);
+    TakeFrom(other);
 }
 
 CKivoString& CKivoString::operator=(const CKivoString& other)
@@ -65,18 +58,23 @@ CKivoString& CKivoString::operator=(CKivoString&& other) noexcept
 {
     if (this != &other) {
         Release();
-        m_length = other.m_length;
-        m_capacity = other.m_capacity;
-        if (other.IsInline()) {
-            std::memcpy(m_storage.inlineText, other.m_storage.inlineText, (m_length + 1) * sizeof(WideChar));
-        } else {
-            m_storage.heapText = other.m_storage.heapText;
-        }
-        other.m_length = 0;
-        other.m_capacity = 0;
-        other.m_storage.inlineText[0] = WideChar(0);
+        TakeFrom(other);
     }
     return *this;
+}
+
+void CKivoString::TakeFrom(CKivoString& other) noexcept
+{
+    m_length = other.m_length;
+    m_capacity = other.m_capacity;
+    if (other.IsInline()) {
+        std::memcpy(m_storage.inlineText, other.m_storage.inlineText, (m_length + 1) * sizeof(WideChar));
+    } else {
+        m_storage.heapText = other.m_storage.heapText;
+    }
+    other.m_length = 0;
+    other.m_capacity = 0;
+    other.m_storage.inlineText[0] = WideChar(0);
 }
 
 CKivoString::~CKivoString()

@@ -76,6 +76,8 @@ private:
     void Assign(const WideChar* text, std::size_t length);
     void AssignLong(const WideChar* text, std::size_t length);
     void Release() noexcept;
+    // Takes other's text; this string holds nothing yet.
+    void TakeFrom(CKivoString& other) noexcept;
 
     std::uint32_t m_length = 0;
     std::uint32_t m_capacity = 0; // 0: text is inline

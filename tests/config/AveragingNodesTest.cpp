@@ -286,7 +286,8 @@ TEST(AveragingNodes, AgreesWithTheCopyingAlgorithm)
     const auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
     for (int round = 0; round < 20; ++round) {
         std::vector<WideString> bcs;
-        const int count = pick(60);
+        // At least one: without a "BC" list the step refuses the document.
+        const int count = 1 + pick(60);
         for (int i = 0; i < count; ++i) {
             const WideString guid = u"g" + W(std::to_string(pick(40)));
             static const char16_t* const keys[] = {u"0",           u"-0",         u"+7",         u"007",
@@ -304,8 +305,10 @@ TEST(AveragingNodes, AgreesWithTheCopyingAlgorithm)
         const CKivoProjectSettings tree = ReadBody(Features(bcs) + u"<Other value=\"1\"/>\n");
         NativeNodeMap nodeMap;
         for (int k = pick(40); k > 0; --k) {
-            nodeMap.emplace(pick(8) == 0 ? WideString() : u"g" + W(std::to_string(pick(50))),
-                            static_cast<unsigned short>(pick(65536)));
+            // One draw per statement: argument order differs between compilers.
+            const bool emptyKey = pick(8) == 0;
+            const WideString key = emptyKey ? WideString() : u"g" + W(std::to_string(pick(50)));
+            nodeMap.emplace(key, static_cast<unsigned short>(pick(65536)));
         }
         CKivoProjectSettings moved = tree;
         ASSERT_EQ(CreateAveragingNodes(moved, nodeMap), StepSucceeded);

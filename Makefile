@@ -1,12 +1,12 @@
 # Thin entry points over the CMake presets; see README.md.
 
 BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev libboost-filesystem-dev \
-                  libgtest-dev libbenchmark-dev libpugixml-dev libcli11-dev nlohmann-json3-dev
+                  libgtest-dev libpugixml-dev libcli11-dev nlohmann-json3-dev
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 LOCALE_PACKAGES := locales
 MONO_PACKAGES  := mono-mcs mono-runtime
 
-.PHONY: all deps build demo test asan-test fuzz-build fuzz bench bench-dotnet clean
+.PHONY: all deps build demo test clang-test asan-test fuzz-build fuzz bench bench-dotnet clean
 
 all: build
 
@@ -34,6 +34,13 @@ demo: build
 	@cat build/demo/pump-housing.xml
 	@echo "== goals of examples/pump-housing.settings"
 	$(TOOL) goals examples/pump-housing.settings
+
+# The same suite built with clang, which must build it warning-free too.
+clang-test: deps
+	@scripts/ensure-packages $(FUZZ_PACKAGES)
+	cmake --preset clang
+	cmake --build --preset clang
+	ctest --preset clang
 
 asan-test: deps
 	cmake --preset asan

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/Export.h"
+#include "platform/Export.h"
 
 #include <stdexcept>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "api/Errors.h"
-#include "api/Export.h"
+#include "platform/Export.h"
 #include "api/HostInterfaces.h"
 #include "config/NativeTandrelXmlConfig.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/NativeCorvaneProject.h"
+#include "platform/Export.h"
 
 #include <cstddef>
 
@@ -18,7 +19,7 @@ enum class ProjectStatus {
 };
 
 // One line a person can act on, e.g. the document has no "Features_BC" node.
-const char* Describe(ProjectStatus status) noexcept;
+TANDREL_API const char* Describe(ProjectStatus status) noexcept;
 
 // The outcome of a run over a project list: projects [0, ProjectsWritten)
 // were written; when Status is not Written, project ProjectsWritten failed
@@ -34,7 +35,7 @@ struct ConfigurationResult {
 // text, read it, adjust it for the coupled run and write it; stop at the
 // first project that fails. Exceptions (the stream reader's, allocation,
 // the reader's limits) pass out with everything released.
-ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects);
-bool WriteTandrelXmlConfigFiles(NativeProjectList projects);
+TANDREL_API ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects);
+TANDREL_API bool WriteTandrelXmlConfigFiles(NativeProjectList projects);
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Export.h"
 #include "platform/WideString.h"
 
 #include <map>
@@ -9,6 +10,6 @@ namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 // The goal-values entry: every goal of the document's convergence options,
 // keyed by its GUID text as the document holds it (code-unit order), with its
 // initial value from the ambient Excel parameters.
-std::map<WideString, double> CollectGoalInitialValues(const WideString& text);
+TANDREL_API std::map<WideString, double> CollectGoalInitialValues(const WideString& text);
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -1,7 +1,6 @@
 #include "platform/CKivoString.h"
 #include "platform/UnitScan.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <stdexcept>

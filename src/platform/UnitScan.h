@@ -53,25 +53,6 @@ inline const WideChar* FindSpace(const WideChar* p, const WideChar* end)
     }
 }
 
-// First quote of [p, end).
-inline const WideChar* FindQuote(const WideChar* p, const WideChar* end)
-{
-#if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi16(u'"');
-    while (end - p >= 8) {
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(detail::Load(p), quote));
-        if (mask != 0) {
-            return detail::At(p, mask);
-        }
-        p += 8;
-    }
-#endif
-    while (p != end && *p != u'"') {
-        ++p;
-    }
-    return p;
-}
-
 // First '>', quote or line feed of [p, end): the units that steer a tag scan.
 inline const WideChar* FindTagSpecial(const WideChar* p, const WideChar* end)
 {

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstddef>
 #include <deque>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -96,17 +95,6 @@ public:
         return remaining;
     }
 
-    // Reads one unit; false at end of input (eofbit and failbit set).
-    bool Get(WideChar& c)
-    {
-        if (m_pos == m_end && !Refill()) {
-            m_failed = true;
-            return false;
-        }
-        c = *m_pos++;
-        return true;
-    }
-
     // Discards units up to and including the next `delimiter`. End of input
     // sets only eofbit, as ignore() does.
     void SkipPast(WideChar delimiter)
@@ -158,10 +146,9 @@ public:
     }
 
     // The quote-aware scan of a tag's text after its "<"; false when the
-    // input ends first.
-    // The tag text comes back as a view: into the block when the tag lies
-    // within it (the usual case, no copy), else into `spill`. The view holds
-    // until the next read from this source.
+    // input ends first. The text comes back as a view: into the block when
+    // the tag lies within it (the usual case, no copy), else into `spill`.
+    // The view holds until the next read from this source.
     bool ReadTagBody(WideString& spill, WideStringView& tag)
     {
         if (m_failed || m_atEnd) {
@@ -322,8 +309,6 @@ int ReadNumberAt(WideStringView text, std::size_t position)
     return static_cast<int>(value);
 }
 
-// Where the markers' first occurrences end (npos: absent), found in one pass:
-// every marker ends in '=' and a quote.
 // Where the text after each marker's first occurrence begins (npos: the
 // marker is absent). Every marker ends in '=' and a quote, so one pass over
 // the tag's quotes finds all three.
@@ -343,7 +328,7 @@ TagMarkers FindMarkers(WideStringView tag)
     TagMarkers markers;
     const WideChar* text = tag.data();
     const WideChar* end = text + tag.size();
-    for (const WideChar* quote = FindQuote(text, end); quote != end; quote = FindQuote(quote + 1, end)) {
+    for (const WideChar* quote = Find(text, end, kQuote); quote != end; quote = Find(quote + 1, end, kQuote)) {
         const auto at = static_cast<std::size_t>(quote - text);
         if (at == 0 || text[at - 1] != u'=') {
             continue;

@@ -73,11 +73,30 @@ void CutWordsAtNul(std::vector<WideString>& words)
     }
 }
 
-// The averaging node of a boundary condition that leaves the tree: its
-// arrays move over instead of being copied; the result equals
-// MakeAveragingNode's.
-CKivoProjectSettings MakeAveragingNodeFrom(CKivoProjectSettings&& bc, unsigned short nodeId)
+// The node's "GUID" text up to its first NUL, as a CKivoString holds it, or
+// the empty text; written into `guid` so a loop reuses its room.
+void AssignGuid(const CKivoProjectSettings& node, WideString& guid)
 {
+    const auto value = node.Values().find(CKivoString(GuidName));
+    if (value == node.Values().end()) {
+        guid.clear();
+    } else {
+        guid.assign(value->second.c_str());
+    }
+}
+
+} // namespace
+
+WideString GetGuid(const CKivoProjectSettings& node)
+{
+    WideString guid;
+    AssignGuid(node, guid);
+    return guid;
+}
+
+CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short nodeId)
+{
+    // The boundary condition leaves the tree, so its arrays move over.
     CKivoProjectSettings node;
     node.SetValue(NodeIdName, static_cast<int>(nodeId));
     std::vector<WideString> words;
@@ -92,22 +111,6 @@ CKivoProjectSettings MakeAveragingNodeFrom(CKivoProjectSettings&& bc, unsigned s
     CutWordsAtNul(words);
     node.SetArray(BodiesIdsName, std::move(words));
     return node;
-}
-
-} // namespace
-
-WideString GetGuid(const CKivoProjectSettings& node)
-{
-    CKivoString guid;
-    if (node.GetValue(GuidName, guid)) {
-        return guid.ToWideString();
-    }
-    return WideString();
-}
-
-CKivoProjectSettings MakeAveragingNode(const CKivoProjectSettings& bc, unsigned short nodeId)
-{
-    return MakeAveragingNodeFrom(CKivoProjectSettings(bc), nodeId);
 }
 
 ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap)
@@ -129,18 +132,10 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
     std::vector<int> nodeIds(bcs->size(), NotCoupled);
     std::size_t coupled = 0;
     {
-        const CKivoString guidKey(GuidName);
         WideString guid;
         std::unordered_set<const NativeNodeMap::value_type*> used;
         for (std::size_t i = 0; i < bcs->size(); ++i) {
-            // The GUID text as GetGuid gives it, without its two copies.
-            const auto& values = (*bcs)[i].Values();
-            const auto value = values.find(guidKey);
-            if (value == values.end()) {
-                guid.clear();
-            } else {
-                guid.assign(value->second.c_str());
-            }
+            AssignGuid((*bcs)[i], guid);
             const auto entry = nodeMap.find(guid);
             if (entry != nodeMap.end() && used.insert(&*entry).second) {
                 nodeIds[i] = entry->second;
@@ -163,7 +158,7 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
         if (nodeIds[i] == NotCoupled) {
             remaining.push_back(std::move(all[i]));
         } else {
-            averagingNodes.push_back(MakeAveragingNodeFrom(std::move(all[i]), static_cast<unsigned short>(nodeIds[i])));
+            averagingNodes.push_back(MakeAveragingNode(std::move(all[i]), static_cast<unsigned short>(nodeIds[i])));
         }
     }
 

@@ -31,7 +31,8 @@ CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
 // Averaging nodes in place of the boundary conditions the node map names.
 // NoFeaturesBC / NoBCList leave the tree unchanged.
 ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap);
-CKivoProjectSettings MakeAveragingNode(const CKivoProjectSettings& bc, unsigned short nodeId);
+// The averaging node of a boundary condition that leaves the tree.
+CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short nodeId);
 WideString GetGuid(const CKivoProjectSettings& node);
 
 // Switches on the physical-time limit of a transient run (NoConvergenceOptions

@@ -1,5 +1,6 @@
 #include "InputFile.h"
 
+#include "TextDecoding.h"
 #include "ToolError.h"
 
 #include <cerrno>
@@ -67,6 +68,16 @@ std::string ReadFileBytes(const std::string& path, const std::string& name)
 std::string ReadStandardInputBytes()
 {
     return ReadAll(Descriptor(STDIN_FILENO), "standard input");
+}
+
+WideString ReadInputText(const std::string& path, const std::string& name, bool fromStandardInput)
+{
+    const std::string bytes = fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(path, name);
+    try {
+        return DecodeInputBytes(bytes);
+    } catch (const ToolInputError& error) {
+        throw ToolInputError(name, error.what());
+    }
 }
 
 } // namespace TandrelTool

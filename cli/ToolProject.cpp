@@ -1,8 +1,6 @@
 #include "ToolProject.h"
 
 #include "InputFile.h"
-#include "TextDecoding.h"
-#include "ToolError.h"
 
 #include <stdexcept>
 
@@ -36,12 +34,7 @@ private:
             return;
         }
         m_progress->CurrentProject = m_index;
-        const std::string bytes = m_fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(m_path, m_name);
-        try {
-            m_text = DecodeInputBytes(bytes);
-        } catch (const ToolInputError& error) {
-            throw ToolInputError(m_name, error.what());
-        }
+        m_text = ReadInputText(m_path, m_name, m_fromStandardInput);
         m_loaded = true;
     }
 

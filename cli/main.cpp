@@ -7,7 +7,6 @@
 #include "JobFile.h"
 #include "JsonInput.h"
 #include "NodeMapInput.h"
-#include "TextDecoding.h"
 #include "ToolError.h"
 #include "ToolProject.h"
 #include "api/TandrelXmlConfig.h"
@@ -42,17 +41,6 @@ void Report(const std::string& subject, const std::string& message)
         }
     }
     std::cerr << line << '\n';
-}
-
-// Only SETTINGS takes "-" for standard input.
-WideString ReadInputText(const std::string& path, const std::string& name, bool fromStandardInput = false)
-{
-    const std::string bytes = fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(path, name);
-    try {
-        return DecodeInputBytes(bytes);
-    } catch (const ToolInputError& error) {
-        throw ToolInputError(name, error.what());
-    }
 }
 
 bool IsOutputStatus(NativeTandrelXmlConfig::ProjectStatus status)

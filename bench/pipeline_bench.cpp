@@ -6,10 +6,10 @@
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
 
-#include "config/NativeTandrelXmlConfig.h"
 #include "config/detail/ConfigInternal.h"
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
 #include <cstdio>

@@ -5,7 +5,7 @@
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
 
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstdio>
 #include <exception>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/HostInterfaces.h"
-#include "platform/WideString.h"
+#include <tandrelxml/api/HostInterfaces.h>
+#include <tandrelxml/platform/WideString.h>
 
 #include <optional>
 #include <string>

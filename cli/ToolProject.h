@@ -1,7 +1,7 @@
 #pragma once
 
 #include "JobFile.h"
-#include "api/HostInterfaces.h"
+#include <tandrelxml/api/HostInterfaces.h>
 
 #include <memory>
 #include <optional>

@@ -2,10 +2,10 @@
 // read back. Input: byte 0 picks steady or transient and the run's numbers,
 // byte 1 which of the document's GUID texts the node map couples, the rest is
 // the document as UTF-16 code units (little-endian pairs).
-#include "config/NativeTandrelXmlConfig.h"
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
 #include "support/TempFolder.h"
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <clocale>
 #include <cstddef>

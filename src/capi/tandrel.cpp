@@ -1,8 +1,8 @@
-#include "capi/tandrel.h"
+#include <tandrelxml/capi/tandrel.h>
 
-#include "config/NativeCorvaneProject.h"
-#include "config/NativeTandrelXmlConfig.h"
-#include "goals/GoalInitialValues.h"
+#include <tandrelxml/config/NativeCorvaneProject.h>
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/goals/GoalInitialValues.h>
 
 #include <algorithm>
 #include <cstring>

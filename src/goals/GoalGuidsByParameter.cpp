@@ -1,7 +1,7 @@
 #include "goals/detail/GoalGuidsByParameter.h"
 
 #include "goals/detail/NestedChildren.h"
-#include "platform/CKivoString.h"
+#include <tandrelxml/platform/CKivoString.h>
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 

@@ -1,9 +1,9 @@
-#include "goals/GoalInitialValues.h"
+#include <tandrelxml/goals/GoalInitialValues.h>
 
 #include "goals/detail/AmbientParameterTable.h"
 #include "goals/detail/GoalGuidsByParameter.h"
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 

@@ -1,4 +1,4 @@
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <boost/lexical_cast.hpp>
 

@@ -1,6 +1,6 @@
 #include "platform/UnitScan.h"
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
 #include <climits>

@@ -1,4 +1,4 @@
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
 

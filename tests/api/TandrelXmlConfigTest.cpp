@@ -1,4 +1,4 @@
-#include "api/TandrelXmlConfig.h"
+#include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include "HostFakes.h"
 #include "goals/GoalDocuments.h"

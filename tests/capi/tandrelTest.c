@@ -2,7 +2,7 @@
  * shared library. */
 #define _POSIX_C_SOURCE 200809L
 
-#include "capi/tandrel.h"
+#include <tandrelxml/capi/tandrel.h>
 
 #include <locale.h>
 #include <stdio.h>

@@ -1,5 +1,5 @@
-#include "config/NativeTandrelXmlConfig.h"
 #include "ConfigTestSupport.h"
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // Writes one configuration file and reads the goal values through the
 // installed public API only, as a native host would.
 
-#include "api/TandrelXmlConfig.h"
+#include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include <fstream>
 #include <iostream>

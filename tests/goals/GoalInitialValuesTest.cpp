@@ -1,4 +1,4 @@
-#include "goals/GoalInitialValues.h"
+#include <tandrelxml/goals/GoalInitialValues.h>
 
 #include "GoalDocuments.h"
 

@@ -1,6 +1,6 @@
-#include "settings/CKivoProjectSettings.h"
 #include "support/NumericLocale.h"
 #include "support/SettingsFixture.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "settings/CKivoProjectSettings.h"
 #include "support/NumericLocale.h"
 #include "support/SettingsFixture.h"
 #include "support/TempFolder.h"
 #include "support/TrickleStreamBuf.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "settings/CKivoProjectSettings.h"
 #include "support/SettingsFixture.h"
 #include "support/TempFolder.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <gtest/gtest.h>
 

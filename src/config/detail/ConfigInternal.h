@@ -3,9 +3,9 @@
 // The steps of the configuration pipeline, for the library's own sources,
 // its tests and its benchmarks. Not part of the installed interface.
 
-#include "config/NativeCorvaneProject.h"
-#include "config/NativeTandrelXmlConfig.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/config/NativeCorvaneProject.h>
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstddef>
 #include <memory>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "goals/detail/GoalGuidsByParameter.h"
-#include "platform/WideString.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/platform/WideString.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstdint>
 #include <map>

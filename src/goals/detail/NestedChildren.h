@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/WideString.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/platform/WideString.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <vector>
 

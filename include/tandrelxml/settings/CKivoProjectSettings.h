@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/CKivoString.h"
-#include "platform/WideString.h"
+#include <tandrelxml/platform/CKivoString.h>
+#include <tandrelxml/platform/WideString.h>
 
 #include <boost/shared_ptr.hpp>
 

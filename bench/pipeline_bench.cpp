@@ -6,7 +6,7 @@
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
 
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 #include "platform/wmembuf.h"
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>

@@ -1,4 +1,4 @@
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include "HostFakes.h"
-#include "goals/GoalDocuments.h"
+#include "support/GoalDocuments.h"
 
 #include <boost/uuid/string_generator.hpp>
 #include <gtest/gtest.h>

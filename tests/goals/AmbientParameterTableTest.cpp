@@ -1,7 +1,7 @@
 #include "goals/detail/AmbientParameterTable.h"
 
-#include "GoalDocuments.h"
 #include "goals/detail/NestedChildren.h"
+#include "support/GoalDocuments.h"
 
 #include <gtest/gtest.h>
 

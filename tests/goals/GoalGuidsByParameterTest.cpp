@@ -1,6 +1,6 @@
 #include "goals/detail/GoalGuidsByParameter.h"
 
-#include "GoalDocuments.h"
+#include "support/GoalDocuments.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <tandrelxml/goals/GoalInitialValues.h>
 
-#include "GoalDocuments.h"
+#include "support/GoalDocuments.h"
 
 #include <gtest/gtest.h>
 

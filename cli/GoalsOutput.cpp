@@ -1,12 +1,14 @@
 #include "GoalsOutput.h"
 
-#include "TextDecoding.h"
+#include "platform/Utf8.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace TandrelTool {
 namespace {
+
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 bool IsHighSurrogate(WideChar unit) noexcept
 {
@@ -36,7 +38,7 @@ void AppendJsonString(std::string& json, const WideString& text)
     // escaped one by one.
     auto flush = [&](std::size_t end) {
         if (end > runStart) {
-            json += EncodeUtf8(text.substr(runStart, end - runStart));
+            json += Utf8::EncodeUtf8(text.substr(runStart, end - runStart));
         }
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -94,7 +96,7 @@ std::string FormatGoalLines(const GoalList& goals)
 {
     std::string lines;
     for (const auto& [guid, value] : goals) {
-        lines += EncodeUtf8(guid);
+        lines += Utf8::EncodeUtf8(guid);
         lines.push_back('\t');
         lines += FormatShortest(value);
         lines.push_back('\n');

@@ -1,7 +1,7 @@
 #include "InputFile.h"
 
-#include "TextDecoding.h"
 #include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -12,6 +12,8 @@
 
 namespace TandrelTool {
 namespace {
+
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 // Closes the descriptor when the read ends, also by an exception.
 class Descriptor {
@@ -74,8 +76,8 @@ WideString ReadInputText(const std::string& path, const std::string& name, bool 
 {
     const std::string bytes = fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(path, name);
     try {
-        return DecodeInputBytes(bytes);
-    } catch (const ToolInputError& error) {
+        return Utf8::DecodeInputBytes(bytes);
+    } catch (const Utf8::DecodeError& error) {
         throw ToolInputError(name, error.what());
     }
 }

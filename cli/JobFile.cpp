@@ -2,14 +2,16 @@
 
 #include "JsonInput.h"
 #include "NodeMapInput.h"
-#include "TextDecoding.h"
 #include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <filesystem>
 #include <initializer_list>
 
 namespace TandrelTool {
 namespace {
+
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 using Json = nlohmann::json;
 
@@ -93,8 +95,8 @@ std::string SettingsName(const ProjectSpec& project)
 WideString OutputPathText(const std::string& path)
 {
     try {
-        return DecodeUtf8(path);
-    } catch (const ToolInputError& error) {
+        return Utf8::DecodeUtf8(path);
+    } catch (const Utf8::DecodeError& error) {
         throw ToolInputError(path, std::string("the output path is not UTF-8: ") + error.what());
     }
 }

@@ -1,10 +1,8 @@
-#include "TextDecoding.h"
-
-#include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <cstdint>
 
-namespace TandrelTool {
+namespace Tessaly::CorvaneUtils::Utf8 {
 namespace {
 
 std::string OffsetText(const char* what, std::size_t offset)
@@ -14,7 +12,7 @@ std::string OffsetText(const char* what, std::size_t offset)
 
 [[noreturn]] void ThrowInvalidUtf8(std::size_t offset)
 {
-    throw ToolInputError(OffsetText("invalid UTF-8", offset));
+    throw DecodeError(OffsetText("invalid UTF-8", offset));
 }
 
 bool IsContinuation(unsigned char byte) noexcept
@@ -26,7 +24,7 @@ WideString DecodeUtf16(std::string_view bytes, bool bigEndian)
 {
     constexpr std::size_t bom = 2;
     if ((bytes.size() - bom) % 2 != 0) {
-        throw ToolInputError(OffsetText("incomplete UTF-16 code unit", bytes.size() - 1));
+        throw DecodeError(OffsetText("incomplete UTF-16 code unit", bytes.size() - 1));
     }
     WideString text;
     text.reserve((bytes.size() - bom) / 2);
@@ -95,7 +93,7 @@ WideString DecodeUtf8(std::string_view bytes, std::size_t baseOffset)
         }
         for (std::size_t k = 1; k < length; ++k) {
             if (i + k >= size) {
-                throw ToolInputError(OffsetText("incomplete UTF-8 sequence", baseOffset + i));
+                throw DecodeError(OffsetText("incomplete UTF-8 sequence", baseOffset + i));
             }
             const auto byte = static_cast<unsigned char>(bytes[i + k]);
             const bool fits = k == 1 ? byte >= low && byte <= high : IsContinuation(byte);
@@ -157,4 +155,4 @@ std::string EncodeUtf8(const WideString& text)
     return bytes;
 }
 
-} // namespace TandrelTool
+} // namespace Tessaly::CorvaneUtils::Utf8

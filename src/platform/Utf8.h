@@ -2,13 +2,21 @@
 
 #include <tandrelxml/platform/WideString.h>
 
+#include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace TandrelTool {
+namespace Tessaly::CorvaneUtils::Utf8 {
+
+// Bytes that do not decode; the message names the byte offset.
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 // The text of an input file: UTF-16 LE or BE after their byte-order mark,
-// otherwise UTF-8 (a byte-order mark dropped). Throws ToolInputError with the
+// otherwise UTF-8 (a byte-order mark dropped). Throws DecodeError with the
 // byte offset of the first byte that does not decode.
 WideString DecodeInputBytes(std::string_view bytes);
 
@@ -23,4 +31,4 @@ WideString DecodeUtf8(std::string_view bytes, std::size_t baseOffset = 0);
 // DecodeUtf8 reads back).
 std::string EncodeUtf8(const WideString& text);
 
-} // namespace TandrelTool
+} // namespace Tessaly::CorvaneUtils::Utf8

@@ -1,14 +1,13 @@
-#include "TextDecoding.h"
-#include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
-using TandrelTool::DecodeInputBytes;
-using TandrelTool::EncodeUtf8;
-using TandrelTool::ToolInputError;
+using Tessaly::CorvaneUtils::Utf8::DecodeError;
+using Tessaly::CorvaneUtils::Utf8::DecodeInputBytes;
+using Tessaly::CorvaneUtils::Utf8::EncodeUtf8;
 
 namespace {
 
@@ -60,7 +59,7 @@ TEST(TextDecodingTest, DecodesOrNamesTheOffendingByte)
             try {
                 DecodeInputBytes(c.Bytes);
                 ADD_FAILURE() << "decoded";
-            } catch (const ToolInputError& error) {
+            } catch (const DecodeError& error) {
                 EXPECT_EQ(*c.Error, error.what());
             }
         } else {

@@ -33,12 +33,12 @@ void AppendJsonString(std::string& json, const WideString& text)
 {
     json.push_back('"');
     std::size_t runStart = 0;
-    // Runs of ordinary units go through EncodeUtf8 (pairs become four
+    // Runs of ordinary units go through EncodeCodePoints (pairs become four
     // bytes); quotes, backslashes, controls and unpaired surrogates are
     // escaped one by one.
     auto flush = [&](std::size_t end) {
         if (end > runStart) {
-            json += Utf8::EncodeUtf8(text.substr(runStart, end - runStart));
+            json += Utf8::EncodeCodePoints(text.substr(runStart, end - runStart));
         }
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -96,7 +96,7 @@ std::string FormatGoalLines(const GoalList& goals)
 {
     std::string lines;
     for (const auto& [guid, value] : goals) {
-        lines += Utf8::EncodeUtf8(guid);
+        lines += Utf8::EncodeCodePoints(guid);
         lines.push_back('\t');
         lines += FormatShortest(value);
         lines.push_back('\n');

@@ -76,7 +76,7 @@ WideString ReadInputText(const std::string& path, const std::string& name, bool 
 {
     const std::string bytes = fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(path, name);
     try {
-        return Utf8::DecodeInputBytes(bytes);
+        return Utf8::DecodeTextFile(bytes);
     } catch (const Utf8::DecodeError& error) {
         throw ToolInputError(name, error.what());
     }

@@ -95,7 +95,7 @@ std::string SettingsName(const ProjectSpec& project)
 WideString OutputPathText(const std::string& path)
 {
     try {
-        return Utf8::DecodeUtf8(path);
+        return Utf8::Decode(path);
     } catch (const Utf8::DecodeError& error) {
         throw ToolInputError(path, std::string("the output path is not UTF-8: ") + error.what());
     }

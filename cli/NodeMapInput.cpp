@@ -41,7 +41,7 @@ void NodeMapBuilder::AddOption(std::string_view option)
     }
     WideString wideKey;
     try {
-        wideKey = Utf8::DecodeUtf8(key);
+        wideKey = Utf8::Decode(key);
     } catch (const Utf8::DecodeError& error) {
         throw ToolInputError(subject, std::string("the GUID text is not UTF-8: ") + error.what());
     }
@@ -62,7 +62,7 @@ void NodeMapBuilder::AddObject(const nlohmann::json& object, const std::string& 
             throw ToolInputError(origin, OutOfRange(key));
         }
         // The parser gave valid UTF-8, so this cannot fail.
-        Add(Utf8::DecodeUtf8(key), value.get<std::uint16_t>(), origin);
+        Add(Utf8::Decode(key), value.get<std::uint16_t>(), origin);
     }
 }
 
@@ -73,7 +73,7 @@ void NodeMapBuilder::Add(WideString key, std::uint16_t id, const std::string& or
         const std::string where =
             position->second == origin ? "twice in " + origin : "in " + position->second + " and in " + origin;
         throw ToolInputError(origin,
-                             "the node map key " + QuoteForMessage(Utf8::EncodeUtf8(key)) + " is given " + where);
+                             "the node map key " + QuoteForMessage(Utf8::EncodeCodePoints(key)) + " is given " + where);
     }
     m_map.emplace(std::move(key), id);
 }

@@ -47,7 +47,7 @@ void CheckGoalsJson(const WideString& key)
         return; // kept as a \uXXXX escape, which strict parsers refuse
     }
     const nlohmann::json parsed = nlohmann::json::parse(json);
-    if (parsed.size() != 1 || parsed.begin().key() != Utf8::EncodeUtf8(key)) {
+    if (parsed.size() != 1 || parsed.begin().key() != Utf8::EncodeCodePoints(key)) {
         std::abort();
     }
 }
@@ -66,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     WideString text;
     try {
-        text = Utf8::DecodeInputBytes(bytes);
+        text = Utf8::DecodeTextFile(bytes);
     } catch (const Utf8::DecodeError& error) {
         CheckOneLine(error);
         return 0;
     }
-    if (Utf8::DecodeUtf8(Utf8::EncodeUtf8(text)) != text) {
+    if (Utf8::Decode(Utf8::EncodeCodePoints(text)) != text) {
         std::abort();
     }
     CheckGoalsJson(text);

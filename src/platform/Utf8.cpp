@@ -1,5 +1,7 @@
 #include "platform/Utf8.h"
 
+#include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
+
 #include <cstdint>
 
 namespace Tessaly::CorvaneUtils::Utf8 {
@@ -51,7 +53,7 @@ void AppendCodePoint(WideString& text, std::uint32_t codePoint)
 
 } // namespace
 
-WideString DecodeUtf8(std::string_view bytes, std::size_t baseOffset)
+WideString Decode(std::string_view bytes, std::size_t baseOffset)
 {
     WideString text;
     text.reserve(bytes.size());
@@ -108,7 +110,7 @@ WideString DecodeUtf8(std::string_view bytes, std::size_t baseOffset)
     return text;
 }
 
-WideString DecodeInputBytes(std::string_view bytes)
+WideString DecodeTextFile(std::string_view bytes)
 {
     if (bytes.size() >= 2) {
         const auto first = static_cast<unsigned char>(bytes[0]);
@@ -121,12 +123,52 @@ WideString DecodeInputBytes(std::string_view bytes)
         }
     }
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        return DecodeUtf8(bytes.substr(3), 3);
+        return Decode(bytes.substr(3), 3);
     }
-    return DecodeUtf8(bytes);
+    return Decode(bytes);
 }
 
-std::string EncodeUtf8(const WideString& text)
+CodeUnitEncoder::CodeUnitEncoder()
+    : m_locale(std::locale(), new boost::filesystem::detail::utf8_codecvt_facet),
+      m_facet(std::use_facet<std::codecvt<wchar_t, char, std::mbstate_t>>(m_locale))
+{
+}
+
+bool CodeUnitEncoder::Append(const WideChar* text, std::size_t length, std::string& bytes)
+{
+    while (length > 0) {
+        // ASCII maps to itself; the facet's output for it is the same byte.
+        std::size_t ascii = 0;
+        while (ascii < length && static_cast<std::uint16_t>(text[ascii]) < 0x80) {
+            ++ascii;
+        }
+        bytes.append(text, text + ascii);
+        text += ascii;
+        length -= ascii;
+        std::size_t other = 0;
+        while (other < length && other < WideBlock && static_cast<std::uint16_t>(text[other]) >= 0x80) {
+            m_wide[other] = static_cast<wchar_t>(static_cast<std::uint16_t>(text[other]));
+            ++other;
+        }
+        if (other == 0) {
+            continue;
+        }
+        char out[WideBlock * 3];
+        std::mbstate_t state{};
+        const wchar_t* fromNext = nullptr;
+        char* toNext = nullptr;
+        const auto result = m_facet.out(state, m_wide, m_wide + other, fromNext, out, out + sizeof out, toNext);
+        if (result != std::codecvt_base::ok || fromNext != m_wide + other) {
+            return false;
+        }
+        bytes.append(out, toNext);
+        text += other;
+        length -= other;
+    }
+    return true;
+}
+
+std::string EncodeCodePoints(WideStringView text)
 {
     std::string bytes;
     bytes.reserve(text.size());

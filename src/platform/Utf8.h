@@ -3,11 +3,42 @@
 #include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
+#include <cwchar>
+#include <locale>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+// UTF-8 of UTF-16 code units, in the two forms the system needs, and back:
+// - code unit by code unit, as a configuration file holds its text: every
+//   surrogate, paired or not, becomes three bytes (D83D DE00 -> ED A0 BD
+//   ED B8 80);
+// - code point by code point, for messages and JSON: a surrogate pair becomes
+//   its one four-byte sequence, only an unpaired surrogate three bytes.
+// Decode reads either form back unit for unit.
 namespace Tessaly::CorvaneUtils::Utf8 {
+
+// The code-unit form, through Boost's facet; one encoder serves a whole file.
+class CodeUnitEncoder {
+public:
+    CodeUnitEncoder();
+    CodeUnitEncoder(const CodeUnitEncoder&) = delete;
+    CodeUnitEncoder& operator=(const CodeUnitEncoder&) = delete;
+
+    // Appends the encoding of [text, text + length) to bytes; false if the
+    // facet refuses a unit (it never does for 16-bit values).
+    bool Append(const WideChar* text, std::size_t length, std::string& bytes);
+
+private:
+    static constexpr std::size_t WideBlock = 256;
+
+    std::locale m_locale;
+    const std::codecvt<wchar_t, char, std::mbstate_t>& m_facet;
+    wchar_t m_wide[WideBlock];
+};
+
+// The code-point form.
+std::string EncodeCodePoints(WideStringView text);
 
 // Bytes that do not decode; the message names the byte offset.
 class DecodeError : public std::runtime_error {
@@ -15,20 +46,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The text of an input file: UTF-16 LE or BE after their byte-order mark,
+// Strict UTF-8, except that a three-byte sequence encoding a single
+// surrogate code unit gives that unit, so the code-unit form reads back too.
+// Offsets in errors count from the start of `bytes` plus `baseOffset`.
+WideString Decode(std::string_view bytes, std::size_t baseOffset = 0);
+
+// The text of a text file: UTF-16 LE or BE after their byte-order mark,
 // otherwise UTF-8 (a byte-order mark dropped). Throws DecodeError with the
 // byte offset of the first byte that does not decode.
-WideString DecodeInputBytes(std::string_view bytes);
-
-// Strict UTF-8, except that a three-byte sequence encoding a single
-// surrogate code unit gives that unit: the writer writes every code unit on
-// its own, so the tool reads its own output back. Offsets in errors count
-// from the start of `bytes` plus `baseOffset`.
-WideString DecodeUtf8(std::string_view bytes, std::size_t baseOffset = 0);
-
-// UTF-8 of a text for output and messages: surrogate pairs as one
-// four-byte sequence, an unpaired surrogate as its own three bytes (which
-// DecodeUtf8 reads back).
-std::string EncodeUtf8(const WideString& text);
+WideString DecodeTextFile(std::string_view bytes);
 
 } // namespace Tessaly::CorvaneUtils::Utf8

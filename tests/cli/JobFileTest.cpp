@@ -13,7 +13,7 @@ namespace {
 
 std::vector<ProjectSpec> Parse(const std::string& json)
 {
-    return ParseJob(Utf8::DecodeUtf8(json), "jobs", "jobs/job.json");
+    return ParseJob(Utf8::Decode(json), "jobs", "jobs/job.json");
 }
 
 std::string ErrorOf(const std::string& json)

@@ -17,7 +17,7 @@ std::string JsonError(const std::string& json)
 {
     try {
         NodeMapBuilder builder;
-        builder.AddObject(ParseJsonText(Utf8::DecodeUtf8(json)), "map.json");
+        builder.AddObject(ParseJsonText(Utf8::Decode(json)), "map.json");
         return "";
     } catch (const ToolInputError& error) {
         return error.what();

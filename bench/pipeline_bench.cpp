@@ -128,19 +128,19 @@ StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Con
 
 CKivoProjectSettings ReadFile(const std::string& path)
 {
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = ReadFileBytes(path);
     CKivoProjectSettings tree;
     ReadSettingsText(WideString(bytes.begin(), bytes.end()), tree);
     return tree;
 }
 
-void MeasurePipeline(int runs, const TempDirectory& folder)
+void MeasurePipeline(int runs, const TempFolder& folder)
 {
     const GeneratedDocument document = GenerateDocument(ShapeForSize(kPipelineSizeMb * 1024 * 1024));
     const double utf8Bytes = static_cast<double>(document.Utf8.size());
     const auto nodeMap = HalfTheBoundaryConditions(document);
-    const std::string ours = folder.File("project.xml");
-    const std::string theirs = folder.File("pugixml.xml");
+    const std::string ours = folder.Path("project.xml").string();
+    const std::string theirs = folder.Path("pugixml.xml").string();
     std::printf("\n== Whole pipeline, one transient project: %zu MB document (%.2f MB UTF-8, %zu BCs, %zu in the "
                 "node map); median of %d runs\n",
                 kPipelineSizeMb, Megabytes(utf8Bytes), document.BcGuids.size(), nodeMap->size(), runs);
@@ -248,14 +248,14 @@ int main(int argc, char** argv)
     try {
         CountPugixmlAllocations();
         const BenchOptions options = ParseOptions(argc, argv, {kPipelineSizeMb}, {"pipeline", "averaging"});
-        const TempDirectory folder;
+        const TempFolder folder;
         const int runs = options.Runs > 0 ? options.Runs : options.Quick ? 3 : 9;
         if (options.Profile == "pipeline") {
             const GeneratedDocument document = GenerateDocument(ShapeForSize(kPipelineSizeMb * 1024 * 1024));
             const auto nodeMap = HalfTheBoundaryConditions(document);
             std::vector<double> samples;
             for (int run = 0; run < runs; ++run) {
-                samples.push_back(TimePipeline(document, nodeMap, folder.File("project.xml"), false));
+                samples.push_back(TimePipeline(document, nodeMap, folder.Path("project.xml").string(), false));
             }
             std::printf("pipeline: median %.2f ms over %d runs\n", Milliseconds(Median(samples)), runs);
             return 0;

@@ -51,7 +51,7 @@ double TimeWrite(const CKivoProjectSettings& tree, const WideString& path)
 
 // Measures one document; false when the generator and the writer disagree,
 // which would make the figures meaningless.
-bool MeasureDocument(std::size_t sizeMb, int runs, const TempDirectory& folder)
+bool MeasureDocument(std::size_t sizeMb, int runs, const TempFolder& folder)
 {
     const GeneratedDocument document = GenerateDocument(ShapeForSize(sizeMb * 1024 * 1024));
     const double utf8Bytes = static_cast<double>(document.Utf8.size());
@@ -74,11 +74,11 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempDirectory& folder)
         allocations = scope.Allocations();
         releases = scope.Releases();
     }
-    const std::string ours = folder.File("ours.xml");
-    const std::string theirs = folder.File("pugixml.xml");
+    const std::string ours = folder.Path("ours.xml").string();
+    const std::string theirs = folder.Path("pugixml.xml").string();
     const WideString oursWide = WidePath(ours);
     if (CountChildren(*tree, u"Features_BC", u"BC") != document.Shape.BoundaryConditions || !tree->Write(oursWide) ||
-        ReadWholeFile(ours) != document.Utf8) {
+        ReadFileBytes(ours) != document.Utf8) {
         std::printf("   reading and writing the document does not give its bytes back; no figures\n");
         return false;
     }
@@ -122,12 +122,12 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempDirectory& folder)
 }
 
 // Only one step, many times, for a profiler (perf, callgrind).
-void ProfileStep(const std::string& step, std::size_t sizeMb, int runs, const TempDirectory& folder)
+void ProfileStep(const std::string& step, std::size_t sizeMb, int runs, const TempFolder& folder)
 {
     const GeneratedDocument document = GenerateDocument(ShapeForSize(sizeMb * 1024 * 1024));
     CKivoProjectSettings tree;
     ReadSettingsText(document.Utf16, tree);
-    const WideString path = WidePath(folder.File("ours.xml"));
+    const WideString path = WidePath(folder.Path("ours.xml").string());
     std::vector<double> samples;
     for (int run = 0; run < runs; ++run) {
         samples.push_back(step == "read" ? TimeRead(document) : TimeWrite(tree, path));
@@ -143,7 +143,7 @@ int main(int argc, char** argv)
     try {
         CountPugixmlAllocations();
         const BenchOptions options = ParseOptions(argc, argv, {1, 10, 40}, {"read", "write"});
-        const TempDirectory folder;
+        const TempFolder folder;
         bool consistent = true;
         if (options.Profile.empty()) {
             std::printf("settings_bench: CKivoProjectSettings Read/Write against pugixml %d.%d load_buffer/save_file "

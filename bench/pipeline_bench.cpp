@@ -119,7 +119,7 @@ StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Con
     times.Adjust = SecondsOf([&] { adjusted = Config::AdjustProjectSettings(*project, settings); });
     bool written = false;
     times.Write = SecondsOf([&] { written = settings.Write(project->XmlConfigPath); });
-    if (adjusted != Config::StepSucceeded || !written) {
+    if (adjusted != Config::ProjectStatus::Written || !written) {
         throw std::runtime_error("a step of the pipeline failed");
     }
     times.Release = SecondsOf([&] { settings.Clear(); });
@@ -216,7 +216,7 @@ double AveragingSecondsPerRun(std::size_t coupled, int runs)
         CKivoProjectSettings tree(read);
         Config::ProjectStatus status = Config::ProjectStatus::Written;
         samples.push_back(SecondsOf([&] { status = Config::CreateAveragingNodes(tree, *nodeMap); }));
-        if (status != Config::StepSucceeded ||
+        if (status != Config::ProjectStatus::Written ||
             CountChildren(tree, u"TS_Averaging_Nodes", u"TS_Averaging_Node") != coupled) {
             throw std::runtime_error("the averaging step did not couple every mapped boundary condition");
         }

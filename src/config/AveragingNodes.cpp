@@ -167,7 +167,7 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
     settings.SetChild(AveragingNodesName, std::move(container));
     feature.SetChildren(BCName, std::move(remaining));
     settings.SetChild(FeaturesBCName, std::move(feature));
-    return StepSucceeded;
+    return ProjectStatus::Written;
 }
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -70,6 +70,29 @@ std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader)
     return joined;
 }
 
+CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
+                                         const std::shared_ptr<NativeTransientData>& optionalTransientData)
+{
+    // Constructed first: it switches LC_NUMERIC to "C" before the time step
+    // is formatted.
+    CKivoProjectSettings settings;
+    if (!optionalTransientData) {
+        settings.Read(stream);
+        return settings;
+    }
+    settings.Read(stream, MakeTimeStepSubstitution(optionalTransientData->TimeStep));
+    return settings;
+}
+
+ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings)
+{
+    const ProjectStatus averaged = CreateAveragingNodes(settings, *project.NodeMap);
+    if (averaged != ProjectStatus::Written || !project.OptionalTransientData) {
+        return averaged;
+    }
+    return SetMaxPhysTime(settings, *project.OptionalTransientData);
+}
+
 ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
 {
     CKivoProjectSettings settings = [&project] {
@@ -82,7 +105,7 @@ ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
     }();
 
     const ProjectStatus adjusted = AdjustProjectSettings(project, settings);
-    if (adjusted != StepSucceeded) {
+    if (adjusted != ProjectStatus::Written) {
         // The file is not opened, so whatever lies at the path stays.
         return adjusted;
     }

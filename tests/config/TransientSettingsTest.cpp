@@ -56,7 +56,7 @@ WideString OptionsWith(const WideString& maxPhysTime, const WideString& useMaxPh
 TEST(TransientSettings, SteadyProjectKeepsItsConvergenceOptions)
 {
     const Adjusted adjusted = Adjust(kFeatures + kOptions, nullptr);
-    EXPECT_EQ(adjusted.status, StepSucceeded);
+    EXPECT_EQ(adjusted.status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(u"0", u"0")));
     // Averaging nodes still come first, for every project.
     EXPECT_TRUE(adjusted.tree.Children().count(CKivoString(u"TS_Averaging_Nodes")));
@@ -64,7 +64,7 @@ TEST(TransientSettings, SteadyProjectKeepsItsConvergenceOptions)
 
 TEST(TransientSettings, SteadyProjectNeedsNoConvergenceOptions)
 {
-    EXPECT_EQ(Adjust(kFeatures, nullptr).status, StepSucceeded);
+    EXPECT_EQ(Adjust(kFeatures, nullptr).status, ProjectStatus::Written);
 }
 
 TEST(TransientSettings, DurationBecomesTheLimitWithSeventeenDigits)
@@ -82,7 +82,7 @@ TEST(TransientSettings, DurationBecomesTheLimitWithSeventeenDigits)
     };
     for (const Case& c : cases) {
         const Adjusted adjusted = Adjust(kFeatures + kOptions, Transient(0.01, c.duration));
-        EXPECT_EQ(adjusted.status, StepSucceeded);
+        EXPECT_EQ(adjusted.status, ProjectStatus::Written);
         // Everything else of the node, its goal list too, stays as it was.
         EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(c.text, u"1"))) << c.duration;
     }
@@ -92,7 +92,7 @@ TEST(TransientSettings, NodeWithoutEntriesGainsThem)
 {
     const Adjusted adjusted =
         Adjust(kFeatures + u"<ConvergenceOptions index=\"0\">\n</ConvergenceOptions>\n", Transient(0.01, 2.0));
-    EXPECT_EQ(adjusted.status, StepSucceeded);
+    EXPECT_EQ(adjusted.status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(Options(adjusted.tree)),
               Narrow(WriteText(ReadBody(u"<MaxPhysTime value=\"2\"/>\n<UseMaxPhysTime value=\"1\"/>\n"))));
 }
@@ -101,7 +101,7 @@ TEST(TransientSettings, OnlyElementZeroIsChanged)
 {
     const WideString second = u"<ConvergenceOptions index=\"1\">\n<MaxPhysTime value=\"7\"/>\n</ConvergenceOptions>\n";
     const Adjusted adjusted = Adjust(kFeatures + kOptions + second, Transient(0.01, 3600.0));
-    EXPECT_EQ(adjusted.status, StepSucceeded);
+    EXPECT_EQ(adjusted.status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(Options(adjusted.tree, 0)), Narrow(OptionsWith(u"3600", u"1")));
     EXPECT_EQ(Narrow(Options(adjusted.tree, 1)), Narrow(WriteText(ReadBody(u"<MaxPhysTime value=\"7\"/>\n"))));
 }

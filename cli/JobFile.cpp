@@ -3,15 +3,12 @@
 #include "JsonInput.h"
 #include "NodeMapInput.h"
 #include "ToolError.h"
-#include "platform/Utf8.h"
 
 #include <filesystem>
 #include <initializer_list>
 
 namespace TandrelTool {
 namespace {
-
-namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 using Json = nlohmann::json;
 
@@ -86,20 +83,6 @@ ProjectSpec ParseProject(const Json& project, const std::string& folder, const s
 }
 
 } // namespace
-
-std::string SettingsName(const ProjectSpec& project)
-{
-    return project.SettingsFromStandardInput ? "standard input" : project.SettingsPath;
-}
-
-WideString OutputPathText(const std::string& path)
-{
-    try {
-        return Utf8::Decode(path);
-    } catch (const Utf8::DecodeError& error) {
-        throw ToolInputError(path, std::string("the output path is not UTF-8: ") + error.what());
-    }
-}
 
 std::vector<ProjectSpec> ParseJob(const WideString& text, const std::string& jobFolder, const std::string& jobName)
 {

@@ -60,10 +60,10 @@ struct BenchOptions {
 BenchOptions ParseOptions(int argc, char** argv, const std::vector<std::size_t>& defaultSizesMb,
                           const std::vector<std::string>& profileSteps);
 
-constexpr double kMegabyte = 1024.0 * 1024.0;
+constexpr double Megabyte = 1024.0 * 1024.0;
 inline double Megabytes(double bytes)
 {
-    return bytes / kMegabyte;
+    return bytes / Megabyte;
 }
 inline double Mb(long long bytes)
 {

@@ -18,10 +18,10 @@ using namespace TandrelBench;
 
 namespace {
 
-constexpr double kReadBar = 3.0;
-constexpr double kWriteBar = 1.5;
+constexpr double ReadBar = 3.0;
+constexpr double WriteBar = 1.5;
 // The bars are judged on this document.
-constexpr std::size_t kBarSizeMb = 10;
+constexpr std::size_t BarSizeMb = 10;
 
 int DefaultRuns(std::size_t sizeMb, bool quick)
 {
@@ -102,13 +102,13 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempFolder& folder)
 
     const double readRatio = readSeconds / parseSeconds;
     const double writeRatio = writeSeconds / saveSeconds;
-    const bool judged = sizeMb == kBarSizeMb;
+    const bool judged = sizeMb == BarSizeMb;
     std::printf("   Read  (UTF-16 in memory -> tree) %8.2f ms   pugixml parse %8.2f ms   Read/parse %5.2fx%s%s\n",
                 Milliseconds(readSeconds), Milliseconds(parseSeconds), readRatio, judged ? "   bar <= 3x: " : "",
-                judged ? Verdict(readRatio, kReadBar).c_str() : "");
+                judged ? Verdict(readRatio, ReadBar).c_str() : "");
     std::printf("   Write (tree -> file)             %8.2f ms   pugixml save  %8.2f ms   Write/save %5.2fx%s%s\n",
                 Milliseconds(writeSeconds), Milliseconds(saveSeconds), writeRatio, judged ? "   bar <= 1.5x: " : "",
-                judged ? Verdict(writeRatio, kWriteBar).c_str() : "");
+                judged ? Verdict(writeRatio, WriteBar).c_str() : "");
     std::printf("   throughput in MB of UTF-8 per second: Read %.0f, parse %.0f, Write %.0f, save %.0f\n",
                 Megabytes(utf8Bytes) / readSeconds, Megabytes(utf8Bytes) / parseSeconds,
                 Megabytes(utf8Bytes) / writeSeconds, Megabytes(utf8Bytes) / saveSeconds);
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
                         PUGIXML_VERSION / 1000, PUGIXML_VERSION % 1000 / 10);
         }
         for (const std::size_t sizeMb : options.SizesMb) {
-            if (options.Quick && sizeMb > kBarSizeMb) {
+            if (options.Quick && sizeMb > BarSizeMb) {
                 continue;
             }
             const int runs = options.Runs > 0 ? options.Runs : DefaultRuns(sizeMb, options.Quick);

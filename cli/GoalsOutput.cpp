@@ -22,10 +22,10 @@ bool IsLowSurrogate(WideChar unit) noexcept
 
 void AppendEscape(std::string& json, unsigned unit)
 {
-    static const char digits[] = "0123456789abcdef";
+    static const char HexDigits[] = "0123456789abcdef";
     json += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        json.push_back(digits[(unit >> static_cast<unsigned>(shift)) & 0xFu]);
+        json.push_back(HexDigits[(unit >> static_cast<unsigned>(shift)) & 0xFu]);
     }
 }
 

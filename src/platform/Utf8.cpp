@@ -24,13 +24,13 @@ bool IsContinuation(unsigned char byte) noexcept
 
 WideString DecodeUtf16(std::string_view bytes, bool bigEndian)
 {
-    constexpr std::size_t bom = 2;
-    if ((bytes.size() - bom) % 2 != 0) {
+    constexpr std::size_t BomBytes = 2;
+    if ((bytes.size() - BomBytes) % 2 != 0) {
         throw DecodeError(OffsetText("incomplete UTF-16 code unit", bytes.size() - 1));
     }
     WideString text;
-    text.reserve((bytes.size() - bom) / 2);
-    for (std::size_t i = bom; i < bytes.size(); i += 2) {
+    text.reserve((bytes.size() - BomBytes) / 2);
+    for (std::size_t i = BomBytes; i < bytes.size(); i += 2) {
         const auto first = static_cast<unsigned char>(bytes[i]);
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
         const unsigned unit = bigEndian ? (first << 8u) | second : (second << 8u) | first;

@@ -10,7 +10,7 @@ namespace {
 
 using Tessaly::CorvaneUtils::Utf8::CodeUnitEncoder;
 
-constexpr std::size_t kBlockUnits = 1 << 15;
+constexpr std::size_t BlockUnits = 1 << 15;
 
 // Where the document's code units go: collected in blocks and handed on.
 class Sink {
@@ -19,9 +19,9 @@ public:
 
     void Put(const WideChar* text, std::size_t length)
     {
-        if (m_block.size() + length > kBlockUnits) {
+        if (m_block.size() + length > BlockUnits) {
             Flush();
-            if (length > kBlockUnits) {
+            if (length > BlockUnits) {
                 Deliver(text, length);
                 return;
             }
@@ -51,7 +51,7 @@ public:
     }
 
 protected:
-    Sink() { m_block.reserve(kBlockUnits + 64); }
+    Sink() { m_block.reserve(BlockUnits + 64); }
     virtual void Deliver(const WideChar* text, std::size_t length) = 0;
 
 private:
@@ -84,7 +84,7 @@ struct FileCloser {
 
 class FileSink final : public Sink {
 public:
-    explicit FileSink(std::FILE* file) : m_file(file) { m_bytes.reserve(kBlockUnits * 3); }
+    explicit FileSink(std::FILE* file) : m_file(file) { m_bytes.reserve(BlockUnits * 3); }
 
     bool Failed() const noexcept { return m_failed; }
 
@@ -116,9 +116,9 @@ private:
     bool m_failed = false;
 };
 
-const WideString kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-const WideString kOpening = u"<settings product=\"regression test\" version =\"1\">\n";
-const WideString kClosing = u"</settings>\n";
+const WideString Declaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const WideString Opening = u"<settings product=\"regression test\" version =\"1\">\n";
+const WideString Closing = u"</settings>\n";
 
 } // namespace
 
@@ -127,10 +127,10 @@ class SettingsWriter {
 public:
     static void WriteDocument(const CKivoProjectSettings& root, Sink& sink)
     {
-        sink.Put(kDeclaration);
-        sink.Put(kOpening);
+        sink.Put(Declaration);
+        sink.Put(Opening);
         WriteSettings(root, sink);
-        sink.Put(kClosing);
+        sink.Put(Closing);
         sink.Flush();
     }
 

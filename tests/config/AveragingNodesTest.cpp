@@ -40,7 +40,7 @@ WideString AveragingNode(const WideString& id, const WideString& arrays = u"")
     return u"<Node_id value=\"" + id + u"\"/>\n" + arrays;
 }
 
-const WideString kNoArrays =
+const WideString NoArrays =
     u"<BodiesIDs size=\"0\"> </BodiesIDs>\n<Excluded_Faces_Keys size=\"0\"> </Excluded_Faces_Keys>\n"
     u"<Faces_Keys size=\"0\"> </Faces_Keys>\n";
 
@@ -86,7 +86,7 @@ TEST(AveragingNodes, AllMatchedLeavesFeaturesWithoutBoundaryConditions)
     EXPECT_EQ(status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(written),
               Narrow(Expected(u"<Features_BC index=\"0\">\n</Features_BC>\n" +
-                              Averaging({AveragingNode(u"1", kNoArrays), AveragingNode(u"2", kNoArrays)}))));
+                              Averaging({AveragingNode(u"1", NoArrays), AveragingNode(u"2", NoArrays)}))));
 }
 
 TEST(AveragingNodes, KeysMatchTheGuidTextExactly)
@@ -176,8 +176,8 @@ TEST(AveragingNodes, AveragingNodesFollowTheDocumentOrder)
     // of their boundary conditions.
     const WideString features = Features({Bc(u"g3"), Bc(u"x"), Bc(u"g1"), Bc(u"g2")});
     const WideString expected =
-        Expected(Features({Bc(u"x")}) + Averaging({AveragingNode(u"3", kNoArrays), AveragingNode(u"1", kNoArrays),
-                                                   AveragingNode(u"2", kNoArrays)}));
+        Expected(Features({Bc(u"x")}) + Averaging({AveragingNode(u"3", NoArrays), AveragingNode(u"1", NoArrays),
+                                                   AveragingNode(u"2", NoArrays)}));
     NativeNodeMap forward{{u"g1", 1}, {u"g2", 2}, {u"g3", 3}, {u"absent", 4}};
     NativeNodeMap backward;
     backward.rehash(64);
@@ -202,7 +202,7 @@ TEST(AveragingNodes, ReplacesOnlyElementZeroOfExistingLists)
     EXPECT_EQ(Narrow(written),
               Narrow(Expected(u"<Features_BC index=\"0\">\n</Features_BC>\n<Features_BC index=\"1\">\n" +
                               List(u"BC", {Bc(u"g")}) + u"</Features_BC>\n" + u"<TS_Averaging_Nodes index=\"0\">\n" +
-                              List(u"TS_Averaging_Node", {AveragingNode(u"5", kNoArrays)}) +
+                              List(u"TS_Averaging_Node", {AveragingNode(u"5", NoArrays)}) +
                               u"</TS_Averaging_Nodes>\n<TS_Averaging_Nodes index=\"1\">\n<Old value=\"1\"/>\n"
                               u"</TS_Averaging_Nodes>\n")));
 }
@@ -290,12 +290,12 @@ TEST(AveragingNodes, AgreesWithTheCopyingAlgorithm)
         const int count = 1 + pick(60);
         for (int i = 0; i < count; ++i) {
             const WideString guid = u"g" + W(std::to_string(pick(40)));
-            static const char16_t* const keys[] = {u"0",           u"-0",         u"+7",         u"007",
+            static const char16_t* const Keys[] = {u"0",           u"-0",         u"+7",         u"007",
                                                    u"-12",         u"2147483647", u"2147483648", u"-2147483648",
                                                    u"-2147483649", u"1e3",        u"x",          u"99"};
             WideString faces;
             for (int k = 0; k < 4; ++k) {
-                faces += WideString(keys[pick(12)]) + u" ";
+                faces += WideString(Keys[pick(12)]) + u" ";
             }
             WideString rest = u"<Faces_Keys size=\"5\"> " + W(std::to_string(i)) + u" " + faces + u"</Faces_Keys>\n" +
                               u"<BodiesIDs size=\"1\"> body" + W(std::to_string(i)) + u" </BodiesIDs>\n" +

@@ -7,7 +7,7 @@ using Traits = WideStreamBuf::traits_type;
 
 namespace {
 
-const WideString kText = u"ab\u8000";
+const WideString Text = u"ab\u8000";
 
 Traits::int_type Unit(WideChar c)
 {
@@ -16,7 +16,7 @@ Traits::int_type Unit(WideChar c)
 
 TEST(wmembuf, ReadsTheRangeInPlaceAndThenReportsEndOfFile)
 {
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
+    wmembuf buffer(Text.data(), Text.data() + Text.size());
     EXPECT_EQ(buffer.in_avail(), 3);
     EXPECT_EQ(buffer.sbumpc(), Unit(u'a'));
     EXPECT_EQ(buffer.sbumpc(), Unit(u'b'));
@@ -27,17 +27,17 @@ TEST(wmembuf, ReadsTheRangeInPlaceAndThenReportsEndOfFile)
     EXPECT_EQ(buffer.sgetc(), Traits::eof()) << "no refill after the end";
 
     WideChar block[4] = {};
-    wmembuf again(kText.data(), kText.data() + kText.size());
+    wmembuf again(Text.data(), Text.data() + Text.size());
     EXPECT_EQ(again.sgetn(block, 4), 3);
-    EXPECT_EQ(WideString(block, 3), kText);
+    EXPECT_EQ(WideString(block, 3), Text);
 }
 
 TEST(wmembuf, AStreamOnItSeesTheEnd)
 {
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
+    wmembuf buffer(Text.data(), Text.data() + Text.size());
     WideIStream stream(&buffer);
     WideChar c = 0;
-    for (WideChar expected : kText) {
+    for (WideChar expected : Text) {
         ASSERT_TRUE(stream.get(c));
         EXPECT_EQ(c, expected);
     }
@@ -47,7 +47,7 @@ TEST(wmembuf, AStreamOnItSeesTheEnd)
 
 TEST(wmembuf, PositionIsUnknown)
 {
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
+    wmembuf buffer(Text.data(), Text.data() + Text.size());
     const auto unknown = WideStreamBuf::pos_type(WideStreamBuf::off_type(-1));
     EXPECT_EQ(buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in), unknown);
     EXPECT_EQ(buffer.pubseekpos(0, std::ios_base::in), unknown);
@@ -58,7 +58,7 @@ TEST(wmembuf, PositionIsUnknown)
 
 TEST(wmembuf, PutsBackOnlyTheUnitJustRead)
 {
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
+    wmembuf buffer(Text.data(), Text.data() + Text.size());
     EXPECT_EQ(buffer.sungetc(), Traits::eof()) << "nothing before the start";
     EXPECT_EQ(buffer.sputbackc(u'x'), Traits::eof());
 
@@ -70,12 +70,12 @@ TEST(wmembuf, PutsBackOnlyTheUnitJustRead)
     EXPECT_EQ(buffer.sungetc(), Unit(u'a'));
     EXPECT_EQ(buffer.sungetc(), Traits::eof());
     EXPECT_EQ(buffer.sbumpc(), Unit(u'a'));
-    EXPECT_EQ(kText, u"ab\u8000") << "the text itself is never written";
+    EXPECT_EQ(Text, u"ab\u8000") << "the text itself is never written";
 }
 
 TEST(wmembuf, WritingFails)
 {
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
+    wmembuf buffer(Text.data(), Text.data() + Text.size());
     EXPECT_EQ(buffer.sputc(u'x'), Traits::eof());
     EXPECT_EQ(buffer.sputn(u"xy", 2), 0);
     WideOStream out(&buffer);
@@ -86,7 +86,7 @@ TEST(wmembuf, WritingFails)
 
 TEST(wmembuf, SyncAndSetbufChangeNothing)
 {
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
+    wmembuf buffer(Text.data(), Text.data() + Text.size());
     EXPECT_EQ(buffer.pubsync(), 0);
     WideChar other[2] = {u'x', u'y'};
     EXPECT_EQ(buffer.pubsetbuf(other, 2), &buffer);
@@ -95,7 +95,7 @@ TEST(wmembuf, SyncAndSetbufChangeNothing)
 
 TEST(wmembuf, AnEmptyRangeIsAtItsEndAtOnce)
 {
-    const WideChar* nothing = kText.data();
+    const WideChar* nothing = Text.data();
     wmembuf buffer(nothing, nothing);
     EXPECT_EQ(buffer.in_avail(), 0);
     EXPECT_EQ(buffer.sgetc(), Traits::eof());

@@ -4,6 +4,7 @@
 // the document as UTF-16 code units (little-endian pairs).
 #include "platform/wmembuf.h"
 #include "support/TempFolder.h"
+#include "support/TextReader.h"
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -22,16 +23,7 @@ using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
 
 namespace {
 
-class TextReader final : public INativeStreamReader {
-public:
-    explicit TextReader(const WideString& text) : m_text(text) {}
-    bool EndOfStream() const override { return m_position >= m_text.size(); }
-    WideChar ReadNext() const override { return m_text[m_position++]; }
-
-private:
-    const WideString& m_text;
-    mutable std::size_t m_position = 0;
-};
+using TestSupport::TextReader;
 
 // The writer encodes every code unit on its own in one to three bytes.
 bool DecodeUnitByUnit(const std::string& bytes, WideString& text)

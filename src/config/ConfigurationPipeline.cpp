@@ -93,7 +93,9 @@ ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoPr
     return SetMaxPhysTime(settings, *project.OptionalTransientData);
 }
 
-ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
+namespace {
+
+ProjectStatus WriteProjectSettings(const NativeCorvaneProject& project)
 {
     CKivoProjectSettings settings = [&project] {
         const std::vector<WideChar> text = ReadAllCharacters(*project.ProjectConfig);
@@ -110,6 +112,18 @@ ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
         return adjusted;
     }
     return ToProjectStatus(settings.WriteFile(project.XmlConfigPath));
+}
+
+} // namespace
+
+ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
+{
+    // The project's root switches LC_NUMERIC while it exists; once it is
+    // gone the host's locale must be back, or the project is not a success.
+    NumericLocaleCheck locale;
+    const ProjectStatus status = WriteProjectSettings(project);
+    locale.Confirm();
+    return status;
 }
 
 ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects)

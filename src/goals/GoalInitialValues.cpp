@@ -125,16 +125,22 @@ std::map<WideString, double> CollectAmbientValues(const CKivoProjectSettings& ro
 
 std::map<WideString, double> NativeTandrelXmlConfig::CollectGoalInitialValues(const WideString& text)
 {
-    // Read in place, all of it (an embedded NUL does not end the text), and
-    // without substitution: every value counts as written.
-    wmembuf buffer(text.data(), text.data() + text.size());
-    WideIStream stream(&buffer);
-    CKivoProjectSettings root;
-    if (!root.Read(stream, CKivoProjectSettings::CallbackPtr())) {
-        return {};
-    }
-    const GoalValues::GoalGuidsByParameter goals = GoalValues::GetGoalGuidsByParameter(root);
-    return GoalValues::CollectAmbientValues(root, goals);
+    // The root switches LC_NUMERIC; the host's locale must be back after it.
+    NumericLocaleCheck locale;
+    std::map<WideString, double> values = [&text]() -> std::map<WideString, double> {
+        // Read in place, all of it (an embedded NUL does not end the text),
+        // and without substitution: every value counts as written.
+        wmembuf buffer(text.data(), text.data() + text.size());
+        WideIStream stream(&buffer);
+        CKivoProjectSettings root;
+        if (!root.Read(stream, CKivoProjectSettings::CallbackPtr())) {
+            return {};
+        }
+        const GoalValues::GoalGuidsByParameter goals = GoalValues::GetGoalGuidsByParameter(root);
+        return GoalValues::CollectAmbientValues(root, goals);
+    }();
+    locale.Confirm();
+    return values;
 }
 
 } // namespace Tessaly::CorvaneUtils

@@ -3,6 +3,7 @@
 #include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
 
 #include <cstdint>
+#include <memory>
 
 namespace Tessaly::CorvaneUtils::Utf8 {
 namespace {
@@ -128,9 +129,22 @@ WideString DecodeTextFile(std::string_view bytes)
     return Decode(bytes);
 }
 
+namespace {
+
+std::locale WithCodeUnitFacet()
+{
+    // The locale owns the facet only once it is made: if making it runs out
+    // of memory, the facet is still ours to delete.
+    auto facet = std::make_unique<boost::filesystem::detail::utf8_codecvt_facet>();
+    std::locale locale(std::locale(), facet.get());
+    facet.release();
+    return locale;
+}
+
+} // namespace
+
 CodeUnitEncoder::CodeUnitEncoder()
-    : m_locale(std::locale(), new boost::filesystem::detail::utf8_codecvt_facet),
-      m_facet(std::use_facet<std::codecvt<wchar_t, char, std::mbstate_t>>(m_locale))
+    : m_locale(WithCodeUnitFacet()), m_facet(std::use_facet<std::codecvt<wchar_t, char, std::mbstate_t>>(m_locale))
 {
 }
 

@@ -4,6 +4,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <new>
 #include <utility>
 
 CKivoProjectSettings::CKivoProjectSettings()
@@ -13,7 +14,11 @@ CKivoProjectSettings::CKivoProjectSettings()
     const char* current = std::setlocale(LC_NUMERIC, nullptr);
     if (current != nullptr && std::strcmp(current, "C") != 0) {
         m_savedNumericLocale = current;
-        std::setlocale(LC_NUMERIC, "C");
+        // "C" always exists: only memory can be missing. Numbers made under
+        // the host's locale would be wrong, so the root is not made.
+        if (std::setlocale(LC_NUMERIC, "C") == nullptr) {
+            throw std::bad_alloc();
+        }
     }
 }
 
@@ -237,6 +242,41 @@ bool operator==(const CKivoProjectSettings& a, const CKivoProjectSettings& b)
 {
     return a.m_values == b.m_values && a.m_arrays == b.m_arrays && a.m_children == b.m_children;
 }
+
+namespace Tessaly::CorvaneUtils {
+
+NumericLocaleCheck::NumericLocaleCheck()
+{
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    m_name = current != nullptr ? current : "C";
+}
+
+NumericLocaleCheck::~NumericLocaleCheck()
+{
+    if (!m_confirmed) {
+        Restored();
+    }
+}
+
+void NumericLocaleCheck::Confirm()
+{
+    m_confirmed = true;
+    if (!Restored()) {
+        throw std::bad_alloc();
+    }
+}
+
+bool NumericLocaleCheck::Restored() noexcept
+{
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    if (current != nullptr && m_name == current) {
+        return true;
+    }
+    const char* retried = std::setlocale(LC_NUMERIC, m_name.c_str());
+    return retried != nullptr && m_name == retried;
+}
+
+} // namespace Tessaly::CorvaneUtils
 
 namespace Tessaly::CorvaneUtils::SettingsText {
 

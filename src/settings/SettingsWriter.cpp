@@ -2,9 +2,12 @@
 
 #include "platform/Utf8.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -82,9 +85,13 @@ struct FileCloser {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
 };
 
+using FilePointer = std::unique_ptr<std::FILE, FileCloser>;
+
 class FileSink final : public Sink {
 public:
-    explicit FileSink(std::FILE* file) : m_file(file) { m_bytes.reserve(BlockUnits * 3); }
+    // Takes the file only once the base is made, so that the caller still
+    // closes it if that fails.
+    explicit FileSink(FilePointer&& file) : m_file(std::move(file)) { m_bytes.reserve(BlockUnits * 3); }
 
     bool Failed() const noexcept { return m_failed; }
 
@@ -110,7 +117,7 @@ private:
         }
     }
 
-    std::unique_ptr<std::FILE, FileCloser> m_file;
+    FilePointer m_file;
     CodeUnitEncoder m_encoder;
     std::string m_bytes;
     bool m_failed = false;
@@ -203,11 +210,15 @@ CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideStri
     if (!Tessaly::CorvaneUtils::SettingsText::ToFileName(fileName, narrowName)) {
         return WriteStatus::PathHoldsNul;
     }
-    std::FILE* file = std::fopen(narrowName.c_str(), "w");
-    if (file == nullptr) {
+    FilePointer file(std::fopen(narrowName.c_str(), "w"));
+    if (!file) {
+        // The C library could not allocate the stream: not a file we cannot open.
+        if (errno == ENOMEM) {
+            throw std::bad_alloc();
+        }
         return WriteStatus::CannotOpen;
     }
-    FileSink sink(file);
+    FileSink sink(std::move(file));
     try {
         SettingsWriter::WriteDocument(*this, sink);
     } catch (...) {

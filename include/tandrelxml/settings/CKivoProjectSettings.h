@@ -24,7 +24,8 @@ public:
 // The settings document and every node of it. Each node holds values, arrays
 // and child lists keyed by name. Child access copies: there are no parent
 // pointers and no references into the tree. A node default-constructed while
-// LC_NUMERIC is not "C" switches it to "C" and restores it when destroyed.
+// LC_NUMERIC is not "C" switches it to "C" (std::bad_alloc when setlocale
+// cannot) and restores it when destroyed (see NumericLocaleCheck).
 class TANDREL_API CKivoProjectSettings {
 public:
     // Called by the reader: Reset when a node's parse starts, Find after each
@@ -121,6 +122,31 @@ private:
     ChildrenMap m_children;
     std::string m_savedNumericLocale;
 };
+
+namespace Tessaly::CorvaneUtils {
+
+// Taken before a root is made and confirmed once it is gone: LC_NUMERIC must
+// then be back to the name it has now. setlocale needs memory, so a root's
+// restore can fail and leave "C" behind; Confirm tries once more and throws
+// std::bad_alloc when that fails too, and an exception that passes before
+// Confirm gets the same one quiet try.
+class TANDREL_API NumericLocaleCheck {
+public:
+    NumericLocaleCheck();
+    ~NumericLocaleCheck();
+    NumericLocaleCheck(const NumericLocaleCheck&) = delete;
+    NumericLocaleCheck& operator=(const NumericLocaleCheck&) = delete;
+
+    void Confirm();
+
+private:
+    bool Restored() noexcept;
+
+    std::string m_name;
+    bool m_confirmed = false;
+};
+
+} // namespace Tessaly::CorvaneUtils
 
 namespace Tessaly::CorvaneUtils::SettingsText {
 

@@ -1,0 +1,51 @@
+#pragma once
+
+// The documents and runs the sweeps use: the examples, with their node maps
+// and the transient data of the demo (time step 0.01, duration 3600).
+
+#include "support/TempFolder.h"
+#include <tandrelxml/platform/WideString.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace FaultFixtures {
+
+struct ExampleProject {
+    std::string SettingsFile; // in examples/
+    std::map<WideString, std::uint16_t> Nodes;
+};
+
+// pump-housing and heat-exchanger, coupled as in examples/transient-job.json.
+const ExampleProject& PumpHousing();
+const ExampleProject& HeatExchanger();
+
+std::filesystem::path ExamplesFolder();
+// The example's settings text, decoded.
+WideString SettingsText(const ExampleProject& project);
+
+constexpr double TimeStep = 0.01;
+constexpr double Duration = 3600;
+
+// The bytes of every file a run wrote, and the check of a later run's files
+// against them.
+class OutputFiles {
+public:
+    explicit OutputFiles(std::vector<std::filesystem::path> paths) : m_paths(std::move(paths)) {}
+
+    const std::vector<std::filesystem::path>& Paths() const noexcept { return m_paths; }
+    void Remove() const;
+    // The first run's files become the normal ones; later runs must match
+    // them ("" when they do, else what differs).
+    std::string Compare(bool reference);
+
+private:
+    std::vector<std::filesystem::path> m_paths;
+    std::vector<std::string> m_normal;
+};
+
+} // namespace FaultFixtures

@@ -1,0 +1,195 @@
+// Allocation sweeps of the C++ entries: the configuration run (native and
+// through the facade) and the goal values, on the examples.
+
+#include "FaultFixtures.h"
+#include "FaultSweep.h"
+#include "api/HostFakes.h"
+#include "support/TextReader.h"
+#include <tandrelxml/api/TandrelXmlConfig.h>
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/goals/GoalInitialValues.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace FaultFixtures;
+using namespace FaultSweep;
+using namespace Tessaly::CorvaneUtils;
+using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+
+SweepOptions LibraryOptions()
+{
+    SweepOptions options;
+    options.HostNumericLocale = HostNumericLocale();
+    return options;
+}
+
+// The native entry over a list of transient or steady projects.
+class NativeWrite final : public Entry {
+public:
+    NativeWrite(std::vector<ExampleProject> projects, bool transient)
+        : m_projects(std::move(projects)), m_transient(transient), m_outputs(OutputPaths(m_projects.size()))
+    {
+        for (const ExampleProject& project : m_projects) {
+            m_texts.push_back(SettingsText(project));
+        }
+    }
+
+    void Prepare() override
+    {
+        m_outputs.Remove();
+        m_list.clear();
+        for (std::size_t i = 0; i < m_projects.size(); ++i) {
+            auto record = std::make_shared<NativeCorvaneProject>();
+            record->XmlConfigPath = WideString(m_outputs.Paths()[i].u16string());
+            record->NodeMap = std::make_shared<NativeNodeMap>(m_projects[i].Nodes.begin(), m_projects[i].Nodes.end());
+            record->ProjectConfig = std::make_shared<TestSupport::TextReader>(m_texts[i]);
+            if (m_transient) {
+                record->OptionalTransientData =
+                    std::make_shared<NativeTransientData>(NativeTransientData{TimeStep, Duration});
+            }
+            m_list.push_back(std::move(record));
+        }
+    }
+
+    void Run(RunEnd& end) noexcept override
+    {
+        Capture(end, [this](RunEnd& e) {
+            const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult(m_list);
+            if (!result.Succeeded()) {
+                e.Fail(Describe(result.Status));
+            }
+        });
+    }
+
+    std::string Inspect(const RunEnd& end, bool reference) override
+    {
+        m_list.clear();
+        return end.Kind() == Outcome::Succeeded ? m_outputs.Compare(reference) : std::string();
+    }
+
+private:
+    OutputFiles OutputPaths(std::size_t count) const
+    {
+        std::vector<std::filesystem::path> paths;
+        for (std::size_t i = 0; i < count; ++i) {
+            paths.push_back(m_folder.Path("project" + std::to_string(i) + ".xml"));
+        }
+        return OutputFiles(std::move(paths));
+    }
+
+    TestSupport::TempFolder m_folder;
+    std::vector<ExampleProject> m_projects;
+    bool m_transient;
+    OutputFiles m_outputs;
+    std::vector<WideString> m_texts;
+    NativeProjectList m_list;
+};
+
+class FacadeWrite final : public Entry {
+public:
+    FacadeWrite() : m_text(SettingsText(PumpHousing())), m_outputs({m_folder.Path("pump-housing.xml")}) {}
+
+    void Prepare() override
+    {
+        m_outputs.Remove();
+        auto project = HostFakes::MakeProject(m_text, WideString(m_outputs.Paths()[0].u16string()));
+        project->Nodes = std::make_shared<const NodeDictionary>(PumpHousing().Nodes);
+        project->Transient = std::make_shared<HostFakes::FakeTransientData>(TimeStep, Duration, &project->Log);
+        m_projects = {std::move(project)};
+    }
+
+    void Run(RunEnd& end) noexcept override
+    {
+        Capture(end, [this](RunEnd& e) {
+            if (!TandrelXmlConfig::WriteTandrelXmlConfigFiles(m_projects)) {
+                e.Fail("the facade returned false");
+            }
+        });
+    }
+
+    std::string Inspect(const RunEnd& end, bool reference) override
+    {
+        m_projects.clear();
+        return end.Kind() == Outcome::Succeeded ? m_outputs.Compare(reference) : std::string();
+    }
+
+private:
+    TestSupport::TempFolder m_folder;
+    WideString m_text;
+    OutputFiles m_outputs;
+    ProjectCollection m_projects;
+};
+
+// A goal-values entry; its result is moved out of the run and compared
+// with the reference run's.
+template <class Values> class GoalValues final : public Entry {
+public:
+    GoalValues(std::function<Values(const WideString&)> call, const ExampleProject& project)
+        : m_call(std::move(call)), m_text(SettingsText(project))
+    {
+    }
+
+    void Run(RunEnd& end) noexcept override
+    {
+        Capture(end, [this](RunEnd&) { m_values = m_call(m_text); });
+    }
+
+    std::string Inspect(const RunEnd& end, bool reference) override
+    {
+        Values values;
+        values.swap(m_values);
+        if (end.Kind() != Outcome::Succeeded) {
+            return {};
+        }
+        if (reference) {
+            // A copy: the run's own blocks must go, or they count as left.
+            m_normal = values;
+            return m_normal.empty() ? "the reference run found no goals" : "";
+        }
+        return values == m_normal ? "" : "the goal values differ from the normal ones";
+    }
+
+private:
+    std::function<Values(const WideString&)> m_call;
+    WideString m_text;
+    Values m_values;
+    Values m_normal;
+};
+
+TEST(LibraryAllocationSweep, NativeEntryWritesOneTransientProject)
+{
+    NativeWrite entry({PumpHousing()}, true);
+    ExpectClean("native write, transient pump-housing", SweepAllocations(entry, LibraryOptions()));
+}
+
+TEST(LibraryAllocationSweep, NativeEntryWritesTwoSteadyProjects)
+{
+    NativeWrite entry({PumpHousing(), HeatExchanger()}, false);
+    ExpectClean("native write, steady pump-housing and heat-exchanger", SweepAllocations(entry, LibraryOptions()));
+}
+
+TEST(LibraryAllocationSweep, FacadeWritesOneTransientProject)
+{
+    FacadeWrite entry;
+    ExpectClean("facade write, transient pump-housing", SweepAllocations(entry, LibraryOptions()));
+}
+
+TEST(LibraryAllocationSweep, FacadeGoalValues)
+{
+    GoalValues<std::map<boost::uuids::uuid, double>> entry(TandrelXmlConfig::PopulateAmbientParameterValues,
+                                                           PumpHousing());
+    ExpectClean("facade goal values, pump-housing", SweepAllocations(entry, LibraryOptions()));
+}
+
+TEST(LibraryAllocationSweep, NativeGoalValues)
+{
+    GoalValues<std::map<WideString, double>> entry(NativeTandrelXmlConfig::CollectGoalInitialValues, PumpHousing());
+    ExpectClean("native goal values, pump-housing", SweepAllocations(entry, LibraryOptions()));
+}
+
+} // namespace

@@ -1,0 +1,16 @@
+#pragma once
+
+// What the replaced operator new and delete (OperatorNew.cpp) stand on; each
+// hook gives its own.
+
+#include <cstddef>
+
+namespace FaultInjection::Backend {
+
+// nullptr when the allocation is to fail; `alignment` is a power of two and
+// at least that of a pointer.
+void* Allocate(std::size_t size) noexcept;
+void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept;
+void Release(void* block) noexcept;
+
+} // namespace FaultInjection::Backend

@@ -10,28 +10,26 @@
 namespace TandrelTool {
 namespace {
 
-using Json = nlohmann::json;
-
-void RefuseUnknownKeys(const Json& object, std::initializer_list<const char*> known, const std::string& where)
+void RefuseUnknownKeys(const JsonValue& object, std::initializer_list<const char*> known, const std::string& where)
 {
-    for (const auto& item : object.items()) {
+    for (const JsonValue::Member& member : object.Members()) {
         bool isKnown = false;
         for (const char* name : known) {
-            isKnown = isKnown || item.key() == name;
+            isKnown = isKnown || member.Key == name;
         }
         if (!isKnown) {
-            throw ToolInputError(where, "unknown key " + QuoteForMessage(item.key()));
+            throw ToolInputError(where, "unknown key " + QuoteForMessage(member.Key));
         }
     }
 }
 
-std::string PathMember(const Json& project, const char* name, const std::string& folder, const std::string& where)
+std::string PathMember(const JsonValue& project, const char* name, const std::string& folder, const std::string& where)
 {
-    const auto member = project.find(name);
-    if (member == project.end() || !member->is_string() || member->get_ref<const std::string&>().empty()) {
+    const JsonValue* member = project.Find(name);
+    if (member == nullptr || !member->IsString() || member->Text().empty()) {
         throw ToolInputError(where, QuoteForMessage(name) + " must be a non-empty path");
     }
-    const std::string& path = member->get_ref<const std::string&>();
+    const std::string& path = member->Text();
     if (path.find('\0') != std::string::npos && std::string_view(name) == "settings") {
         // A shorter path would open another file.
         throw ToolInputError(where, "the settings path holds a NUL character");
@@ -43,18 +41,18 @@ std::string PathMember(const Json& project, const char* name, const std::string&
     return (std::filesystem::path(folder) / given).string();
 }
 
-double NumberMember(const Json& transient, const char* name, const std::string& where)
+double NumberMember(const JsonValue& transient, const char* name, const std::string& where)
 {
-    const auto member = transient.find(name);
-    if (member == transient.end() || !member->is_number()) {
+    const JsonValue* member = transient.Find(name);
+    if (member == nullptr || !member->IsNumber()) {
         throw ToolInputError(where, "\"transient\" needs a number " + QuoteForMessage(name));
     }
-    return member->get<double>();
+    return member->NumberValue();
 }
 
-ProjectSpec ParseProject(const Json& project, const std::string& folder, const std::string& where)
+ProjectSpec ParseProject(const JsonValue& project, const std::string& folder, const std::string& where)
 {
-    if (!project.is_object()) {
+    if (!project.IsObject()) {
         throw ToolInputError(where, "a project must be a JSON object");
     }
     RefuseUnknownKeys(project, {"settings", "output", "nodeMap", "transient"}, where);
@@ -66,13 +64,13 @@ ProjectSpec ParseProject(const Json& project, const std::string& folder, const s
     } catch (const ToolInputError& error) {
         throw ToolInputError(where, error.what());
     }
-    if (const auto nodeMap = project.find("nodeMap"); nodeMap != project.end()) {
+    if (const JsonValue* nodeMap = project.Find("nodeMap")) {
         NodeMapBuilder builder;
         builder.AddObject(*nodeMap, where);
         spec.NodeMap = builder.Map();
     }
-    if (const auto transient = project.find("transient"); transient != project.end() && !transient->is_null()) {
-        if (!transient->is_object()) {
+    if (const JsonValue* transient = project.Find("transient"); transient != nullptr && !transient->IsNull()) {
+        if (!transient->IsObject()) {
             throw ToolInputError(where, "\"transient\" must be an object or null");
         }
         RefuseUnknownKeys(*transient, {"timeStep", "duration"}, where);
@@ -86,21 +84,21 @@ ProjectSpec ParseProject(const Json& project, const std::string& folder, const s
 
 std::vector<ProjectSpec> ParseJob(const WideString& text, const std::string& jobFolder, const std::string& jobName)
 {
-    Json job;
+    JsonValue job;
     try {
         job = ParseJsonText(text);
     } catch (const ToolInputError& error) {
         throw ToolInputError(jobName, error.what());
     }
-    if (!job.is_object() || !job.contains("projects") || !job["projects"].is_array()) {
+    const JsonValue* list = job.IsObject() ? job.Find("projects") : nullptr;
+    if (list == nullptr || !list->IsArray()) {
         throw ToolInputError(jobName, "a job is a JSON object with an array \"projects\"");
     }
     RefuseUnknownKeys(job, {"projects"}, jobName);
     std::vector<ProjectSpec> projects;
-    const Json& list = job["projects"];
-    projects.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        projects.push_back(ParseProject(list[i], jobFolder, jobName + ", project " + std::to_string(i + 1)));
+    projects.reserve(list->Items().size());
+    for (std::size_t i = 0; i < list->Items().size(); ++i) {
+        projects.push_back(ParseProject(list->Items()[i], jobFolder, jobName + ", project " + std::to_string(i + 1)));
     }
     return projects;
 }

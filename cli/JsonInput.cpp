@@ -3,44 +3,74 @@
 #include "ToolError.h"
 #include "platform/Utf8.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <set>
-#include <vector>
+#include <utility>
 
 namespace TandrelTool {
 
 namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
-nlohmann::json ParseJsonText(const WideString& text)
-{
+// The parser's events, made into JsonValues as they come. Every object that
+// encloses the parser's position keeps the keys met so far, whether or not
+// its content is kept.
+class JsonBuilder {
+public:
     using Json = nlohmann::json;
-    // The keys met so far in each object (and an unused set per array) that
-    // encloses the parser's position.
-    std::vector<std::set<std::string>> openKeys;
-    const Json::parser_callback_t onEvent = [&openKeys](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-        case Json::parse_event_t::array_start:
-            openKeys.emplace_back();
-            break;
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            openKeys.pop_back();
-            break;
-        case Json::parse_event_t::key:
-            if (!openKeys.back().insert(parsed.get<std::string>()).second) {
-                throw ToolInputError("the key " + QuoteForMessage(parsed.get<std::string>()) + " is given twice");
-            }
-            break;
-        case Json::parse_event_t::value:
-            break;
+
+    bool null() { return Add(JsonValue(JsonValue::Kind::Null)); }
+    bool boolean(bool value)
+    {
+        JsonValue added(JsonValue::Kind::Boolean);
+        added.m_boolean = value;
+        return Add(std::move(added));
+    }
+    bool number_integer(Json::number_integer_t value)
+    {
+        JsonValue added(JsonValue::Kind::Integer);
+        added.m_integer = value;
+        return Add(std::move(added));
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        JsonValue added(JsonValue::Kind::Unsigned);
+        added.m_unsigned = value;
+        return Add(std::move(added));
+    }
+    bool number_float(Json::number_float_t value, const Json::string_t&)
+    {
+        JsonValue added(JsonValue::Kind::Float);
+        added.m_float = value;
+        return Add(std::move(added));
+    }
+    bool string(Json::string_t& value)
+    {
+        JsonValue added(JsonValue::Kind::String);
+        added.m_text = std::move(value);
+        return Add(std::move(added));
+    }
+    bool binary(Json::binary_t&) { return Add(JsonValue(JsonValue::Kind::Null)); } // not in JSON text
+
+    bool start_object(std::size_t) { return Open(JsonValue::Kind::Object); }
+    bool key(Json::string_t& key)
+    {
+        Level& level = m_open.back();
+        if (!level.Keys.insert(key).second) {
+            throw ToolInputError("the key " + QuoteForMessage(key) + " is given twice");
         }
+        level.Key = std::move(key);
         return true;
-    };
-    try {
-        return Json::parse(Utf8::EncodeCodePoints(text), onEvent);
-    } catch (const Json::exception& error) {
-        // A syntax error, or a number too large for a double (1e999).
-        // Drop the library's "[json.exception.parse_error.101] " tag.
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(JsonValue::Kind::Array); }
+    bool end_array() { return Close(); }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
+    {
+        // A syntax error, or a number too large for a double (1e999). Drop
+        // the library's "[json.exception.parse_error.101] " tag.
         std::string message = error.what();
         const auto tagEnd = message.find("] ");
         if (message.rfind("[json.exception.", 0) == 0 && tagEnd != std::string::npos) {
@@ -48,6 +78,80 @@ nlohmann::json ParseJsonText(const WideString& text)
         }
         throw ToolInputError(message);
     }
+
+    JsonValue Result() { return std::move(m_result); }
+
+private:
+    struct Level {
+        JsonValue Value;
+        bool Kept = true;
+        std::string Key; // of the member whose value comes next
+        std::set<std::string> Keys;
+    };
+
+    bool Open(JsonValue::Kind kind)
+    {
+        const bool kept = m_open.size() < JsonValue::MaxKeptDepth;
+        m_open.push_back(Level{JsonValue(kind), kept, {}, {}});
+        return true;
+    }
+
+    bool Close()
+    {
+        JsonValue closed = std::move(m_open.back().Value);
+        m_open.pop_back();
+        auto& members = closed.m_members;
+        std::sort(members.begin(), members.end(),
+                  [](const JsonValue::Member& a, const JsonValue::Member& b) { return a.Key < b.Key; });
+        return Add(std::move(closed));
+    }
+
+    bool Add(JsonValue value)
+    {
+        if (m_open.empty()) {
+            m_result = std::move(value);
+            return true;
+        }
+        Level& level = m_open.back();
+        if (!level.Kept) {
+            return true;
+        }
+        if (level.Value.IsArray()) {
+            level.Value.m_items.push_back(std::move(value));
+        } else {
+            level.Value.m_members.push_back(JsonValue::Member{std::move(level.Key), std::move(value)});
+        }
+        return true;
+    }
+
+    std::vector<Level> m_open;
+    JsonValue m_result;
+};
+
+double JsonValue::NumberValue() const noexcept
+{
+    switch (m_kind) {
+    case Kind::Unsigned:
+        return static_cast<double>(m_unsigned);
+    case Kind::Integer:
+        return static_cast<double>(m_integer);
+    default:
+        return m_float;
+    }
+}
+
+const JsonValue* JsonValue::Find(std::string_view key) const noexcept
+{
+    const auto found = std::lower_bound(m_members.begin(), m_members.end(), key,
+                                        [](const Member& member, std::string_view k) { return member.Key < k; });
+    return found != m_members.end() && found->Key == key ? &found->Value : nullptr;
+}
+
+JsonValue ParseJsonText(const WideString& text)
+{
+    JsonBuilder builder;
+    nlohmann::json::sax_parse(Utf8::EncodeCodePoints(text), &builder);
+    return builder.Result();
 }
 
 std::string QuoteForMessage(std::string_view utf8)

@@ -2,17 +2,75 @@
 
 #include <tandrelxml/platform/WideString.h>
 
-#include <nlohmann/json.hpp>
-
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace TandrelTool {
 
+// A JSON value of the tool's inputs, made by the parser directly: releasing
+// it never allocates, so nothing aborts when an exception passes while
+// memory is short (a JSON library's document frees nested values through a
+// stack it allocates). An object's members are in key order. Arrays and
+// objects nested deeper than MaxKeptDepth keep their kind but not their
+// content: no input reads that deep, and release stays shallow.
+class JsonValue {
+public:
+    enum class Kind { Null, Boolean, Unsigned, Integer, Float, String, Array, Object };
+    struct Member;
+
+    static constexpr std::size_t MaxKeptDepth = 8;
+
+    JsonValue() = default;
+    explicit JsonValue(Kind kind) noexcept : m_kind(kind) {}
+
+    Kind GetKind() const noexcept { return m_kind; }
+    bool IsNull() const noexcept { return m_kind == Kind::Null; }
+    bool IsString() const noexcept { return m_kind == Kind::String; }
+    bool IsArray() const noexcept { return m_kind == Kind::Array; }
+    bool IsObject() const noexcept { return m_kind == Kind::Object; }
+    bool IsNumber() const noexcept
+    {
+        return m_kind == Kind::Unsigned || m_kind == Kind::Integer || m_kind == Kind::Float;
+    }
+
+    // A JSON integer: from 0 up as Unsigned, below 0 as Integer; larger
+    // than 64 bits or with a fraction or exponent, Float.
+    std::uint64_t UnsignedValue() const noexcept { return m_unsigned; }
+    std::int64_t IntegerValue() const noexcept { return m_integer; }
+    // Any number as a double.
+    double NumberValue() const noexcept;
+    // The text of a string, UTF-8.
+    const std::string& Text() const noexcept { return m_text; }
+    const std::vector<JsonValue>& Items() const noexcept { return m_items; }
+    const std::vector<Member>& Members() const noexcept { return m_members; }
+    // The member of an object with this key, or nullptr.
+    const JsonValue* Find(std::string_view key) const noexcept;
+
+private:
+    friend class JsonBuilder;
+
+    Kind m_kind = Kind::Null;
+    bool m_boolean = false;
+    std::uint64_t m_unsigned = 0;
+    std::int64_t m_integer = 0;
+    double m_float = 0.0;
+    std::string m_text;
+    std::vector<JsonValue> m_items;
+    std::vector<Member> m_members;
+};
+
+struct JsonValue::Member {
+    std::string Key;
+    JsonValue Value;
+};
+
 // Parses a decoded JSON input. A key given twice in one object is an error
-// (the parser alone would keep the last one silently), and so is any syntax
-// error; both throw ToolInputError with a one-line message.
-nlohmann::json ParseJsonText(const WideString& text);
+// (at any depth), and so is any syntax error; both throw ToolInputError
+// with a one-line message.
+JsonValue ParseJsonText(const WideString& text);
 
 // A text as it is quoted in messages: JSON string syntax, so that quotes and
 // control characters cannot break the message's single line.

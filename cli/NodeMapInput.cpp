@@ -48,21 +48,24 @@ void NodeMapBuilder::AddOption(std::string_view option)
     Add(std::move(wideKey), static_cast<std::uint16_t>(id), "--node");
 }
 
-void NodeMapBuilder::AddObject(const nlohmann::json& object, const std::string& origin)
+void NodeMapBuilder::AddObject(const JsonValue& object, const std::string& origin)
 {
-    if (!object.is_object()) {
+    if (!object.IsObject()) {
         throw ToolInputError(origin, "the node map must be a JSON object from GUID text to node id");
     }
-    for (const auto& [key, value] : object.items()) {
-        // Integers only: 5.0 and "5" are refused like 70000 and -1.
-        const bool inRange = (value.is_number_unsigned() && value.get<std::uint64_t>() <= MaxNodeId) ||
-                             (value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
-                              value.get<std::int64_t>() <= static_cast<std::int64_t>(MaxNodeId));
+    for (const auto& [key, value] : object.Members()) {
+        // Integers only: 5.0 and "5" are refused like 70000 and -1 (-0 is a
+        // signed integer 0, and taken).
+        const bool inRange = (value.GetKind() == JsonValue::Kind::Unsigned && value.UnsignedValue() <= MaxNodeId) ||
+                             (value.GetKind() == JsonValue::Kind::Integer && value.IntegerValue() >= 0 &&
+                              value.IntegerValue() <= static_cast<std::int64_t>(MaxNodeId));
         if (!inRange) {
             throw ToolInputError(origin, OutOfRange(key));
         }
         // The parser gave valid UTF-8, so this cannot fail.
-        Add(Utf8::Decode(key), value.get<std::uint16_t>(), origin);
+        const auto id = value.GetKind() == JsonValue::Kind::Unsigned ? value.UnsignedValue()
+                                                                     : static_cast<std::uint64_t>(value.IntegerValue());
+        Add(Utf8::Decode(key), static_cast<std::uint16_t>(id), origin);
     }
 }
 

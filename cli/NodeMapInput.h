@@ -1,8 +1,7 @@
 #pragma once
 
+#include "JsonInput.h"
 #include <tandrelxml/api/HostInterfaces.h>
-
-#include <nlohmann/json.hpp>
 
 #include <map>
 #include <string>
@@ -20,7 +19,7 @@ public:
     void AddOption(std::string_view option);
     // A JSON object from GUID text to an integer 0..65535; `origin` names the
     // file (and the place in it) in messages.
-    void AddObject(const nlohmann::json& object, const std::string& origin);
+    void AddObject(const JsonValue& object, const std::string& origin);
 
     const Tessaly::CorvaneUtils::NodeDictionary& Map() const noexcept { return m_map; }
 

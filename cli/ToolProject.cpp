@@ -104,9 +104,9 @@ private:
 
 } // namespace
 
-std::string SettingsName(const ProjectSpec& project)
+std::string_view SettingsName(const ProjectSpec& project)
 {
-    return project.SettingsFromStandardInput ? "standard input" : project.SettingsPath;
+    return project.SettingsFromStandardInput ? std::string_view("standard input") : project.SettingsPath;
 }
 
 WideString OutputPathText(const std::string& path)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace TandrelTool {
 
@@ -26,8 +27,8 @@ struct ProjectSpec {
     std::optional<TransientSpec> Transient;
 };
 
-// The settings file's name in messages.
-std::string SettingsName(const ProjectSpec& project);
+// The settings file's name in messages (a view into the project).
+std::string_view SettingsName(const ProjectSpec& project);
 
 // The output path as the library takes it; ToolInputError when it is not
 // UTF-8 (the library writes the file under the UTF-8 of the code units).

@@ -14,9 +14,11 @@
 #include <CLI/CLI.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -27,20 +29,28 @@ enum ExitStatus : int { Done = 0, JobFailed = 1, UsageOrInputError = 2 };
 
 // One line on standard error: "tandrel-xml: SUBJECT: MESSAGE". Control
 // characters (a file name may hold them) become spaces so that the line
-// stays one line.
-void Report(const std::string& subject, const std::string& message)
+// stays one line. Allocates nothing, since it also says that memory ran out.
+void Report(std::string_view subject, std::string_view message)
 {
-    std::string line = "tandrel-xml: ";
-    if (!subject.empty()) {
-        line += subject + ": ";
-    }
-    line += message;
-    for (char& c : line) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') {
-            c = ' ';
+    char line[512];
+    std::size_t used = 0;
+    const auto put = [&line, &used](std::string_view text) {
+        for (const char c : text) {
+            if (used == sizeof line) {
+                std::fwrite(line, 1, used, stderr);
+                used = 0;
+            }
+            line[used++] = static_cast<unsigned char>(c) < 0x20 || c == '\x7f' ? ' ' : c;
         }
+    };
+    put("tandrel-xml: ");
+    if (!subject.empty()) {
+        put(subject);
+        put(": ");
     }
-    std::cerr << line << '\n';
+    put(message);
+    std::fwrite(line, 1, used, stderr);
+    std::fputc('\n', stderr);
 }
 
 bool IsOutputStatus(NativeTandrelXmlConfig::ProjectStatus status)
@@ -61,7 +71,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs)
         projects.push_back(MakeToolProject(specs[i], i, progress));
     }
     const auto currentName = [&] {
-        return progress->CurrentProject ? SettingsName(specs.at(*progress->CurrentProject)) : std::string();
+        return progress->CurrentProject ? SettingsName(specs.at(*progress->CurrentProject)) : std::string_view();
     };
     NativeTandrelXmlConfig::ConfigurationResult result;
     try {
@@ -107,7 +117,7 @@ int RunWrite(const WriteOptions& options)
     if (!options.NodeMapFile.empty()) {
         const std::string& name = options.NodeMapFile;
         const WideString text = ReadInputText(name, name);
-        nlohmann::json object;
+        JsonValue object;
         try {
             object = ParseJsonText(text);
         } catch (const ToolInputError& error) {

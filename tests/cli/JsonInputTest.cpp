@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using TandrelTool::ParseJsonText;
 using TandrelTool::ToolInputError;
 
@@ -25,6 +27,50 @@ TEST(JsonInputTest, TextThatIsNoJsonIsAnInputError)
     }
     // An unpaired surrogate in the decoded text cannot pass as UTF-8.
     EXPECT_THROW(ParseJsonText(WideString{u'"', 0xDC00, u'"'}), ToolInputError);
+}
+
+TEST(JsonInputTest, ValuesKeepTheirKindAndObjectsTheirMembersInKeyOrder)
+{
+    using Kind = TandrelTool::JsonValue::Kind;
+    const TandrelTool::JsonValue value =
+        ParseJsonText(uR"({"b": [null, true, 7, -7, 7.5, 1e3, 99999999999999999999], "a": "t\u00e9xt", "c": {}})");
+    ASSERT_TRUE(value.IsObject());
+    ASSERT_EQ(3u, value.Members().size());
+    EXPECT_EQ("a", value.Members()[0].Key);
+    EXPECT_EQ("b", value.Members()[1].Key);
+    EXPECT_EQ("t\xC3\xA9xt", value.Find("a")->Text());
+    EXPECT_TRUE(value.Find("c")->IsObject());
+    EXPECT_EQ(nullptr, value.Find("d"));
+    const auto& items = value.Find("b")->Items();
+    const Kind kinds[] = {Kind::Null,  Kind::Boolean, Kind::Unsigned, Kind::Integer,
+                          Kind::Float, Kind::Float,   Kind::Float};
+    ASSERT_EQ(std::size(kinds), items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(kinds[i], items[i].GetKind()) << i;
+    }
+    EXPECT_EQ(7u, items[2].UnsignedValue());
+    EXPECT_EQ(-7, items[3].IntegerValue());
+    EXPECT_EQ(-7.0, items[3].NumberValue());
+    EXPECT_EQ(1000.0, items[5].NumberValue());
+}
+
+TEST(JsonInputTest, DeepNestingKeepsOnlyItsKindBelowTheKeptDepth)
+{
+    // Deeper than any input reads: parsed (a key twice still counts) and
+    // released without recursion.
+    const std::size_t depth = 100000;
+    WideString deep(depth, u'[');
+    deep += WideString(depth, u']');
+    const TandrelTool::JsonValue value = ParseJsonText(deep);
+    const TandrelTool::JsonValue* level = &value;
+    for (std::size_t i = 0; i < TandrelTool::JsonValue::MaxKeptDepth; ++i) {
+        ASSERT_TRUE(level->IsArray());
+        ASSERT_EQ(1u, level->Items().size()) << i;
+        level = &level->Items()[0];
+    }
+    EXPECT_TRUE(level->IsArray());
+    EXPECT_TRUE(level->Items().empty());
+    EXPECT_THROW(ParseJsonText(uR"([[[[[[[[[[[[{"k": 1, "k": 2}]]]]]]]]]]]])"), ToolInputError);
 }
 
 TEST(JsonInputTest, MessagesQuoteLikeJson)

@@ -38,9 +38,10 @@ std::string OptionError(const std::string& option)
 TEST(NodeMapInputTest, AcceptsIntegersFrom0To65535UnderTheExactText)
 {
     NodeMapBuilder builder;
-    builder.AddObject(ParseJsonText(u"{\"{A-1}\": 0, \"a-1\": 65535, \"\": 7}"), "map.json");
+    builder.AddObject(ParseJsonText(u"{\"{A-1}\": 0, \"a-1\": 65535, \"\": 7, \"z\": -0}"), "map.json");
     builder.AddOption("g=1=42");
-    const Tessaly::CorvaneUtils::NodeDictionary expected{{u"", 7}, {u"a-1", 65535}, {u"g=1", 42}, {u"{A-1}", 0}};
+    const Tessaly::CorvaneUtils::NodeDictionary expected{
+        {u"", 7}, {u"a-1", 65535}, {u"g=1", 42}, {u"z", 0}, {u"{A-1}", 0}};
     EXPECT_EQ(expected, builder.Map());
 }
 

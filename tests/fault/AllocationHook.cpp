@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 extern "C" {
 #ifdef TANDREL_FAULT_UNDER_ASAN
@@ -106,7 +107,7 @@ class LiveSet {
 public:
     void Insert(void* block) noexcept
     {
-        if (m_count >= MaxLive) {
+        if (m_count >= MaxLive || !Mapped()) {
             m_overflowed = true;
             return;
         }
@@ -154,7 +155,8 @@ public:
     void Clear() noexcept
     {
         if (m_count != 0) {
-            std::memset(m_slots, 0, sizeof m_slots);
+            // Fresh zero pages, faster than writing 16 MB.
+            ::madvise(m_slots, TableBytes, MADV_DONTNEED);
         }
         m_count = 0;
         m_overflowed = false;
@@ -174,7 +176,20 @@ private:
         return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> 43) & Mask;
     }
 
-    void* m_slots[Slots] = {};
+    // Mapped on first use rather than static, so that a leak checker does
+    // not scan the table as a root and find every block it points to.
+    bool Mapped() noexcept
+    {
+        if (m_slots == nullptr) {
+            void* table = ::mmap(nullptr, TableBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            m_slots = table == MAP_FAILED ? nullptr : static_cast<void**>(table);
+        }
+        return m_slots != nullptr;
+    }
+
+    static constexpr std::size_t TableBytes = Slots * sizeof(void*);
+
+    void** m_slots = nullptr;
     std::size_t m_count = 0;
     bool m_overflowed = false;
 };

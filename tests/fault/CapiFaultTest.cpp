@@ -1,0 +1,193 @@
+// Allocation sweeps of the C interface: a failure is TANDREL_OUT_OF_MEMORY,
+// never another status, a refused project or a success.
+
+#include "FaultFixtures.h"
+#include "FaultSweep.h"
+#include <tandrelxml/capi/tandrel.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+using namespace FaultFixtures;
+using namespace FaultSweep;
+
+std::vector<std::uint16_t> Units(const WideString& text)
+{
+    return std::vector<std::uint16_t>(text.begin(), text.end());
+}
+
+tandrel_text Text(const std::vector<std::uint16_t>& units)
+{
+    return tandrel_text{units.data(), units.size()};
+}
+
+// The call's status as a run's end.
+void EndWith(RunEnd& end, tandrel_status status)
+{
+    if (status == TANDREL_OUT_OF_MEMORY) {
+        end.OutOfMemory();
+    } else if (status != TANDREL_OK) {
+        char message[256];
+        std::snprintf(message, sizeof message, "status %d: %s", static_cast<int>(status), tandrel_last_error_message());
+        end.Fail(message);
+    }
+}
+
+// A C host's stream: the whole text in blocks of at most 1000 units.
+struct BlockSource {
+    const std::vector<std::uint16_t>* Units = nullptr;
+    std::size_t Position = 0;
+
+    static int ReadBlock(void* context, std::uint16_t* buffer, std::size_t capacity, std::size_t* count, int* ended)
+    {
+        auto& source = *static_cast<BlockSource*>(context);
+        const std::size_t left = source.Units->size() - source.Position;
+        *count = std::min({capacity, left, std::size_t(1000)});
+        std::copy_n(source.Units->data() + source.Position, *count, buffer);
+        source.Position += *count;
+        *ended = source.Position == source.Units->size() ? 1 : 0;
+        return 0;
+    }
+};
+
+class CapiWrite final : public Entry {
+public:
+    explicit CapiWrite(std::vector<ExampleProject> projects) : m_outputs(Paths(projects.size()))
+    {
+        for (std::size_t i = 0; i < projects.size(); ++i) {
+            Project project;
+            project.Settings = Units(SettingsText(projects[i]));
+            project.Path = Units(WideString(m_outputs.Paths()[i].u16string()));
+            for (const auto& [guid, id] : projects[i].Nodes) {
+                project.Guids.push_back(Units(guid));
+                project.Ids.push_back(id);
+            }
+            m_projects.push_back(std::move(project));
+        }
+    }
+
+    void Prepare() override
+    {
+        m_outputs.Remove();
+        m_sources.assign(m_projects.size(), BlockSource{});
+        m_nodes.assign(m_projects.size(), {});
+        m_records.clear();
+        for (std::size_t i = 0; i < m_projects.size(); ++i) {
+            const Project& project = m_projects[i];
+            for (std::size_t k = 0; k < project.Guids.size(); ++k) {
+                m_nodes[i].push_back(tandrel_node{Text(project.Guids[k]), project.Ids[k]});
+            }
+            m_sources[i].Units = &project.Settings;
+            m_records.push_back(tandrel_project{Text(project.Path), m_nodes[i].data(), m_nodes[i].size(),
+                                                tandrel_stream_reader{&m_sources[i], &BlockSource::ReadBlock},
+                                                &m_transient});
+        }
+    }
+
+    void Run(RunEnd& end) noexcept override
+    {
+        tandrel_config_result result{};
+        const tandrel_status status = tandrel_write_xml_config_files(m_records.data(), m_records.size(), &result);
+        end.Succeed();
+        EndWith(end, status);
+        if (status == TANDREL_OK && result.status != TANDREL_PROJECT_WRITTEN) {
+            end.Fail(tandrel_project_status_message(result.status));
+        }
+    }
+
+    std::string Inspect(const RunEnd& end, bool reference) override
+    {
+        return end.Kind() == Outcome::Succeeded ? m_outputs.Compare(reference) : std::string();
+    }
+
+private:
+    struct Project {
+        std::vector<std::uint16_t> Settings;
+        std::vector<std::uint16_t> Path;
+        std::vector<std::vector<std::uint16_t>> Guids;
+        std::vector<std::uint16_t> Ids;
+    };
+
+    OutputFiles Paths(std::size_t count) const
+    {
+        std::vector<std::filesystem::path> paths;
+        for (std::size_t i = 0; i < count; ++i) {
+            paths.push_back(m_folder.Path("capi" + std::to_string(i) + ".xml"));
+        }
+        return OutputFiles(std::move(paths));
+    }
+
+    TestSupport::TempFolder m_folder;
+    OutputFiles m_outputs;
+    std::vector<Project> m_projects;
+    tandrel_transient_data m_transient{TimeStep, Duration};
+    std::vector<BlockSource> m_sources;
+    std::vector<std::vector<tandrel_node>> m_nodes;
+    std::vector<tandrel_project> m_records;
+};
+
+class CapiGoals final : public Entry {
+public:
+    CapiGoals() : m_text(Units(SettingsText(PumpHousing()))) {}
+
+    void Run(RunEnd& end) noexcept override
+    {
+        const tandrel_status status = tandrel_collect_goal_initial_values(Text(m_text), &m_values);
+        end.Succeed();
+        EndWith(end, status);
+        if (status != TANDREL_OK && m_values != nullptr) {
+            end.Fail("a failed call returned a set of goal values");
+        }
+    }
+
+    std::string Inspect(const RunEnd& end, bool reference) override
+    {
+        std::vector<std::pair<WideString, double>> entries;
+        std::size_t count = 0;
+        const tandrel_goal_value* values = tandrel_goal_values_entries(m_values, &count);
+        for (std::size_t i = 0; i < count; ++i) {
+            entries.emplace_back(WideString(values[i].guid.units, values[i].guid.units + values[i].guid.length),
+                                 values[i].value);
+        }
+        tandrel_goal_values_free(m_values);
+        m_values = nullptr;
+        if (end.Kind() != Outcome::Succeeded) {
+            return {};
+        }
+        if (reference) {
+            m_normal = entries;
+            return entries.empty() ? "the reference run found no goals" : "";
+        }
+        return entries == m_normal ? "" : "the goal values differ from the normal ones";
+    }
+
+private:
+    std::vector<std::uint16_t> m_text;
+    tandrel_goal_values* m_values = nullptr;
+    std::vector<std::pair<WideString, double>> m_normal;
+};
+
+SweepOptions CapiOptions()
+{
+    SweepOptions options;
+    options.HostNumericLocale = HostNumericLocale();
+    return options;
+}
+
+TEST(CapiAllocationSweep, WritesTwoTransientProjects)
+{
+    CapiWrite entry({PumpHousing(), HeatExchanger()});
+    ExpectClean("C interface write, transient pump-housing and heat-exchanger", SweepAllocations(entry, CapiOptions()));
+}
+
+TEST(CapiAllocationSweep, GoalValues)
+{
+    CapiGoals entry;
+    ExpectClean("C interface goal values, pump-housing", SweepAllocations(entry, CapiOptions()));
+}
+
+} // namespace

@@ -1,0 +1,272 @@
+#include "ToolSweep.h"
+
+#include "IoFaults.h"
+#include "UnderAsan.h"
+#include "support/TempFolder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#ifdef TANDREL_FAULT_UNDER_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace ToolSweep {
+namespace {
+
+using FaultInjection::FailureMode;
+using FaultSweep::SweepResult;
+
+constexpr unsigned ChildTimeoutSeconds = 60;
+
+// What the child tells the parent, in one write.
+struct ChildReport {
+    int Status = -1;
+    FaultInjection::AllocationCounts Counts;
+    std::size_t LiveBlocks = 0;
+    bool LiveBlocksOverflowed = false;
+    bool SanitizerFoundLeaks = false;
+    std::size_t FailedCloses = 0;
+};
+
+std::vector<char*> ArgumentVector(std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    return argv;
+}
+
+void FlushStandardStreams()
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+}
+
+[[noreturn]] void RunChild(std::vector<std::string> args, const ChildFaults& faults, int out, int err, int report)
+{
+    if ((faults.StandardOutputFile.empty()
+             ? ::dup2(out, STDOUT_FILENO)
+             : ::dup2(::open(faults.StandardOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644),
+                      STDOUT_FILENO)) < 0 ||
+        ::dup2(err, STDERR_FILENO) < 0) {
+        ::_exit(125);
+    }
+    ::alarm(ChildTimeoutSeconds);
+    std::optional<FaultInjection::FileSizeLimit> limit;
+    if (faults.FileSizeLimit) {
+        limit.emplace(*faults.FileSizeLimit);
+    }
+    FaultInjection::FailClosingWrittenFiles(faults.FailCloses);
+    std::vector<char*> argv = ArgumentVector(args);
+
+    ChildReport result;
+    FaultInjection::Arm(faults.FailAt, faults.Mode);
+    result.Status = TandrelXmlMain(static_cast<int>(args.size()), argv.data());
+    // What the process's exit would do, while memory is still short.
+    FlushStandardStreams();
+    result.Counts = FaultInjection::Disarm();
+    result.FailedCloses = FaultInjection::FailedCloses();
+    result.LiveBlocks = FaultInjection::LiveBlocks();
+    result.LiveBlocksOverflowed = FaultInjection::LiveBlocksOverflowed();
+#ifdef TANDREL_FAULT_UNDER_ASAN
+    result.SanitizerFoundLeaks = __lsan_do_recoverable_leak_check() != 0;
+#endif
+    const bool sent = ::write(report, &result, sizeof result) == static_cast<ssize_t>(sizeof result);
+    ::_exit(sent ? 0 : 124);
+}
+
+// Reads the child's three pipes to their ends.
+void Collect(int out, int err, int report, ChildRun& run, ChildReport& result, bool& reported)
+{
+    std::string reportBytes;
+    pollfd fds[] = {{out, POLLIN, 0}, {err, POLLIN, 0}, {report, POLLIN, 0}};
+    std::string* sinks[] = {&run.Out, &run.Err, &reportBytes};
+    int open = 3;
+    while (open > 0) {
+        if (::poll(fds, 3, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll failed");
+        }
+        for (int i = 0; i < 3; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char block[4096];
+            const ssize_t count = ::read(fds[i].fd, block, sizeof block);
+            if (count > 0) {
+                sinks[i]->append(block, static_cast<std::size_t>(count));
+            } else if (count == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    reported = reportBytes.size() == sizeof result;
+    if (reported) {
+        std::memcpy(&result, reportBytes.data(), sizeof result);
+    }
+}
+
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace
+
+std::string ChildRun::Describe() const
+{
+    return (Exited ? "exit " + std::to_string(Status) : "signal " + std::to_string(Signal)) +
+           (Err.empty() ? std::string() : ": " + FirstLine(Err));
+}
+
+ChildRun RunTool(const std::vector<std::string>& args, const ChildFaults& faults)
+{
+    int pipes[3][2];
+    for (auto& ends : pipes) {
+        if (::pipe2(ends, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe failed");
+        }
+    }
+    std::vector<std::string> command{"tandrel-xml"};
+    command.insert(command.end(), args.begin(), args.end());
+    FlushStandardStreams();
+    const pid_t child = ::fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        for (auto& ends : pipes) {
+            ::close(ends[0]);
+        }
+        RunChild(std::move(command), faults, pipes[0][1], pipes[1][1], pipes[2][1]);
+    }
+    for (auto& ends : pipes) {
+        ::close(ends[1]);
+    }
+    ChildRun run;
+    ChildReport result;
+    bool reported = false;
+    Collect(pipes[0][0], pipes[1][0], pipes[2][0], run, result, reported);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        run.Signal = WTERMSIG(status);
+        return run;
+    }
+    if (!reported) {
+        run.Signal = -1; // the child died without its report
+        return run;
+    }
+    run.Exited = true;
+    run.Status = result.Status;
+    run.Counts = result.Counts;
+    run.LiveBlocks = result.LiveBlocks;
+    run.LiveBlocksOverflowed = result.LiveBlocksOverflowed;
+    run.SanitizerFoundLeaks = result.SanitizerFoundLeaks;
+    run.FailedCloses = result.FailedCloses;
+    return run;
+}
+
+void WarmUp(const std::vector<std::string>& args)
+{
+    std::vector<std::string> command{"tandrel-xml"};
+    command.insert(command.end(), args.begin(), args.end());
+    std::vector<char*> argv = ArgumentVector(command);
+    FlushStandardStreams();
+    const int savedOut = ::dup(STDOUT_FILENO);
+    const int savedErr = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    TandrelXmlMain(static_cast<int>(command.size()), argv.data());
+    FlushStandardStreams();
+    std::cout.clear();
+    ::dup2(savedOut, STDOUT_FILENO);
+    ::dup2(savedErr, STDERR_FILENO);
+    ::close(savedOut);
+    ::close(savedErr);
+    ::close(null);
+}
+
+SweepResult SweepAllocations(const ToolCase& command, const FaultSweep::SweepOptions& options)
+{
+    SweepResult result;
+    const auto removeOutputs = [&] {
+        for (const std::filesystem::path& path : command.Outputs) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    };
+    const auto readOutputs = [&] {
+        std::vector<std::string> contents;
+        for (const std::filesystem::path& path : command.Outputs) {
+            contents.push_back(std::filesystem::exists(path) ? TestSupport::ReadFileBytes(path) : "(absent)");
+        }
+        return contents;
+    };
+
+    WarmUp(command.Args);
+    removeOutputs();
+    const ChildRun reference = RunTool(command.Args);
+    if (!reference.Exited || reference.Status != 0 || reference.LiveBlocks != 0 || reference.SanitizerFoundLeaks) {
+        result.Add("the reference run: " + reference.Describe() + ", " + std::to_string(reference.LiveBlocks) +
+                   " blocks left");
+        return result;
+    }
+    result.Allocations = reference.Counts.Allocations;
+    const std::vector<std::string> normalOutputs = readOutputs();
+
+    for (const FailureMode mode : {FailureMode::Once, FailureMode::FromThenOn}) {
+        for (const std::uint64_t failAt : FaultSweep::Schedule(result.Allocations, options.MaxRunsPerMode)) {
+            removeOutputs();
+            ChildFaults faults;
+            faults.FailAt = failAt;
+            faults.Mode = mode;
+            const ChildRun run = RunTool(command.Args, faults);
+            ++result.Runs;
+            const std::string name = FaultSweep::DescribeRun(mode, failAt);
+            if (!run.Exited) {
+                result.Add(name + ": " + run.Describe());
+                continue;
+            }
+            if (run.Status == 0) {
+                if (readOutputs() != normalOutputs || run.Out != reference.Out) {
+                    result.Add(name + ": succeeded, but its output differs from the normal output");
+                }
+            } else if (run.Status != 2 || run.Err.find("out of memory") == std::string::npos) {
+                result.Add(name + ": " + run.Describe() + " instead of out of memory");
+            }
+            if (mode == FailureMode::Once && run.Counts.Failures == 0) {
+                result.Add(name + ": made only " + std::to_string(run.Counts.Allocations) +
+                           " allocations, fewer than the reference run");
+            }
+            if (run.LiveBlocksOverflowed) {
+                result.Add(name + ": too many live blocks to follow");
+            } else if (run.LiveBlocks != 0 || run.SanitizerFoundLeaks) {
+                result.Add(name + ": left " + std::to_string(run.LiveBlocks) + " blocks allocated" +
+                           (run.SanitizerFoundLeaks ? " (and the sanitizer found leaks)" : ""));
+            }
+        }
+    }
+    return result;
+}
+
+} // namespace ToolSweep

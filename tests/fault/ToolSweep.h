@@ -1,0 +1,67 @@
+#pragma once
+
+// The tool under the sweeps: its main runs in a forked child, as its own
+// process would, with the faults armed from main's first line, its
+// standard output and error collected, and a report of what the child's
+// hooks saw sent back to the parent.
+
+#include "AllocationFaults.h"
+#include "FaultSweep.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The tool's main (cli/main.cpp, compiled into the sweep under this name).
+int TandrelXmlMain(int argc, char** argv);
+
+namespace ToolSweep {
+
+struct ChildFaults {
+    std::uint64_t FailAt = 0; // 0: no allocation fails (the run is counted)
+    FaultInjection::FailureMode Mode = FaultInjection::FailureMode::Once;
+    std::optional<std::uint64_t> FileSizeLimit;
+    bool FailCloses = false;
+    // Standard output into this regular file (so the size limit and the
+    // close faults reach it) instead of a pipe.
+    std::filesystem::path StandardOutputFile;
+};
+
+struct ChildRun {
+    bool Exited = false; // false: a signal ended it (an abort, a crash, the timeout)
+    int Status = -1;
+    int Signal = 0;
+    std::string Out;
+    std::string Err;
+    FaultInjection::AllocationCounts Counts;
+    std::size_t LiveBlocks = 0;
+    bool LiveBlocksOverflowed = false;
+    bool SanitizerFoundLeaks = false;
+    std::size_t FailedCloses = 0;
+
+    // "exit 2: tandrel-xml: ...", "signal 6: ..." for messages.
+    std::string Describe() const;
+};
+
+ChildRun RunTool(const std::vector<std::string>& args, const ChildFaults& faults = {});
+
+// Runs the tool's main once in this process, its output discarded, so that
+// what it builds on first use exists before the children are forked and is
+// not counted as theirs.
+void WarmUp(const std::vector<std::string>& args);
+
+// One command on files of its own.
+struct ToolCase {
+    std::string Name;
+    std::vector<std::string> Args;
+    std::vector<std::filesystem::path> Outputs; // the files it writes
+};
+
+// Every N of the command's allocations made to fail, once and from N on:
+// each run exits 0 with the normal outputs (files and standard output) or
+// exits 2 saying "out of memory"; never a signal, never a block left.
+FaultSweep::SweepResult SweepAllocations(const ToolCase& command, const FaultSweep::SweepOptions& options);
+
+} // namespace ToolSweep

@@ -168,6 +168,61 @@ int RunGoals(const std::string& settings, bool raw, bool json)
     return Done;
 }
 
+// The tool's commands as the command line knows them, so that the help, the
+// unknown-command message and the man page follow every command added.
+std::vector<const CLI::App*> Commands(const CLI::App& app)
+{
+    return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
+const CLI::App* FindCommand(const CLI::App& app, const std::string& name)
+{
+    for (const CLI::App* command : Commands(app)) {
+        if (command->check_name(name)) {
+            return command;
+        }
+    }
+    return nullptr;
+}
+
+std::string UnknownCommand(const CLI::App& app, const std::string& name)
+{
+    std::string message = "unknown command '" + name + "' (commands:";
+    const char* separator = " ";
+    for (const CLI::App* command : Commands(app)) {
+        message += separator + command->get_name();
+        separator = ", ";
+    }
+    return message + "; see tandrel-xml --help)";
+}
+
+std::string HelpOf(const CLI::App& app, const CLI::App& command)
+{
+    if (&command == &app) {
+        return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    }
+    return command.help(app.get_name());
+}
+
+int RunHelp(const CLI::App& app, const std::string& topic)
+{
+    std::string text;
+    if (topic.empty()) {
+        text = HelpOf(app, app);
+    } else if (const CLI::App* command = FindCommand(app, topic)) {
+        text = HelpOf(app, *command);
+    } else {
+        Report("", UnknownCommand(app, topic));
+        return UsageOrInputError;
+    }
+    std::cout << text << std::flush;
+    if (!std::cout) {
+        Report("standard output", "cannot write");
+        return UsageOrInputError;
+    }
+    return Done;
+}
+
 int Run(int argc, char** argv)
 {
     CLI::App app("Writes the configuration files of coupled Tessaly/Corvane runs and reads goal initial values.",
@@ -179,9 +234,12 @@ int Run(int argc, char** argv)
                "--node-map examples/pump-housing.nodemap.json\n"
                "  tandrel-xml goals examples/pump-housing.settings --json\n"
                "  tandrel-xml batch examples/transient-job.json\n"
+               "  tandrel-xml help write\n"
                "\n"
-               "Exit status: 0 done; 1 the job failed (a project was refused, a goal GUID error);\n"
-               "2 usage or input error.");
+               "Exit status:\n"
+               "  0  done\n"
+               "  1  the job failed: a project was refused, a goal GUID error\n"
+               "  2  usage or input error");
 
     WriteOptions write;
     CLI::App* writeCommand = app.add_subcommand(
@@ -222,6 +280,16 @@ int Run(int argc, char** argv)
                          "Job: {\"projects\": [{\"settings\": PATH, \"output\": PATH, \"nodeMap\": {GUID: ID},\n"
                          "                     \"transient\": {\"timeStep\": S, \"duration\": D} or null}, ...]}");
 
+    // Last, so that the listing ends with it.
+    std::string helpTopic;
+    CLI::App* helpCommand = app.add_subcommand("help", "Print the help of the tool, or of one command");
+    helpCommand->add_option("COMMAND", helpTopic, "The command to explain");
+    helpCommand->footer("Example:\n  tandrel-xml help write");
+
+    if (argc > 1 && argv[1][0] != '-' && FindCommand(app, argv[1]) == nullptr) {
+        Report("", UnknownCommand(app, argv[1]));
+        return UsageOrInputError;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -234,6 +302,9 @@ int Run(int argc, char** argv)
     write.Transient = timeStep->count() > 0;
 
     try {
+        if (*helpCommand) {
+            return RunHelp(app, helpTopic);
+        }
         if (*writeCommand) {
             return RunWrite(write);
         }

@@ -202,7 +202,10 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"write", good}, "OUTPUT is required (see tandrel-xml --help)"},
         {{"write", good, output, "--bogus"},
          "The following argument was not expected: --bogus (see tandrel-xml --help)"},
-        {{"frobnicate"}, "A subcommand is required (see tandrel-xml --help)"},
+        {{"frobnicate"}, "unknown command 'frobnicate' (commands: write, goals, batch, help; see tandrel-xml --help)"},
+        {{"help", "frobnicate"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, help; see tandrel-xml --help)"},
+        {{}, "A subcommand is required (see tandrel-xml --help)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -330,6 +333,40 @@ TEST_F(TandrelXmlToolTest, HelpShowsAnExamplePerCommandAndVersionTheRelease)
     const ToolRun version = Run({"--version"});
     EXPECT_EQ(0, version.Status);
     EXPECT_EQ(0u, version.Out.find("tandrel-xml "));
+}
+
+// The commands as the tool's own help lists them.
+std::vector<std::string> ListedCommands(const std::string& help)
+{
+    std::vector<std::string> commands;
+    auto at = help.find("Subcommands:\n");
+    EXPECT_NE(std::string::npos, at);
+    for (at = help.find('\n', at) + 1; help.compare(at, 2, "  ") == 0; at = help.find('\n', at) + 1) {
+        commands.push_back(help.substr(at + 2, help.find(' ', at + 2) - at - 2));
+    }
+    return commands;
+}
+
+TEST_F(TandrelXmlToolTest, HelpCommandAndManPageFollowEveryCommand)
+{
+    const ToolRun help = Run({"help"});
+    EXPECT_EQ(0, help.Status);
+    EXPECT_EQ(Run({"--help"}).Out, help.Out);
+    const std::vector<std::string> commands = ListedCommands(help.Out);
+    EXPECT_EQ((std::vector<std::string>{"write", "goals", "batch", "help"}), commands);
+
+    // The man page is made from the same help at build time.
+    const std::string manPage = ReadFileBytes(TANDREL_MAN_PAGE);
+    ASSERT_FALSE(manPage.empty());
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const ToolRun commandHelp = Run({"help", command});
+        EXPECT_EQ(0, commandHelp.Status);
+        EXPECT_EQ(Run({command, "--help"}).Out, commandHelp.Out);
+        EXPECT_NE(std::string::npos, manPage.find(".SS " + command + "\n")) << manPage;
+        const auto usage = commandHelp.Out.substr(commandHelp.Out.find("Usage: "));
+        EXPECT_NE(std::string::npos, manPage.find(usage.substr(0, usage.find('\n')))) << usage;
+    }
 }
 
 TEST_F(TandrelXmlToolTest, TheExamplesRun)

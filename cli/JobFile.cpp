@@ -45,9 +45,11 @@ std::string PathMember(const Json& project, const char* name, const std::string&
 
 double NumberMember(const Json& transient, const char* name, const std::string& where)
 {
+    // JSON has no NaN or infinity; zero or less would give a run without
+    // meaning, as on the command line.
     const auto member = transient.find(name);
-    if (member == transient.end() || !member->is_number()) {
-        throw ToolInputError(where, "\"transient\" needs a number " + QuoteForMessage(name));
+    if (member == transient.end() || !member->is_number() || !(member->get<double>() > 0.0)) {
+        throw ToolInputError(where, "\"transient\" needs a number " + QuoteForMessage(name) + " above 0");
     }
     return member->get<double>();
 }

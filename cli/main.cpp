@@ -14,6 +14,7 @@
 #include <CLI/CLI.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <cmath>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -168,6 +169,21 @@ int RunGoals(const std::string& settings, bool raw, bool json)
     return Done;
 }
 
+// A time step or duration: zero, a negative number, NaN or infinity would
+// give a transient run without meaning.
+CLI::Validator FiniteAboveZero()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            double value = 0.0;
+            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value <= 0.0) {
+                return "must be a finite number above 0, not " + QuoteForMessage(text);
+            }
+            return std::string();
+        },
+        "");
+}
+
 // The tool's commands as the command line knows them, so that the help, the
 // unknown-command message and the man page follow every command added.
 std::vector<const CLI::App*> Commands(const CLI::App& app)
@@ -254,9 +270,13 @@ int Run(int argc, char** argv)
     writeCommand->add_option("--node-map", write.NodeMapFile, "JSON object from GUID text to node id (0 to 65535)")
         ->type_name("FILE.json");
     CLI::Option* timeStep =
-        writeCommand->add_option("--time-step", write.TimeStep, "Time step of a transient run")->type_name("S");
+        writeCommand->add_option("--time-step", write.TimeStep, "Time step of a transient run (a number above 0)")
+            ->type_name("S")
+            ->check(FiniteAboveZero());
     CLI::Option* duration =
-        writeCommand->add_option("--duration", write.Duration, "Duration of a transient run")->type_name("D");
+        writeCommand->add_option("--duration", write.Duration, "Duration of a transient run (a number above 0)")
+            ->type_name("D")
+            ->check(FiniteAboveZero());
     timeStep->needs(duration);
     duration->needs(timeStep);
     writeCommand->footer("Example:\n  tandrel-xml write examples/pump-housing.settings out.xml "

@@ -1,5 +1,6 @@
 #include "InputFile.h"
 
+#include "InputEncoding.h"
 #include "ToolError.h"
 #include "platform/Utf8.h"
 
@@ -75,6 +76,9 @@ std::string ReadStandardInputBytes()
 WideString ReadInputText(const std::string& path, const std::string& name, bool fromStandardInput)
 {
     const std::string bytes = fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(path, name);
+    if (const std::string unreadable = UnreadableEncoding(bytes); !unreadable.empty()) {
+        throw ToolInputError(name, unreadable);
+    }
     try {
         return Utf8::DecodeTextFile(bytes);
     } catch (const Utf8::DecodeError& error) {

@@ -183,12 +183,16 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
     const std::string map = File("map.json", R"({"g1": 12, "g0": 1.5})");
     const std::string dupMap = File("dup.json", R"({"g1": 12})");
     const std::string missing = Path("missing.settings");
+    const std::string utf16WithoutBom = File("utf16.settings", Utf16(Project, false).substr(2));
     const std::string output = Path("out.xml");
     const struct {
         std::vector<std::string> Args;
         std::string Message;
     } cases[] = {
         {{"write", missing, output}, missing + ": cannot open: No such file or directory"},
+        {{"write", utf16WithoutBom, output},
+         utf16WithoutBom + ": the input looks like UTF-16 without a byte-order mark (every other byte is NUL): save "
+                           "it as UTF-8, or as UTF-16 with its byte-order mark"},
         {{"write", badBytes, output},
          badBytes + ": invalid UTF-8 at byte offset " + std::to_string(Header.size() + 14)},
         {{"write", good, output, "--node-map", Path("none.json")},

@@ -35,7 +35,7 @@ private:
         if (m_loaded) {
             return;
         }
-        m_progress->CurrentProject = m_index;
+        m_progress->Reach(m_index);
         m_text = ReadInputText(m_path, m_name, m_fromStandardInput);
         m_loaded = true;
     }

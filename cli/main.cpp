@@ -7,6 +7,7 @@
 #include "JobFile.h"
 #include "JsonInput.h"
 #include "NodeMapInput.h"
+#include "OutputFile.h"
 #include "ToolError.h"
 #include "ToolProject.h"
 #include <tandrelxml/api/TandrelXmlConfig.h>
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -52,14 +54,27 @@ bool IsOutputStatus(NativeTandrelXmlConfig::ProjectStatus status)
 }
 
 // The host's road: every project converted first, then the library's run,
-// which reads each settings file when it reaches that project.
+// which reads each settings file when it reaches that project. The library
+// writes each project to a path that OutputFiles gives and the tool puts the
+// file in place once the project is written. An output that cannot be
+// prepared ends the run before its project, as the library would.
 int RunProjects(const std::vector<ProjectSpec>& specs)
 {
-    const auto progress = std::make_shared<RunProgress>();
+    OutputFiles outputs(specs.size());
+    std::optional<ToolOutputError> unprepared;
     ProjectCollection projects;
     projects.reserve(specs.size());
+    const auto progress = std::make_shared<RunProgress>();
+    progress->Reached = [&outputs](std::size_t index) { outputs.CommitUpTo(index); };
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        projects.push_back(MakeToolProject(specs[i], i, progress));
+        ProjectSpec spec = specs[i];
+        try {
+            spec.OutputPathText = OutputPathText(outputs.Prepare(spec.OutputPath));
+        } catch (const ToolOutputError& error) {
+            unprepared = error;
+            break;
+        }
+        projects.push_back(MakeToolProject(spec, i, progress));
     }
     const auto currentName = [&] {
         return progress->CurrentProject ? SettingsName(specs.at(*progress->CurrentProject)) : std::string();
@@ -67,6 +82,10 @@ int RunProjects(const std::vector<ProjectSpec>& specs)
     NativeTandrelXmlConfig::ConfigurationResult result;
     try {
         result = TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects);
+        outputs.CommitUpTo(result.ProjectsWritten);
+    } catch (const ToolOutputError& error) {
+        Report(error.Output(), std::string("not written: ") + error.what());
+        return JobFailed;
     } catch (const ToolInputError& error) {
         Report(error.Subject(), error.what());
         return UsageOrInputError;
@@ -78,13 +97,17 @@ int RunProjects(const std::vector<ProjectSpec>& specs)
         Report(currentName(), error.what());
         return UsageOrInputError;
     }
-    if (result.Succeeded()) {
-        return Done;
+    if (!result.Succeeded()) {
+        const ProjectSpec& failed = specs.at(result.ProjectsWritten);
+        Report(IsOutputStatus(result.Status) ? failed.OutputPath : SettingsName(failed),
+               std::string("not written: ") + NativeTandrelXmlConfig::Describe(result.Status));
+        return JobFailed;
     }
-    const ProjectSpec& failed = specs.at(result.ProjectsWritten);
-    Report(IsOutputStatus(result.Status) ? failed.OutputPath : SettingsName(failed),
-           std::string("not written: ") + NativeTandrelXmlConfig::Describe(result.Status));
-    return JobFailed;
+    if (unprepared) {
+        Report(unprepared->Output(), std::string("not written: ") + unprepared->what());
+        return JobFailed;
+    }
+    return Done;
 }
 
 struct WriteOptions {

@@ -173,7 +173,8 @@ TEST_F(TandrelXmlToolTest, ARefusedProjectIsStatus1AndWritesNothing)
     const std::string output = Path("no-such-folder/p.xml");
     const ToolRun unopened = Run({"write", File("p.settings", Project), output});
     EXPECT_EQ(1, unopened.Status);
-    EXPECT_EQ("tandrel-xml: " + output + ": not written: the output file cannot be opened\n", unopened.Err);
+    EXPECT_EQ("tandrel-xml: " + output + ": not written: the output file cannot be opened: No such file or directory\n",
+              unopened.Err);
 }
 
 TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)

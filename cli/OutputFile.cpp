@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "Descriptor.h"
 #include "ToolError.h"
 
 #include <cerrno>
@@ -56,24 +57,6 @@ ToolOutputError SystemError(const std::string& name, const std::string& what, in
 {
     return ToolOutputError(name, what + std::strerror(error));
 }
-
-// Closes the descriptor when the step ends, also by an exception.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    int Get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // The file a path names once the symbolic links at its end are followed; a
 // link whose target does not exist yet gives that target.

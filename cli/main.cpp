@@ -16,6 +16,7 @@
 #include <boost/uuid/uuid_io.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <new>
@@ -99,8 +100,11 @@ int RunProjects(const std::vector<ProjectSpec>& specs)
     }
     if (!result.Succeeded()) {
         const ProjectSpec& failed = specs.at(result.ProjectsWritten);
-        Report(IsOutputStatus(result.Status) ? failed.OutputPath : SettingsName(failed),
-               std::string("not written: ") + NativeTandrelXmlConfig::Describe(result.Status));
+        std::string message = std::string("not written: ") + NativeTandrelXmlConfig::Describe(result.Status);
+        if (result.SystemError != 0) {
+            message += std::string(": ") + std::strerror(result.SystemError);
+        }
+        Report(IsOutputStatus(result.Status) ? failed.OutputPath : SettingsName(failed), message);
         return JobFailed;
     }
     if (unprepared) {

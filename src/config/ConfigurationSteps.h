@@ -46,7 +46,8 @@ ProjectStatus SetMaxPhysTime(CKivoProjectSettings& settings, const NativeTransie
 // Everything the coupled run changes after reading, in order.
 ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings);
 
-// Drain, read, adjust and write one project.
-ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project);
+// Drain, read, adjust and write one project; a failed open or write puts
+// its errno in *systemError.
+ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project, int* systemError = nullptr);
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

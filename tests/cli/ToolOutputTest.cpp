@@ -25,11 +25,16 @@ using CliTest::ToolRun;
 using TestSupport::ReadFileBytes;
 using TestSupport::WriteFileBytes;
 
+// Long enough that a file size limit can stop its output halfway while the
+// tool's message still fits.
 const std::string Settings = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                              "<settings product=\"regression test\" version =\"1\">\n"
                              "<Features_BC index=\"0\">\n"
                              "<BC index=\"0\">\n"
                              "<GUID value=\"g0\"/>\n"
+                             "<Name value=\"" +
+                             std::string(4000, 'n') +
+                             "\"/>\n"
                              "</BC>\n"
                              "</Features_BC>\n"
                              "</settings>\n";
@@ -136,11 +141,18 @@ TEST_F(ToolOutputTest, AFailedWriteLeavesTheOldFileAndNoFragment)
     // The limit stops the write halfway, as a full disk would.
     const ToolRun run = Write(Out("p.xml").string(), ToolLimits{m_expected.size() / 2});
     EXPECT_EQ(1, run.Status);
-    EXPECT_EQ(0u, run.Err.find("tandrel-xml: " + Out("p.xml").string() +
-                               ": not written: the output file could not be written completely"))
-        << run.Err;
+    EXPECT_EQ("tandrel-xml: " + Out("p.xml").string() +
+                  ": not written: the output file could not be written completely: File too large\n",
+              run.Err);
     EXPECT_EQ("old", ReadFileBytes(Out("p.xml")));
     EXPECT_EQ(std::set<std::string>{"p.xml"}, OutEntries());
+
+    // A device is written in place; its failure has its cause too.
+    const ToolRun full = Write("/dev/full");
+    EXPECT_EQ(1, full.Status);
+    EXPECT_EQ("tandrel-xml: /dev/full: not written: the output file could not be written completely: No space left on "
+              "device\n",
+              full.Err);
 }
 
 TEST_F(ToolOutputTest, AnOutputThatCannotBeMadeSaysWhy)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -164,8 +165,10 @@ TEST(SettingsWriterFile, AFileThatCannotBeOpenedIsFalse)
     TempFolder folder;
     const CKivoProjectSettings tree = SampleTree();
     EXPECT_FALSE(tree.Write(W(folder.Path("missing/out.xml").string())));
-    EXPECT_EQ(tree.WriteFile(W(folder.Path("missing/out.xml").string())),
+    int error = -1;
+    EXPECT_EQ(tree.WriteFile(W(folder.Path("missing/out.xml").string()), &error),
               CKivoProjectSettings::WriteStatus::CannotOpen);
+    EXPECT_EQ(error, ENOENT);
     EXPECT_FALSE(tree.Write(W(folder.Path().string())));
     EXPECT_FALSE(tree.Write(u""));
     EXPECT_FALSE(fs::exists(folder.Path("missing")));
@@ -178,10 +181,17 @@ TEST(SettingsWriterFile, AFullDiskIsFalse)
     }
     // Small enough to sit in the file's buffer until it is closed, and large
     // enough to fail while writing.
-    EXPECT_EQ(CKivoProjectSettings().WriteFile(u"/dev/full"), CKivoProjectSettings::WriteStatus::Incomplete);
+    // The cause comes with the status, from the write or from the close.
+    int error = 0;
+    EXPECT_EQ(CKivoProjectSettings().WriteFile(u"/dev/full", &error), CKivoProjectSettings::WriteStatus::Incomplete);
+    EXPECT_EQ(error, ENOSPC);
     CKivoProjectSettings large;
     large.SetValue(u"v", WideString(1 << 20, u'x'));
-    EXPECT_EQ(large.WriteFile(u"/dev/full"), CKivoProjectSettings::WriteStatus::Incomplete);
+    error = 0;
+    EXPECT_EQ(large.WriteFile(u"/dev/full", &error), CKivoProjectSettings::WriteStatus::Incomplete);
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_EQ(large.WriteFile(WideString(u"/dev/null"), &error), CKivoProjectSettings::WriteStatus::Written);
+    EXPECT_EQ(error, 0);
     EXPECT_FALSE(large.Write(u"/dev/full"));
 }
 

@@ -65,10 +65,11 @@ public:
 
     // Writing. The file variant is false when the path holds a NUL code unit,
     // the file cannot be opened, or writing or closing it fails; WriteFile
-    // tells which.
+    // tells which, and puts the system's cause (errno) of a failed open,
+    // write or close in *systemError (0 for any other outcome).
     enum class WriteStatus { Written, PathHoldsNul, CannotOpen, Incomplete };
     bool Write(const WideString& fileName) const;
-    WriteStatus WriteFile(const WideString& fileName) const;
+    WriteStatus WriteFile(const WideString& fileName, int* systemError = nullptr) const;
     bool Write(WideOStream& stream) const;
 
     // Values.

@@ -37,6 +37,9 @@ std::string PathMember(const Json& project, const char* name, const std::string&
         throw ToolInputError(where, "the settings path holds a NUL character");
     }
     const std::filesystem::path given(path);
+    if (path == "-" && folder.empty()) {
+        return "./-"; // a job names files; "-" alone would be standard output
+    }
     if (given.is_absolute() || folder.empty()) {
         return path;
     }

@@ -14,7 +14,7 @@
 
 namespace TandrelTool {
 
-enum class OutputRoad { Replace, InPlace };
+enum class OutputRoad { Replace, InPlace, StandardOutput };
 
 struct OutputFiles::Output {
     OutputRoad Road = OutputRoad::InPlace;
@@ -28,8 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* CannotOpen = "the output file cannot be opened: ";
+constexpr const char* Incomplete = "the output file could not be written completely: ";
 constexpr const char* TemporaryName = ".tandrel-xml-XXXXXX";
-constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // What the signal handler removes: the run's temporary files.
 std::atomic<std::atomic<const char*>*> PendingFiles{nullptr};
@@ -114,28 +115,73 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
+void CopyToStandardOutput(const std::string& path)
+{
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        throw SystemError("standard output", Incomplete, errno);
+    }
+    char block[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), block, sizeof block);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count < 0) {
+            throw SystemError("standard output", Incomplete, errno);
+        }
+        if (count == 0) {
+            return;
+        }
+        for (ssize_t done = 0; done < count;) {
+            const ssize_t written = ::write(STDOUT_FILENO, block + done, static_cast<std::size_t>(count - done));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0) {
+                throw SystemError("standard output", Incomplete, errno);
+            }
+            done += written;
+        }
+    }
+}
+
 // The road of one output (see OutputFiles), its temporary file made.
 OutputFiles::Output PlanOutput(const std::string& output)
 {
     OutputFiles::Output planned;
     planned.Name = output;
-    planned.Target = FollowLinks(output, output);
+    if (output == "-") {
+        planned.Road = OutputRoad::StandardOutput;
+        planned.Name = "standard output";
+        std::error_code error;
+        const fs::path folder = fs::temp_directory_path(error);
+        if (error) {
+            throw ToolOutputError(planned.Name, CannotOpen + error.message());
+        }
+        planned.LibraryPath = CreateTemporaryFile(planned.Name, folder.string(), 0600, nullptr);
+        return planned;
+    }
+    // What the path names in the end decides the road, so that a device or
+    // a pipe reached through a link (/dev/stdout) is written where it is.
     struct stat status {};
-    if (::stat(planned.Target.c_str(), &status) != 0) {
+    if (::stat(output.c_str(), &status) != 0) {
         if (errno != ENOENT) {
             throw SystemError(output, CannotOpen, errno);
         }
         planned.Road = OutputRoad::Replace;
+        planned.Target = FollowLinks(output, output);
         planned.LibraryPath = CreateTemporaryFile(output, FolderOf(planned.Target), NewFileMode(), nullptr);
     } else if (S_ISDIR(status.st_mode)) {
         throw SystemError(output, CannotOpen, EISDIR);
     } else if (S_ISREG(status.st_mode)) {
         // A file we could not write ourselves is not replaced either.
-        const Descriptor check(::open(planned.Target.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        const Descriptor check(::open(output.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
         if (check.Get() < 0) {
             throw SystemError(output, CannotOpen, errno);
         }
         planned.Road = OutputRoad::Replace;
+        planned.Target = FollowLinks(output, output);
         planned.LibraryPath = CreateTemporaryFile(output, FolderOf(planned.Target), status.st_mode & 07777, &status);
     } else {
         planned.Road = OutputRoad::InPlace;
@@ -144,7 +190,7 @@ OutputFiles::Output PlanOutput(const std::string& output)
     return planned;
 }
 
-// Holds SIGINT, SIGTERM and SIGHUP back while it lives.
+// Holds the cleaned signals back while it lives.
 class SignalsBlocked {
 public:
     SignalsBlocked()
@@ -229,6 +275,20 @@ void OutputFiles::Commit(std::size_t index)
 {
     Output& output = m_outputs[index];
     if (output.Road == OutputRoad::InPlace) {
+        return;
+    }
+    if (output.Road == OutputRoad::StandardOutput) {
+        const auto remove = [&] {
+            m_pending[index].store(nullptr);
+            ::unlink(output.LibraryPath.c_str());
+        };
+        try {
+            CopyToStandardOutput(output.LibraryPath);
+        } catch (...) {
+            remove();
+            throw;
+        }
+        remove();
         return;
     }
     const int renamed = ::rename(output.LibraryPath.c_str(), output.Target.c_str());

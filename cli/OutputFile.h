@@ -16,9 +16,12 @@ namespace TandrelTool {
 //   library writes a new temporary file in the same folder, which Commit
 //   renames over the output, with the old file's permission bits; until
 //   then the old file stays as it was, and a temporary file that is not
-//   committed is removed, also when SIGINT, SIGTERM or SIGHUP ends the tool;
+//   committed is removed, also when SIGINT, SIGTERM, SIGHUP or SIGPIPE
+//   ends the tool;
 // - a device, a named pipe or another file that is not regular: written in
-//   place, never replaced (there is nothing to commit).
+//   place, never replaced (there is nothing to commit);
+// - "-" (standard output): a temporary file whose bytes Commit copies to
+//   standard output, so that a project that fails sends nothing there.
 // Failures throw ToolOutputError naming the output, with the system's cause.
 class OutputFiles {
 public:

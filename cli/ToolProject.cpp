@@ -109,6 +109,11 @@ std::string SettingsName(const ProjectSpec& project)
     return project.SettingsFromStandardInput ? "standard input" : project.SettingsPath;
 }
 
+std::string OutputName(const ProjectSpec& project)
+{
+    return project.OutputPath == "-" ? "standard output" : project.OutputPath;
+}
+
 WideString OutputPathText(const std::string& path)
 {
     try {

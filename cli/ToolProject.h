@@ -21,14 +21,16 @@ struct TransientSpec {
 struct ProjectSpec {
     std::string SettingsPath;
     bool SettingsFromStandardInput = false; // `write -`; never in a job
-    std::string OutputPath;
-    WideString OutputPathText; // the same path as code units, for the library
+    std::string OutputPath;                 // - for standard output (`write -`)
+    WideString OutputPathText;              // the path the library writes, as code units
     Tessaly::CorvaneUtils::NodeDictionary NodeMap;
     std::optional<TransientSpec> Transient;
 };
 
 // The settings file's name in messages.
 std::string SettingsName(const ProjectSpec& project);
+// The output's name in messages.
+std::string OutputName(const ProjectSpec& project);
 
 // The output path as the library takes it; ToolInputError when it is not
 // UTF-8 (the library writes the file under the UTF-8 of the code units).

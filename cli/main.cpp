@@ -104,7 +104,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs)
         if (result.SystemError != 0) {
             message += std::string(": ") + std::strerror(result.SystemError);
         }
-        Report(IsOutputStatus(result.Status) ? failed.OutputPath : SettingsName(failed), message);
+        Report(IsOutputStatus(result.Status) ? OutputName(failed) : SettingsName(failed), message);
         return JobFailed;
     }
     if (unprepared) {
@@ -133,8 +133,12 @@ int RunWrite(const WriteOptions& options)
     spec.OutputPathText = OutputPathText(options.Output);
     NodeMapBuilder nodeMap;
     if (!options.NodeMapFile.empty()) {
-        const std::string& name = options.NodeMapFile;
-        const WideString text = ReadInputText(name, name);
+        const bool fromStandardInput = options.NodeMapFile == "-";
+        if (fromStandardInput && spec.SettingsFromStandardInput) {
+            throw ToolInputError("--node-map", "only one input can be standard input (-)");
+        }
+        const std::string name = fromStandardInput ? "standard input" : options.NodeMapFile;
+        const WideString text = ReadInputText(options.NodeMapFile, name, fromStandardInput);
         nlohmann::json object;
         try {
             object = ParseJsonText(text);
@@ -289,12 +293,14 @@ int Run(int argc, char** argv)
         "write", "Write one project's configuration file (transient with --time-step and --duration)");
     writeCommand->add_option("SETTINGS", write.Settings, "Project settings document (- for standard input)")
         ->required();
-    writeCommand->add_option("OUTPUT", write.Output, "Configuration file to write")->required();
+    writeCommand->add_option("OUTPUT", write.Output, "Configuration file to write (- for standard output)")->required();
     writeCommand
         ->add_option("--node", write.Nodes, "Couple the boundary condition with this GUID text to network node ID")
         ->type_name("GUID=ID")
         ->allow_extra_args(false);
-    writeCommand->add_option("--node-map", write.NodeMapFile, "JSON object from GUID text to node id (0 to 65535)")
+    writeCommand
+        ->add_option("--node-map", write.NodeMapFile,
+                     "JSON object from GUID text to node id (0 to 65535; - for standard input)")
         ->type_name("FILE.json");
     CLI::Option* timeStep =
         writeCommand->add_option("--time-step", write.TimeStep, "Time step of a transient run (a number above 0)")

@@ -136,6 +136,21 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
               ReadFileBytes(Path("again.xml")));
 }
 
+TEST_F(TandrelXmlToolTest, DashIsStandardOutputAndTheNodeMapFromStandardInput)
+{
+    const std::string settings = File("p.settings", Project);
+    const ToolRun run =
+        Run({"write", settings, "-", "--node-map", "-", "--time-step", "0.01", "--duration", "3600"}, R"({"g1": 12})");
+    EXPECT_EQ(0, run.Status) << run.Err;
+    EXPECT_EQ(TransientOutput, run.Out);
+    EXPECT_EQ("", run.Err);
+
+    // A refused project sends nothing.
+    const ToolRun refused = Run({"write", File("bare.settings", NoFeatures), "-"});
+    EXPECT_EQ(1, refused.Status);
+    EXPECT_EQ("", refused.Out);
+}
+
 TEST_F(TandrelXmlToolTest, EveryInputEncodingGivesTheSameFile)
 {
     // Surrogate-free text for the UTF-16 forms.
@@ -201,6 +216,7 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"write", good, output, "--node-map", map}, map + ": the node id of \"g0\" is not an integer from 0 to 65535"},
         {{"write", good, output, "--node-map", dupMap, "--node", "g1=3"},
          "--node: the node map key \"g1\" is given in " + dupMap + " and in --node"},
+        {{"write", "-", output, "--node-map", "-"}, "--node-map: only one input can be standard input (-)"},
         {{"write", good, output, "--node", "g1=65536"},
          "--node g1=65536: the node id of \"g1\" is not an integer from 0 to 65535"},
         {{"write", good, output, "--time-step", "1"}, "--time-step requires --duration (see tandrel-xml --help)"},

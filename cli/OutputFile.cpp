@@ -115,11 +115,11 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
-void CopyToStandardOutput(const std::string& path)
+void CopyToStandardOutput(const std::string& path, const std::string& name)
 {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) {
-        throw SystemError("standard output", Incomplete, errno);
+        throw SystemError(name, Incomplete, errno);
     }
     char block[65536];
     for (;;) {
@@ -128,7 +128,7 @@ void CopyToStandardOutput(const std::string& path)
             continue;
         }
         if (count < 0) {
-            throw SystemError("standard output", Incomplete, errno);
+            throw SystemError(name, Incomplete, errno);
         }
         if (count == 0) {
             return;
@@ -139,7 +139,7 @@ void CopyToStandardOutput(const std::string& path)
                 continue;
             }
             if (written < 0) {
-                throw SystemError("standard output", Incomplete, errno);
+                throw SystemError(name, Incomplete, errno);
             }
             done += written;
         }
@@ -147,19 +147,18 @@ void CopyToStandardOutput(const std::string& path)
 }
 
 // The road of one output (see OutputFiles), its temporary file made.
-OutputFiles::Output PlanOutput(const std::string& output)
+OutputFiles::Output PlanOutput(const std::string& output, const std::string& name)
 {
     OutputFiles::Output planned;
-    planned.Name = output;
+    planned.Name = name;
     if (output == "-") {
         planned.Road = OutputRoad::StandardOutput;
-        planned.Name = "standard output";
         std::error_code error;
         const fs::path folder = fs::temp_directory_path(error);
         if (error) {
-            throw ToolOutputError(planned.Name, CannotOpen + error.message());
+            throw ToolOutputError(name, CannotOpen + error.message());
         }
-        planned.LibraryPath = CreateTemporaryFile(planned.Name, folder.string(), 0600, nullptr);
+        planned.LibraryPath = CreateTemporaryFile(name, folder.string(), 0600, nullptr);
         return planned;
     }
     // What the path names in the end decides the road, so that a device or
@@ -167,22 +166,22 @@ OutputFiles::Output PlanOutput(const std::string& output)
     struct stat status {};
     if (::stat(output.c_str(), &status) != 0) {
         if (errno != ENOENT) {
-            throw SystemError(output, CannotOpen, errno);
+            throw SystemError(name, CannotOpen, errno);
         }
         planned.Road = OutputRoad::Replace;
         planned.Target = FollowLinks(output, output);
-        planned.LibraryPath = CreateTemporaryFile(output, FolderOf(planned.Target), NewFileMode(), nullptr);
+        planned.LibraryPath = CreateTemporaryFile(name, FolderOf(planned.Target), NewFileMode(), nullptr);
     } else if (S_ISDIR(status.st_mode)) {
-        throw SystemError(output, CannotOpen, EISDIR);
+        throw SystemError(name, CannotOpen, EISDIR);
     } else if (S_ISREG(status.st_mode)) {
         // A file we could not write ourselves is not replaced either.
         const Descriptor check(::open(output.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
         if (check.Get() < 0) {
-            throw SystemError(output, CannotOpen, errno);
+            throw SystemError(name, CannotOpen, errno);
         }
         planned.Road = OutputRoad::Replace;
         planned.Target = FollowLinks(output, output);
-        planned.LibraryPath = CreateTemporaryFile(output, FolderOf(planned.Target), status.st_mode & 07777, &status);
+        planned.LibraryPath = CreateTemporaryFile(name, FolderOf(planned.Target), status.st_mode & 07777, &status);
     } else {
         planned.Road = OutputRoad::InPlace;
         planned.LibraryPath = output;
@@ -211,6 +210,22 @@ private:
 };
 
 } // namespace
+
+std::string ResolvedPath(const std::string& path)
+{
+    std::string followed = path;
+    try {
+        followed = FollowLinks(path, path);
+    } catch (const ToolOutputError&) {
+        // A loop: compared as written.
+    }
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(followed, error);
+    if (error) {
+        resolved = fs::absolute(followed, error).lexically_normal();
+    }
+    return resolved.string();
+}
 
 OutputFiles::OutputFiles(std::size_t count) : m_pending(new std::atomic<const char*>[count]), m_capacity(count)
 {
@@ -249,14 +264,14 @@ OutputFiles::~OutputFiles()
     PendingFiles.store(nullptr);
 }
 
-const std::string& OutputFiles::Prepare(const std::string& output)
+const std::string& OutputFiles::Prepare(const std::string& output, const std::string& name)
 {
     if (m_outputs.size() == m_capacity) {
         throw std::logic_error("more outputs prepared than announced");
     }
     // No signal between the temporary file's creation and its registration.
     const SignalsBlocked blocked;
-    m_outputs.push_back(PlanOutput(output));
+    m_outputs.push_back(PlanOutput(output, name));
     const Output& added = m_outputs.back();
     if (added.Road != OutputRoad::InPlace) {
         m_pending[m_outputs.size() - 1].store(added.LibraryPath.c_str());
@@ -283,7 +298,7 @@ void OutputFiles::Commit(std::size_t index)
             ::unlink(output.LibraryPath.c_str());
         };
         try {
-            CopyToStandardOutput(output.LibraryPath);
+            CopyToStandardOutput(output.LibraryPath, output.Name);
         } catch (...) {
             remove();
             throw;

@@ -33,8 +33,8 @@ public:
     ~OutputFiles();
 
     // Prepares the next output (in project order) and returns the path the
-    // library is to write it to.
-    const std::string& Prepare(const std::string& output);
+    // library is to write it to; `name` names it in messages.
+    const std::string& Prepare(const std::string& output, const std::string& name);
 
     // Puts outputs [committed so far, count) in place, in order.
     void CommitUpTo(std::size_t count);
@@ -50,5 +50,10 @@ private:
     std::unique_ptr<std::atomic<const char*>[]> m_pending;
     std::size_t m_capacity;
 };
+
+// The file a path names in the end, for comparing paths: the symbolic links
+// at its end followed (also to a target that does not exist yet), then made
+// absolute with the links, "." and ".." of its folders resolved.
+std::string ResolvedPath(const std::string& path);
 
 } // namespace TandrelTool

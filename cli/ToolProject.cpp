@@ -104,14 +104,23 @@ private:
 
 } // namespace
 
+namespace {
+
+std::string InProject(const ProjectSpec& project, const std::string& name)
+{
+    return project.Origin.empty() ? name : project.Origin + ": " + name;
+}
+
+} // namespace
+
 std::string SettingsName(const ProjectSpec& project)
 {
-    return project.SettingsFromStandardInput ? "standard input" : project.SettingsPath;
+    return InProject(project, project.SettingsFromStandardInput ? "standard input" : project.SettingsPath);
 }
 
 std::string OutputName(const ProjectSpec& project)
 {
-    return project.OutputPath == "-" ? "standard output" : project.OutputPath;
+    return InProject(project, project.OutputPath == "-" ? "standard output" : project.OutputPath);
 }
 
 WideString OutputPathText(const std::string& path)

@@ -19,6 +19,7 @@ struct TransientSpec {
 // One project as the tool runs it. Paths are as the tool opens them (a job's
 // relative paths already joined to the job file's folder).
 struct ProjectSpec {
+    std::string Origin; // where a job gives it ("job.json, project 2"); empty for `write`
     std::string SettingsPath;
     bool SettingsFromStandardInput = false; // `write -`; never in a job
     std::string OutputPath;                 // - for standard output (`write -`)
@@ -27,9 +28,9 @@ struct ProjectSpec {
     std::optional<TransientSpec> Transient;
 };
 
-// The settings file's name in messages.
+// The settings file's and the output's names in messages, after the
+// project's origin in a job ("job.json, project 2: jobs/2.settings").
 std::string SettingsName(const ProjectSpec& project);
-// The output's name in messages.
 std::string OutputName(const ProjectSpec& project);
 
 // The output path as the library takes it; ToolInputError when it is not

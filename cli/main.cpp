@@ -70,7 +70,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs)
     for (std::size_t i = 0; i < specs.size(); ++i) {
         ProjectSpec spec = specs[i];
         try {
-            spec.OutputPathText = OutputPathText(outputs.Prepare(spec.OutputPath));
+            spec.OutputPathText = OutputPathText(outputs.Prepare(spec.OutputPath, OutputName(spec)));
         } catch (const ToolOutputError& error) {
             unprepared = error;
             break;
@@ -161,7 +161,9 @@ int RunBatch(const std::string& jobPath)
 {
     const WideString text = ReadInputText(jobPath, jobPath);
     const std::string folder = std::filesystem::path(jobPath).parent_path().string();
-    return RunProjects(ParseJob(text, folder, jobPath));
+    const std::vector<ProjectSpec> projects = ParseJob(text, folder, jobPath);
+    RefuseSelfOverwrites(projects);
+    return RunProjects(projects);
 }
 
 int RunGoals(const std::string& settings, bool raw, bool json)

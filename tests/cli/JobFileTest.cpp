@@ -60,6 +60,8 @@ TEST(JobFileTest, MistakesNameTheProject)
         {R"({"projects": [], "extra": 1})", "jobs/job.json: unknown key \"extra\""},
         {R"({"projects": [], "projects": []})", "jobs/job.json: the key \"projects\" is given twice"},
         {R"({"projects": [7]})", "jobs/job.json, project 1: a project must be a JSON object"},
+        {R"({"projects": [{"settings": "a", "output": "b"}, {"settings": "a", "settings": "b"}]})",
+         "jobs/job.json, project 2: the key \"settings\" is given twice"},
         {R"({"projects": [{"settings": "a", "output": "b"}, {"output": "b"}]})",
          "jobs/job.json, project 2: \"settings\" must be a non-empty path"},
         {R"({"projects": [{"settings": "a", "output": ""}]})",

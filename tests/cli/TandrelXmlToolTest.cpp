@@ -314,11 +314,11 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
         const char* Name;
         const std::string* Second;
         int Status;
-        std::string Message;
+        std::string Message; // after "JOB, project 2: FOLDER/2.settings: "
     } cases[] = {
-        {"refused", &NoFeatures, 1, "2.settings: not written: the document has no \"Features_BC\" node"},
-        {"missing", nullptr, 2, "2.settings: cannot open: No such file or directory"},
-        {"undecodable", &bad, 2, "2.settings: invalid UTF-8 at byte offset " + std::to_string(Header.size())},
+        {"refused", &NoFeatures, 1, "not written: the document has no \"Features_BC\" node"},
+        {"missing", nullptr, 2, "cannot open: No such file or directory"},
+        {"undecodable", &bad, 2, "invalid UTF-8 at byte offset " + std::to_string(Header.size())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -327,11 +327,75 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
         }
         const ToolRun run = RunJob(c.Second);
         EXPECT_EQ(c.Status, run.Status);
-        EXPECT_EQ("tandrel-xml: " + Path(c.Message) + "\n", run.Err);
+        EXPECT_EQ("tandrel-xml: " + Path("job.json") + ", project 2: " + Path("2.settings") + ": " + c.Message + "\n",
+                  run.Err);
         // The projects before the failure are written, none after it.
         EXPECT_EQ(TransientOutput, ReadFileBytes(Path("1.xml")));
         EXPECT_FALSE(fs::exists(Path("2.xml")));
         EXPECT_FALSE(fs::exists(Path("3.xml")));
+    }
+}
+
+TEST_F(BatchTest, AnOutputThatCannotBeMadeEndsTheBatchAtItsProject)
+{
+    File("1.settings", Project);
+    File("2.settings", Project);
+    const std::string job = File("job.json", R"({"projects": [
+        {"settings": "1.settings", "output": "1.xml"},
+        {"settings": "2.settings", "output": "missing/2.xml"}]})");
+    const ToolRun run = Run({"batch", job});
+    EXPECT_EQ(1, run.Status);
+    EXPECT_EQ("tandrel-xml: " + job + ", project 2: " + Path("missing/2.xml") +
+                  ": not written: the output file cannot be opened: No such file or directory\n",
+              run.Err);
+    EXPECT_TRUE(fs::exists(Path("1.xml")));
+}
+
+TEST_F(BatchTest, AJobThatWouldOverwriteItselfWritesNothing)
+{
+    File("1.settings", Project);
+    File("2.settings", Project);
+    fs::create_symlink("1.xml", Path("link.xml"));
+    const struct {
+        const char* Projects;
+        std::string Message; // empty: the job runs
+    } cases[] = {
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "sub/../1.xml"})",
+         "project 2: the output " + Path("sub/../1.xml") + " is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "link.xml"})",
+         "project 2: the output " + Path("link.xml") + " is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "2.settings"}, {"settings": "2.settings", "output": "2.xml"})",
+         "project 1: the output " + Path("2.settings") +
+             " is the settings file of project 2, which it would replace before that project is read"},
+        {R"({"settings": "1.settings", "output": "2.xml"}, {"settings": "2.xml", "output": "3.xml"})",
+         "project 1: the output " + Path("2.xml") +
+             " is the settings file of project 2, which it would replace before that project is read"},
+        {R"({"settings": "1.settings", "output": "1.xml", "output": "2.xml"}, {"settings": "2.settings", "output": "2.xml"})",
+         "project 1: the key \"output\" is given twice"},
+        {R"({"settings": "1.settings", "output": "1.xml"},
+            {"settings": "2.settings", "output": "2.xml", "nodeMap": {"g1": 1, "g1": 2}})",
+         "project 2: the key \"g1\" is given twice"},
+        // An earlier project's settings, and a project's own, may be replaced.
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "1.settings"})", ""},
+        {R"({"settings": "2.settings", "output": "2.settings"})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Projects);
+        File("2.settings", Project);
+        File("1.settings", Project);
+        fs::remove(Path("1.xml"));
+        fs::remove(Path("2.xml"));
+        const std::string job = File("job.json", std::string(R"({"projects": [)") + c.Projects + "]}");
+        const ToolRun run = Run({"batch", job});
+        if (c.Message.empty()) {
+            EXPECT_EQ(0, run.Status) << run.Err;
+            continue;
+        }
+        EXPECT_EQ(2, run.Status);
+        EXPECT_EQ("tandrel-xml: " + job + ", " + c.Message + "\n", run.Err);
+        EXPECT_FALSE(fs::exists(Path("1.xml")));
+        EXPECT_FALSE(fs::exists(Path("2.xml")));
+        EXPECT_EQ(Project, ReadFileBytes(Path("2.settings")));
     }
 }
 

@@ -196,18 +196,4 @@ TEST_F(ToolOutputTest, ASignalDuringTheRunLeavesNoFragment)
     EXPECT_EQ(std::set<std::string>{"p.xml"}, OutEntries());
 }
 
-TEST_F(ToolOutputTest, ABatchProjectReadsTheOutputOfAnEarlierOne)
-{
-    // Project 2's settings are project 1's output: in place before project
-    // 2 is read.
-    WriteFileBytes(m_folder.Path("job.json"), R"({"projects": [
-        {"settings": "p.settings", "output": "out/1.xml"},
-        {"settings": "out/1.xml", "output": "out/2.xml"}]})");
-    const ToolRun run = RunTool({"batch", m_folder.Path("job.json").string()}, m_folder.Path());
-    EXPECT_EQ(0, run.Status) << run.Err;
-    EXPECT_EQ(m_expected, ReadFileBytes(Out("1.xml")));
-    EXPECT_EQ(m_expected, ReadFileBytes(Out("2.xml")));
-    EXPECT_EQ((std::set<std::string>{"1.xml", "2.xml"}), OutEntries());
-}
-
 } // namespace

@@ -73,8 +73,7 @@ std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader)
 CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
                                          const std::shared_ptr<NativeTransientData>& optionalTransientData)
 {
-    // Constructed first: it switches LC_NUMERIC to "C" before the time step
-    // is formatted.
+    // Constructed first: the root switches LC_NUMERIC to "C" for the run.
     CKivoProjectSettings settings;
     if (!optionalTransientData) {
         settings.Read(stream);

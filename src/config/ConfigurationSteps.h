@@ -25,8 +25,7 @@ CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
                                          const std::shared_ptr<NativeTransientData>& optionalTransientData);
 
 // The reader's callback that puts the time step, in the "%f" form, into
-// every Excel parameter of type 1077. Made while a root holds LC_NUMERIC at
-// "C", so the separator is a point.
+// every Excel parameter of type 1077.
 CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep);
 
 // The adjusting steps report why a project cannot be written, or Written

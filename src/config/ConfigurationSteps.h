@@ -24,8 +24,9 @@ std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader);
 CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
                                          const std::shared_ptr<NativeTransientData>& optionalTransientData);
 
-// The reader's callback that puts the time step, in the "%f" form, into
-// every Excel parameter of type 1077.
+// The reader's callback that puts the time step into every Excel parameter
+// of type 1077: in the "%f" form where that reads back as the same double,
+// else in the tree's 17-digit form.
 CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep);
 
 // The adjusting steps report why a project cannot be written, or Written

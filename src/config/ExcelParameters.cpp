@@ -3,6 +3,7 @@
 #include <boost/make_shared.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -28,6 +29,19 @@ WideString FixedSixDecimals(double value)
     const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
     static_cast<void>(error);
     return WideString(text, end);
+}
+
+// The time step's text: the "%f" form wherever it reads back as the same
+// double, so the steps people use keep the text they always had; otherwise
+// the tree's 17-digit form, as "%f" would turn 1e-7 into a zero step and
+// 1.25e-5 into another one.
+WideString TimeStepText(double timeStep)
+{
+    const WideString fixed = FixedSixDecimals(timeStep);
+    double readBack = 0.0;
+    const bool same = SettingsText::ToDouble(fixed, readBack) &&
+                      (readBack == timeStep || (std::isnan(readBack) && std::isnan(timeStep)));
+    return same ? fixed : SettingsText::FromDouble(timeStep);
 }
 
 // Judges every node by its own value elements: each node whose parse has
@@ -71,7 +85,7 @@ private:
 CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep)
 {
     SubstitutionMap substitutions;
-    substitutions.emplace(SettingsText::FromInteger(TimeStepExcelParameterType), FixedSixDecimals(timeStep));
+    substitutions.emplace(SettingsText::FromInteger(TimeStepExcelParameterType), TimeStepText(timeStep));
     return boost::make_shared<FindAndReplaceExcelParameters>(std::move(substitutions));
 }
 

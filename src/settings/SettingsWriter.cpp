@@ -195,8 +195,10 @@ bool ToFileName(const WideString& path, std::string& fileName)
     if (path.find(WideChar(0)) != WideString::npos) {
         return false;
     }
-    CodeUnitEncoder encoder;
-    return encoder.Append(path.data(), path.size(), fileName);
+    // By code point, as every other program names the file: a pair unit by
+    // unit would be two three-byte sequences, another file.
+    fileName = Tessaly::CorvaneUtils::Utf8::EncodeCodePoints(path);
+    return true;
 }
 
 } // namespace Tessaly::CorvaneUtils::SettingsText

@@ -118,6 +118,15 @@ TEST_F(ToolOutputTest, FollowsSymbolicLinksToWriteAtTheirTarget)
     }());
 }
 
+TEST_F(ToolOutputTest, ANameBeyondTheFirstPlaneIsTheFileAskedFor)
+{
+    const std::string smiley = "\xF0\x9F\x98\x80";
+    fs::create_directory(Out("d" + smiley));
+    EXPECT_EQ(0, Write(Out("d" + smiley + "/p" + smiley + ".xml").string()).Status);
+    EXPECT_EQ(m_expected, ReadFileBytes(Out("d" + smiley + "/p" + smiley + ".xml")));
+    EXPECT_EQ(std::set<std::string>{"d" + smiley}, OutEntries());
+}
+
 TEST_F(ToolOutputTest, WritesAFileThatIsNotRegularInPlace)
 {
     const fs::path pipe = Out("pipe");

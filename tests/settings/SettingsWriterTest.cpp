@@ -209,9 +209,18 @@ TEST(SettingsWriterFile, ANonAsciiPathIsTheFileNameInUtf8)
     TempFolder folder;
     const WideString name = u"\u00e9\u20ac\U0001F600" + WideString(1, WideChar(0xDC00)) + u".xml";
     EXPECT_TRUE(SampleTree().Write(W(folder.Path().string()) + u"/" + name));
-    const fs::path expected = folder.Path("\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80\xED\xB0\x80.xml");
+    // The pair is one character of four bytes, the unpaired surrogate three.
+    const fs::path expected = folder.Path("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xED\xB0\x80.xml");
     EXPECT_TRUE(fs::exists(expected));
     EXPECT_EQ(ReadFileBytes(expected), Utf8OfEachUnit(WriteText(SampleTree())));
+
+    // A high surrogate without its low one stays three bytes; the content
+    // keeps every unit on its own, the pair too.
+    CKivoProjectSettings tree;
+    tree.SetValue(u"v", WideString(u"\U0001F600"));
+    EXPECT_TRUE(tree.Write(W(folder.Path().string()) + u"/" + WideString(1, WideChar(0xD83D)) + u"x.xml"));
+    const std::string content = ReadFileBytes(folder.Path("\xED\xA0\xBDx.xml"));
+    EXPECT_NE(content.find("<v value=\"\xED\xA0\xBD\xED\xB8\x80\"/>"), std::string::npos) << content;
 }
 
 // --- round trip on generated documents ---------------------------------------

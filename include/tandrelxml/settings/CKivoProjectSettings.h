@@ -142,8 +142,10 @@ TANDREL_API bool ToDouble(WideStringView text, double& value);
 TANDREL_API bool ToInt32(const WideString& text, std::int32_t& value);
 TANDREL_API bool ToDouble(const WideString& text, double& value);
 
-// The file name for a wide path on this platform: each code unit in UTF-8 on
-// its own, as in the files we write. False when the path holds a NUL.
+// The file name for a wide path on this platform: its UTF-8, a surrogate
+// pair as its one four-byte sequence and an unpaired surrogate as three
+// bytes (the file's content is written unit by unit). False when the path
+// holds a NUL.
 TANDREL_API bool ToFileName(const WideString& path, std::string& fileName);
 
 } // namespace Tessaly::CorvaneUtils::SettingsText

@@ -241,5 +241,8 @@ bool CKivoProjectSettings::Write(WideOStream& stream) const
 {
     StreamSink sink(stream);
     SettingsWriter::WriteDocument(*this, sink);
-    return true;
+    // As the file form: false when the stream failed, before or on the way,
+    // or cannot pass the text on.
+    stream.flush();
+    return !stream.fail();
 }

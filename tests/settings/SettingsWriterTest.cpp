@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -109,6 +110,54 @@ TEST(SettingsWriter, LongTextsPassWhole)
     const WideString text = WriteText(tree);
     EXPECT_TRUE(text == expected);
     EXPECT_EQ(ReadText(text), tree);
+}
+
+// Takes `room` units, then refuses every further one; or fails to sync.
+class LimitedBuffer final : public WideStreamBuf {
+public:
+    explicit LimitedBuffer(std::size_t room, bool syncFails = false) : m_room(room), m_syncFails(syncFails) {}
+
+private:
+    std::streamsize xsputn(const WideChar*, std::streamsize count) override
+    {
+        const auto taken = std::min<std::streamsize>(count, static_cast<std::streamsize>(m_room));
+        m_room -= static_cast<std::size_t>(taken);
+        return taken;
+    }
+    int_type overflow(int_type c) override
+    {
+        return m_room > 0 && xsputn(nullptr, 1) == 1 ? traits_type::not_eof(c) : traits_type::eof();
+    }
+    int sync() override { return m_syncFails ? -1 : 0; }
+
+    std::size_t m_room;
+    bool m_syncFails;
+};
+
+TEST(SettingsWriter, AStreamThatFailsIsFalse)
+{
+    const CKivoProjectSettings tree = ReadBody(u"<a value=\"1\"/>\n");
+    LimitedBuffer full(10);
+    WideOStream fills(&full);
+    EXPECT_FALSE(tree.Write(fills));
+
+    LimitedBuffer unsynced(1000, true);
+    WideOStream syncFails(&unsynced);
+    EXPECT_FALSE(tree.Write(syncFails));
+
+    WideOStream noBuffer(nullptr);
+    EXPECT_FALSE(tree.Write(noBuffer));
+
+    // A stream that failed before is written nothing and stays failed.
+    std::basic_stringbuf<WideChar> text;
+    WideOStream failed(&text);
+    failed.setstate(std::ios_base::failbit);
+    EXPECT_FALSE(tree.Write(failed));
+    EXPECT_TRUE(text.str().empty());
+
+    LimitedBuffer roomy(1000);
+    WideOStream fits(&roomy);
+    EXPECT_TRUE(tree.Write(fits));
 }
 
 // --- files ----------------------------------------------------------------

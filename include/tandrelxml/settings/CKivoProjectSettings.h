@@ -70,6 +70,8 @@ public:
     enum class WriteStatus { Written, PathHoldsNul, CannotOpen, Incomplete };
     bool Write(const WideString& fileName) const;
     WriteStatus WriteFile(const WideString& fileName, int* systemError = nullptr) const;
+    // The stream variant is false when the stream has failed, before or
+    // while the document is written or flushed.
     bool Write(WideOStream& stream) const;
 
     // Values.

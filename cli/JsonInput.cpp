@@ -57,10 +57,14 @@ public:
     bool key(Json::string_t& key)
     {
         Level& level = m_open.back();
-        if (!level.Keys.insert(key).second) {
-            throw ToolInputError("the key " + QuoteForMessage(key) + " is given twice");
-        }
         level.Key = std::move(key);
+        if (!level.Keys.insert(level.Key).second) {
+            std::vector<std::string> location;
+            for (std::size_t i = 0; i + 1 < m_open.size(); ++i) {
+                location.push_back(m_open[i].Value.IsArray() ? std::to_string(m_open[i].Count) : m_open[i].Key);
+            }
+            throw JsonKeyGivenTwice("the key " + QuoteForMessage(level.Key) + " is given twice", std::move(location));
+        }
         return true;
     }
     bool end_object() { return Close(); }
@@ -85,14 +89,15 @@ private:
     struct Level {
         JsonValue Value;
         bool Kept = true;
-        std::string Key; // of the member whose value comes next
+        std::string Key;       // of the member whose value comes next
+        std::size_t Count = 0; // values so far, kept or not
         std::set<std::string> Keys;
     };
 
     bool Open(JsonValue::Kind kind)
     {
         const bool kept = m_open.size() < JsonValue::MaxKeptDepth;
-        m_open.push_back(Level{JsonValue(kind), kept, {}, {}});
+        m_open.push_back(Level{JsonValue(kind), kept, {}, 0, {}});
         return true;
     }
 
@@ -113,6 +118,7 @@ private:
             return true;
         }
         Level& level = m_open.back();
+        ++level.Count;
         if (!level.Kept) {
             return true;
         }

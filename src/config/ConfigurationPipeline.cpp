@@ -73,8 +73,7 @@ std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader)
 CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
                                          const std::shared_ptr<NativeTransientData>& optionalTransientData)
 {
-    // Constructed first: it switches LC_NUMERIC to "C" before the time step
-    // is formatted.
+    // Constructed first: the root switches LC_NUMERIC to "C" for the run.
     CKivoProjectSettings settings;
     if (!optionalTransientData) {
         settings.Read(stream);
@@ -95,7 +94,7 @@ ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoPr
 
 namespace {
 
-ProjectStatus WriteProjectSettings(const NativeCorvaneProject& project)
+ProjectStatus WriteProjectSettings(const NativeCorvaneProject& project, int* systemError)
 {
     CKivoProjectSettings settings = [&project] {
         const std::vector<WideChar> text = ReadAllCharacters(*project.ProjectConfig);
@@ -111,17 +110,17 @@ ProjectStatus WriteProjectSettings(const NativeCorvaneProject& project)
         // The file is not opened, so whatever lies at the path stays.
         return adjusted;
     }
-    return ToProjectStatus(settings.WriteFile(project.XmlConfigPath));
+    return ToProjectStatus(settings.WriteFile(project.XmlConfigPath, systemError));
 }
 
 } // namespace
 
-ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
+ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project, int* systemError)
 {
     // The project's root switches LC_NUMERIC while it exists; once it is
     // gone the host's locale must be back, or the project is not a success.
     NumericLocaleCheck locale;
-    const ProjectStatus status = WriteProjectSettings(project);
+    const ProjectStatus status = WriteProjectSettings(project, systemError);
     locale.Confirm();
     return status;
 }
@@ -130,7 +129,7 @@ ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList proje
 {
     ConfigurationResult result;
     for (const std::shared_ptr<NativeCorvaneProject>& project : projects) {
-        result.Status = WriteProjectXmlConfigFile(*project);
+        result.Status = WriteProjectXmlConfigFile(*project, &result.SystemError);
         if (!result.Succeeded()) {
             break;
         }

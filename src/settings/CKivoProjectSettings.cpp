@@ -1,7 +1,5 @@
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
-#include <boost/lexical_cast.hpp>
-
 #include <clocale>
 #include <cstring>
 #include <new>
@@ -14,8 +12,8 @@ CKivoProjectSettings::CKivoProjectSettings()
     const char* current = std::setlocale(LC_NUMERIC, nullptr);
     if (current != nullptr && std::strcmp(current, "C") != 0) {
         m_savedNumericLocale = current;
-        // "C" always exists: only memory can be missing. Numbers made under
-        // the host's locale would be wrong, so the root is not made.
+        // "C" always exists: only memory can be missing, and a root that
+        // cannot hold "C" while it exists is not made.
         if (std::setlocale(LC_NUMERIC, "C") == nullptr) {
             throw std::bad_alloc();
         }
@@ -277,40 +275,3 @@ bool NumericLocaleCheck::Restored() noexcept
 }
 
 } // namespace Tessaly::CorvaneUtils
-
-namespace Tessaly::CorvaneUtils::SettingsText {
-
-WideString FromInteger(long long value)
-{
-    return Text::Widen(boost::lexical_cast<std::string>(value));
-}
-
-WideString FromUnsigned(unsigned long long value)
-{
-    return Text::Widen(boost::lexical_cast<std::string>(value));
-}
-
-WideString FromDouble(double value)
-{
-    return Text::Widen(boost::lexical_cast<std::string>(value));
-}
-
-bool ToInt32(const WideString& text, std::int32_t& value)
-{
-    std::string narrow;
-    if (!Text::NarrowAscii(text, narrow)) {
-        return false;
-    }
-    return boost::conversion::try_lexical_convert(narrow, value);
-}
-
-bool ToDouble(const WideString& text, double& value)
-{
-    std::string narrow;
-    if (!Text::NarrowAscii(text, narrow)) {
-        return false;
-    }
-    return boost::conversion::try_lexical_convert(narrow, value);
-}
-
-} // namespace Tessaly::CorvaneUtils::SettingsText

@@ -94,6 +94,8 @@ public:
     explicit FileSink(FilePointer&& file) : m_file(std::move(file)) { m_bytes.reserve(BlockUnits * 3); }
 
     bool Failed() const noexcept { return m_failed; }
+    // The errno of the first failure, 0 when none set one.
+    int Error() const noexcept { return m_error; }
 
     // Closes the file; false when anything went wrong on the way.
     bool Close()
@@ -101,7 +103,11 @@ public:
         Flush();
         std::FILE* file = m_file.release();
         const bool closed = std::fclose(file) == 0;
-        return closed && !m_failed;
+        if (!closed && !m_failed) {
+            m_failed = true;
+            m_error = errno;
+        }
+        return !m_failed;
     }
 
 private:
@@ -111,9 +117,11 @@ private:
             return;
         }
         m_bytes.clear();
-        if (!m_encoder.Append(text, length, m_bytes) ||
-            std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file.get()) != m_bytes.size()) {
+        if (!m_encoder.Append(text, length, m_bytes)) {
             m_failed = true;
+        } else if (std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file.get()) != m_bytes.size()) {
+            m_failed = true;
+            m_error = errno;
         }
     }
 
@@ -121,6 +129,7 @@ private:
     CodeUnitEncoder m_encoder;
     std::string m_bytes;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 const WideString Declaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -192,8 +201,10 @@ bool ToFileName(const WideString& path, std::string& fileName)
     if (path.find(WideChar(0)) != WideString::npos) {
         return false;
     }
-    CodeUnitEncoder encoder;
-    return encoder.Append(path.data(), path.size(), fileName);
+    // By code point, as every other program names the file: a pair unit by
+    // unit would be two three-byte sequences, another file.
+    fileName = Tessaly::CorvaneUtils::Utf8::EncodeCodePoints(path);
+    return true;
 }
 
 } // namespace Tessaly::CorvaneUtils::SettingsText
@@ -203,8 +214,11 @@ bool CKivoProjectSettings::Write(const WideString& fileName) const
     return WriteFile(fileName) == WriteStatus::Written;
 }
 
-CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideString& fileName) const
+CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideString& fileName, int* systemError) const
 {
+    int ignored = 0;
+    int& error = systemError != nullptr ? *systemError : ignored;
+    error = 0;
     std::string narrowName;
     // A NUL would silently name a shorter path, another file.
     if (!Tessaly::CorvaneUtils::SettingsText::ToFileName(fileName, narrowName)) {
@@ -216,6 +230,7 @@ CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideStri
         if (errno == ENOMEM) {
             throw std::bad_alloc();
         }
+        error = errno;
         return WriteStatus::CannotOpen;
     }
     FileSink sink(std::move(file));
@@ -225,12 +240,19 @@ CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideStri
         sink.Close();
         throw;
     }
-    return sink.Close() ? WriteStatus::Written : WriteStatus::Incomplete;
+    if (!sink.Close()) {
+        error = sink.Error();
+        return WriteStatus::Incomplete;
+    }
+    return WriteStatus::Written;
 }
 
 bool CKivoProjectSettings::Write(WideOStream& stream) const
 {
     StreamSink sink(stream);
     SettingsWriter::WriteDocument(*this, sink);
-    return true;
+    // As the file form: false when the stream failed, before or on the way,
+    // or cannot pass the text on.
+    stream.flush();
+    return !stream.fail();
 }

@@ -60,7 +60,7 @@ public:
     {
         for (std::size_t i = 0; i < projects.size(); ++i) {
             Project project;
-            project.Settings = Units(SettingsText(projects[i]));
+            project.Settings = Units(ExampleText(projects[i]));
             project.Path = Units(WideString(m_outputs.Paths()[i].u16string()));
             for (const auto& [guid, id] : projects[i].Nodes) {
                 project.Guids.push_back(Units(guid));
@@ -132,7 +132,7 @@ private:
 
 class CapiGoals final : public Entry {
 public:
-    CapiGoals() : m_text(Units(SettingsText(PumpHousing()))) {}
+    CapiGoals() : m_text(Units(ExampleText(PumpHousing()))) {}
 
     void Run(RunEnd& end) noexcept override
     {

@@ -26,7 +26,7 @@ std::filesystem::path ExamplesFolder()
     return TANDREL_EXAMPLES_DIR;
 }
 
-WideString SettingsText(const ExampleProject& project)
+WideString ExampleText(const ExampleProject& project)
 {
     return Tessaly::CorvaneUtils::Utf8::DecodeTextFile(
         TestSupport::ReadFileBytes(ExamplesFolder() / project.SettingsFile));

@@ -26,7 +26,7 @@ const ExampleProject& HeatExchanger();
 
 std::filesystem::path ExamplesFolder();
 // The example's settings text, decoded.
-WideString SettingsText(const ExampleProject& project);
+WideString ExampleText(const ExampleProject& project);
 
 constexpr double TimeStep = 0.01;
 constexpr double Duration = 3600;

@@ -93,13 +93,16 @@ const char* HostNumericLocale()
 SweepResult SweepAllocations(Entry& entry, const SweepOptions& options)
 {
     SweepResult result;
-    const std::string savedLocale = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
 
     // One run of the whole harness: its outcome, counts and what it left.
     const auto runOnce = [&](std::uint64_t failAt, FailureMode mode, bool reference) {
         entry.Prepare();
         if (options.HostNumericLocale != nullptr) {
-            std::setlocale(LC_NUMERIC, options.HostNumericLocale);
+            // As a host that took its locale from the environment: every
+            // category, so that "C" for numbers alone is a composite name,
+            // which setlocale allocates.
+            std::setlocale(LC_ALL, options.HostNumericLocale);
         }
         RunEnd end;
         ::alarm(RunTimeoutSeconds);
@@ -114,7 +117,7 @@ SweepResult SweepAllocations(Entry& entry, const SweepOptions& options)
         const std::string inspected = entry.Inspect(end, reference);
         // The names the C library keeps for the locale in force were made in
         // the run; switching releases them.
-        std::setlocale(LC_NUMERIC, "C");
+        std::setlocale(LC_ALL, "C");
         const std::size_t live = FaultInjection::LiveBlocks();
         const bool overflowed = FaultInjection::LiveBlocksOverflowed();
         FaultInjection::ForgetLiveBlocks();
@@ -165,17 +168,17 @@ SweepResult SweepAllocations(Entry& entry, const SweepOptions& options)
             }
         }
     }
-    std::setlocale(LC_NUMERIC, savedLocale.c_str());
+    std::setlocale(LC_ALL, savedLocale.c_str());
     return result;
 }
 
 void ExpectClean(const std::string& name, const SweepResult& result)
 {
-    std::printf("[  sweep   ] %s: %llu allocations, %llu runs, %llu problems\n", name.c_str(),
-                static_cast<unsigned long long>(result.Allocations), static_cast<unsigned long long>(result.Runs),
-                static_cast<unsigned long long>(result.ProblemCount));
+    std::printf("[  sweep   ] %s: %llu %s, %llu runs, %llu problems\n", name.c_str(),
+                static_cast<unsigned long long>(result.Allocations), result.Counted,
+                static_cast<unsigned long long>(result.Runs), static_cast<unsigned long long>(result.ProblemCount));
     std::fflush(stdout);
-    testing::Test::RecordProperty("allocations", std::to_string(result.Allocations));
+    testing::Test::RecordProperty(result.Counted, std::to_string(result.Allocations));
     testing::Test::RecordProperty("runs", std::to_string(result.Runs));
     if (result.ProblemCount == 0) {
         return;

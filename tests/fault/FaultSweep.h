@@ -71,13 +71,15 @@ public:
 struct SweepOptions {
     // Armed runs per failure mode; 0 for every N, else a stride.
     std::uint64_t MaxRunsPerMode = 0;
-    // Set before every run; a run that succeeds must leave it in force.
+    // Set for every category before every run; a run that succeeds must
+    // leave it in force for LC_NUMERIC.
     const char* HostNumericLocale = nullptr;
 };
 
 struct SweepResult {
-    std::uint64_t Allocations = 0; // of the reference run
-    std::uint64_t Runs = 0;        // armed runs, both modes
+    std::uint64_t Allocations = 0; // of the reference run (or its bytes, for a write sweep)
+    const char* Counted = "allocations";
+    std::uint64_t Runs = 0; // armed runs, both modes
     std::uint64_t ProblemCount = 0;
     std::vector<std::string> Problems; // the first few, described
     void Add(std::string problem);

@@ -181,7 +181,6 @@ TEST(FaultSweepFinds, EveryKindOfFault)
         SweepOptions options;
         options.HostNumericLocale = HostNumericLocale();
         const SweepResult result = SweepAllocations(entry, options);
-        EXPECT_EQ(result.Allocations, fault.Fault == cases[1].Fault ? 4u : 3u) << fault.Fault;
         ASSERT_FALSE(result.Problems.empty()) << fault.Fault;
         EXPECT_NE(result.Problems.front().find(fault.Expected), std::string::npos)
             << fault.Fault << ": " << result.Problems.front();

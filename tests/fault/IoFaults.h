@@ -21,10 +21,12 @@ std::size_t FailedCloses() noexcept;
 // For its lifetime, no regular file of the process grows beyond `bytes`:
 // the write that reaches the limit is cut short and the next one fails with
 // EFBIG, as on a full disk. The kernel does it (RLIMIT_FSIZE), so every
-// write counts, stdio's own flushes included; SIGXFSZ is ignored meanwhile.
+// write counts, stdio's own flushes included. SIGXFSZ, which the kernel
+// sends with EFBIG, is ignored meanwhile unless `keepSignal` leaves it to
+// the code under test, as a user's `ulimit -f` does.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(std::uint64_t bytes);
+    explicit FileSizeLimit(std::uint64_t bytes, bool keepSignal = false);
     ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;

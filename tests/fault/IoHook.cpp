@@ -66,11 +66,12 @@ std::size_t FailedCloses() noexcept
     return g_failedCloses;
 }
 
-FileSizeLimit::FileSizeLimit(std::uint64_t bytes)
+FileSizeLimit::FileSizeLimit(std::uint64_t bytes, bool keepSignal)
 {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    if (::sigaction(SIGXFSZ, &ignore, &m_savedAction) != 0 || ::getrlimit(RLIMIT_FSIZE, &m_savedLimit) != 0) {
+    if (::sigaction(SIGXFSZ, keepSignal ? nullptr : &ignore, &m_savedAction) != 0 ||
+        ::getrlimit(RLIMIT_FSIZE, &m_savedLimit) != 0) {
         throw std::runtime_error("cannot ignore SIGXFSZ or read the file size limit");
     }
     rlimit limit = m_savedLimit;

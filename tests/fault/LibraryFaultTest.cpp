@@ -35,7 +35,7 @@ public:
         : m_projects(std::move(projects)), m_transient(transient), m_outputs(OutputPaths(m_projects.size()))
     {
         for (const ExampleProject& project : m_projects) {
-            m_texts.push_back(SettingsText(project));
+            m_texts.push_back(ExampleText(project));
         }
     }
 
@@ -92,7 +92,7 @@ private:
 
 class FacadeWrite final : public Entry {
 public:
-    FacadeWrite() : m_text(SettingsText(PumpHousing())), m_outputs({m_folder.Path("pump-housing.xml")}) {}
+    FacadeWrite() : m_text(ExampleText(PumpHousing())), m_outputs({m_folder.Path("pump-housing.xml")}) {}
 
     void Prepare() override
     {
@@ -130,7 +130,7 @@ private:
 template <class Values> class GoalValues final : public Entry {
 public:
     GoalValues(std::function<Values(const WideString&)> call, const ExampleProject& project)
-        : m_call(std::move(call)), m_text(SettingsText(project))
+        : m_call(std::move(call)), m_text(ExampleText(project))
     {
     }
 

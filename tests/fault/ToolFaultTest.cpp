@@ -29,6 +29,11 @@ protected:
         ExpectClean("tool " + command.Name, ToolSweep::SweepAllocations(command, SweepOptions{}));
     }
 
+    void SweepWrites(const ToolCase& command, int status, const std::string& message)
+    {
+        ExpectClean("tool " + command.Name, ToolSweep::SweepWrites(command, status, message));
+    }
+
 private:
     TestSupport::TempFolder m_folder;
 };
@@ -61,6 +66,31 @@ TEST_F(ToolAllocationSweep, Batch)
     Sweep({"batch",
            {"batch", In("transient-job.json")},
            {In("pump-housing.transient.xml"), In("heat-exchanger.transient.xml")}});
+}
+
+// Writes that fail after K bytes and closes that fail: not written
+// completely, the old file kept, no fragment.
+TEST_F(ToolAllocationSweep, WriteWhoseWritesFail)
+{
+    SweepWrites({"write, writes and closes failing",
+                 {"write", In("pump-housing.settings"), In("out.xml"), "--node-map", In("pump-housing.nodemap.json"),
+                  "--time-step", "0.01", "--duration", "3600"},
+                 {In("out.xml")}},
+                1, "could not be written completely");
+}
+
+TEST_F(ToolAllocationSweep, WriteToStandardOutputWhoseWritesFail)
+{
+    SweepWrites({"write -, writes failing",
+                 {"write", In("pump-housing.settings"), "-", "--node-map", In("pump-housing.nodemap.json")},
+                 {}},
+                1, "could not be written completely");
+}
+
+TEST_F(ToolAllocationSweep, GoalsWhoseWritesFail)
+{
+    SweepWrites({"goals, writes failing", {"goals", In("pump-housing.settings")}, {}}, 2,
+                "standard output: cannot write");
 }
 
 } // namespace

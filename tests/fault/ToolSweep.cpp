@@ -4,6 +4,7 @@
 #include "UnderAsan.h"
 #include "support/TempFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,7 +68,8 @@ void FlushStandardStreams()
     ::alarm(ChildTimeoutSeconds);
     std::optional<FaultInjection::FileSizeLimit> limit;
     if (faults.FileSizeLimit) {
-        limit.emplace(*faults.FileSizeLimit);
+        // SIGXFSZ as a user's limit leaves it: the tool's to handle.
+        limit.emplace(*faults.FileSizeLimit, true);
     }
     FaultInjection::FailClosingWrittenFiles(faults.FailCloses);
     std::vector<char*> argv = ArgumentVector(args);
@@ -82,7 +84,7 @@ void FlushStandardStreams()
     result.LiveBlocks = FaultInjection::LiveBlocks();
     result.LiveBlocksOverflowed = FaultInjection::LiveBlocksOverflowed();
 #ifdef TANDREL_FAULT_UNDER_ASAN
-    result.SanitizerFoundLeaks = __lsan_do_recoverable_leak_check() != 0;
+    result.SanitizerFoundLeaks = faults.SanitizerLeakCheck && __lsan_do_recoverable_leak_check() != 0;
 #endif
     const bool sent = ::write(report, &result, sizeof result) == static_cast<ssize_t>(sizeof result);
     ::_exit(sent ? 0 : 124);
@@ -206,37 +208,103 @@ void WarmUp(const std::vector<std::string>& args)
     ::close(null);
 }
 
-SweepResult SweepAllocations(const ToolCase& command, const FaultSweep::SweepOptions& options)
-{
-    SweepResult result;
-    const auto removeOutputs = [&] {
-        for (const std::filesystem::path& path : command.Outputs) {
-            std::error_code ignored;
-            std::filesystem::remove(path, ignored);
+namespace {
+
+constexpr const char* OldContent = "the file before the run\n";
+
+// The outputs of a command and what lies around them.
+class Outputs {
+public:
+    explicit Outputs(const std::vector<std::filesystem::path>& paths) : m_paths(paths)
+    {
+        for (const std::filesystem::path& path : m_paths) {
+            const std::filesystem::path folder = path.parent_path();
+            if (std::find(m_folders.begin(), m_folders.end(), folder) == m_folders.end()) {
+                m_folders.push_back(folder);
+            }
         }
-    };
-    const auto readOutputs = [&] {
+    }
+
+    void PutOldFiles() const
+    {
+        for (const std::filesystem::path& path : m_paths) {
+            TestSupport::WriteFileBytes(path, OldContent);
+        }
+    }
+
+    std::vector<std::string> Contents() const
+    {
         std::vector<std::string> contents;
-        for (const std::filesystem::path& path : command.Outputs) {
+        for (const std::filesystem::path& path : m_paths) {
             contents.push_back(std::filesystem::exists(path) ? TestSupport::ReadFileBytes(path) : "(absent)");
         }
         return contents;
-    };
+    }
+
+    // The names in the outputs' folders, sorted.
+    std::vector<std::string> FolderNames() const
+    {
+        std::vector<std::string> names;
+        for (const std::filesystem::path& folder : m_folders) {
+            for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+                names.push_back(entry.path().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // "" when every output holds the old file or the normal output.
+    std::string OldOrNormal(const std::vector<std::string>& normal) const
+    {
+        const std::vector<std::string> contents = Contents();
+        for (std::size_t i = 0; i < contents.size(); ++i) {
+            if (contents[i] != OldContent && contents[i] != normal[i]) {
+                return m_paths[i].filename().string() + " is neither the old file nor the normal output (" +
+                       std::to_string(contents[i].size()) + " bytes)";
+            }
+        }
+        return {};
+    }
+
+private:
+    std::vector<std::filesystem::path> m_paths;
+    std::vector<std::filesystem::path> m_folders;
+};
+
+std::string LeftBehind(const ChildRun& run)
+{
+    if (run.LiveBlocksOverflowed) {
+        return "too many live blocks to follow";
+    }
+    if (run.LiveBlocks != 0 || run.SanitizerFoundLeaks) {
+        return "left " + std::to_string(run.LiveBlocks) + " blocks allocated" +
+               (run.SanitizerFoundLeaks ? " (and the sanitizer found leaks)" : "");
+    }
+    return {};
+}
+
+} // namespace
+
+SweepResult SweepAllocations(const ToolCase& command, const FaultSweep::SweepOptions& options)
+{
+    SweepResult result;
+    const Outputs outputs(command.Outputs);
 
     WarmUp(command.Args);
-    removeOutputs();
+    outputs.PutOldFiles();
+    const std::vector<std::string> folder = outputs.FolderNames();
     const ChildRun reference = RunTool(command.Args);
-    if (!reference.Exited || reference.Status != 0 || reference.LiveBlocks != 0 || reference.SanitizerFoundLeaks) {
-        result.Add("the reference run: " + reference.Describe() + ", " + std::to_string(reference.LiveBlocks) +
-                   " blocks left");
+    if (!reference.Exited || reference.Status != 0 || !LeftBehind(reference).empty()) {
+        result.Add("the reference run: " + reference.Describe() + " " + LeftBehind(reference));
         return result;
     }
     result.Allocations = reference.Counts.Allocations;
-    const std::vector<std::string> normalOutputs = readOutputs();
+    const std::vector<std::string> normal = outputs.Contents();
 
     for (const FailureMode mode : {FailureMode::Once, FailureMode::FromThenOn}) {
         for (const std::uint64_t failAt : FaultSweep::Schedule(result.Allocations, options.MaxRunsPerMode)) {
-            removeOutputs();
+            outputs.PutOldFiles();
             ChildFaults faults;
             faults.FailAt = failAt;
             faults.Mode = mode;
@@ -248,23 +316,103 @@ SweepResult SweepAllocations(const ToolCase& command, const FaultSweep::SweepOpt
                 continue;
             }
             if (run.Status == 0) {
-                if (readOutputs() != normalOutputs || run.Out != reference.Out) {
+                if (outputs.Contents() != normal || run.Out != reference.Out) {
                     result.Add(name + ": succeeded, but its output differs from the normal output");
                 }
             } else if (run.Status != 2 || run.Err.find("out of memory") == std::string::npos) {
                 result.Add(name + ": " + run.Describe() + " instead of out of memory");
+            } else if (const std::string kept = outputs.OldOrNormal(normal); !kept.empty()) {
+                result.Add(name + ": out of memory, but " + kept);
+            }
+            if (outputs.FolderNames() != folder) {
+                result.Add(name + ": left another file beside the outputs");
             }
             if (mode == FailureMode::Once && run.Counts.Failures == 0) {
                 result.Add(name + ": made only " + std::to_string(run.Counts.Allocations) +
                            " allocations, fewer than the reference run");
             }
-            if (run.LiveBlocksOverflowed) {
-                result.Add(name + ": too many live blocks to follow");
-            } else if (run.LiveBlocks != 0 || run.SanitizerFoundLeaks) {
-                result.Add(name + ": left " + std::to_string(run.LiveBlocks) + " blocks allocated" +
-                           (run.SanitizerFoundLeaks ? " (and the sanitizer found leaks)" : ""));
+            if (const std::string left = LeftBehind(run); !left.empty()) {
+                result.Add(name + ": " + left);
             }
         }
+    }
+    return result;
+}
+
+SweepResult SweepWrites(const ToolCase& command, int status, const std::string& message, std::uint64_t maxRuns)
+{
+    SweepResult result;
+    const bool toStandardOutput = command.Outputs.empty();
+    const Outputs outputs(toStandardOutput ? std::vector<std::filesystem::path>{} : command.Outputs);
+
+    const auto run = [&](std::optional<std::uint64_t> limit, bool failCloses, std::string& out) {
+        outputs.PutOldFiles();
+        ChildFaults faults;
+        faults.FileSizeLimit = limit;
+        faults.FailCloses = failCloses;
+        faults.SanitizerLeakCheck = false;
+        TestSupport::TempFolder scratch;
+        if (toStandardOutput) {
+            faults.StandardOutputFile = scratch.Path("stdout");
+        }
+        ChildRun ran = RunTool(command.Args, faults);
+        out = toStandardOutput ? TestSupport::ReadFileBytes(faults.StandardOutputFile) : ran.Out;
+        return ran;
+    };
+
+    WarmUp(command.Args);
+    outputs.PutOldFiles();
+    const std::vector<std::string> folder = outputs.FolderNames();
+    std::string normalOut;
+    const ChildRun reference = run(std::nullopt, false, normalOut);
+    const std::vector<std::string> normal = outputs.Contents();
+    const std::uint64_t size = toStandardOutput ? normalOut.size() : normal.front().size();
+    if (!reference.Exited || reference.Status != 0 || size == 0) {
+        result.Add("the reference run: " + reference.Describe());
+        return result;
+    }
+    result.Allocations = size;
+    result.Counted = "bytes";
+
+    // Every K below the size, then the close of a file (standard output
+    // is left open for the process's exit).
+    std::vector<std::optional<std::uint64_t>> limits;
+    for (const std::uint64_t k : FaultSweep::Schedule(size, maxRuns)) {
+        limits.emplace_back(k - 1);
+    }
+    if (!toStandardOutput) {
+        limits.emplace_back(std::nullopt);
+    }
+    for (const std::optional<std::uint64_t>& limit : limits) {
+        const bool failCloses = !limit.has_value();
+        std::string out;
+        const ChildRun ran = run(limit, failCloses, out);
+        ++result.Runs;
+        const std::string name =
+            failCloses ? std::string("closes failing") : "writes cut at " + std::to_string(*limit) + " bytes";
+        if (!ran.Exited) {
+            result.Add(name + ": " + ran.Describe());
+            continue;
+        }
+        if (ran.Status != status || ran.Err.find(message) == std::string::npos) {
+            result.Add(name + ": " + ran.Describe() + " instead of exit " + std::to_string(status) + " with \"" +
+                       message + "\"");
+        }
+        if (outputs.Contents() != std::vector<std::string>(command.Outputs.size(), OldContent)) {
+            result.Add(name + ": the old file was not kept");
+        }
+        if (outputs.FolderNames() != folder) {
+            result.Add(name + ": left another file beside the output");
+        }
+        if (const std::string left = LeftBehind(ran); !left.empty()) {
+            result.Add(name + ": " + left);
+        }
+    }
+    std::string fullOut;
+    const ChildRun full = run(size, false, fullOut);
+    ++result.Runs;
+    if (!full.Exited || full.Status != 0 || outputs.Contents() != normal || fullOut != normalOut) {
+        result.Add("writes limited to the output's size: " + full.Describe() + ", not the normal output");
     }
     return result;
 }

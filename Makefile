@@ -6,7 +6,7 @@ FUZZ_PACKAGES  := clang libclang-rt-14-dev
 LOCALE_PACKAGES := locales
 MONO_PACKAGES  := mono-mcs mono-runtime
 
-.PHONY: all deps build demo test clang-test asan-test fuzz-build fuzz bench bench-dotnet clean
+.PHONY: all deps build demo test fault clang-test asan-test fuzz-build fuzz bench bench-dotnet clean
 
 all: build
 
@@ -17,11 +17,23 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
-# The managed assembly is tested under Mono against the shared library.
+# The managed assembly is tested under Mono against the shared library, and
+# swept with every native allocation failing in turn.
 test: build
 	ctest --preset default
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run test build/default
+	dotnet/run fault build/default
+
+# Only the fault sweeps (tests/fault), in the release and the sanitizer
+# builds, and the managed assembly's.
+fault: build
+	ctest --preset default -L fault
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan -L fault
+	@scripts/ensure-packages $(MONO_PACKAGES)
+	dotnet/run fault build/default
 
 # The main job on the example project: its configuration file for a transient
 # coupled run, then the goals' initial values.

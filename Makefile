@@ -25,13 +25,13 @@ test: build
 	dotnet/run test build/default
 	dotnet/run fault build/default
 
-# Only the fault sweeps (tests/fault), in the release and the sanitizer
-# builds, and the managed assembly's.
+# Only the fault sweeps (tests/fault), the large project's through the tool
+# too, in the release and the sanitizer builds, and the managed assembly's.
 fault: build
-	ctest --preset default -L fault
+	TANDREL_FAULT_LARGE=1 ctest --preset default -L fault
 	cmake --preset asan
 	cmake --build --preset asan
-	ctest --preset asan -L fault
+	TANDREL_FAULT_LARGE=1 ctest --preset asan -L fault
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run fault build/default
 

@@ -16,13 +16,20 @@
 namespace FaultFixtures {
 
 struct ExampleProject {
-    std::string SettingsFile; // in examples/
+    std::string SettingsFile; // in examples/; empty for the generated one
     std::map<WideString, std::uint16_t> Nodes;
+    WideString GeneratedText;
 };
 
 // pump-housing and heat-exchanger, coupled as in examples/transient-job.json.
 const ExampleProject& PumpHousing();
 const ExampleProject& HeatExchanger();
+
+// A large generated project (the benchmarks' generator): its settings
+// text of more than one drain block, and a node map coupling every
+// boundary condition.
+const ExampleProject& LargeProject();
+constexpr std::size_t LargeProjectBytes = 600000;
 
 std::filesystem::path ExamplesFolder();
 // The example's settings text, decoded.

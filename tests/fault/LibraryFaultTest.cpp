@@ -192,4 +192,25 @@ TEST(LibraryAllocationSweep, NativeGoalValues)
     ExpectClean("native goal values, pump-housing", SweepAllocations(entry, LibraryOptions()));
 }
 
+// The large project with a stride: every allocation of the drain's
+// blocks, the tree and the writer is far too many to take one by one.
+SweepOptions LargeOptions()
+{
+    SweepOptions options = LibraryOptions();
+    options.MaxRunsPerMode = 300;
+    return options;
+}
+
+TEST(LibraryAllocationSweep, NativeEntryWritesALargeTransientProject)
+{
+    NativeWrite entry({LargeProject()}, true);
+    ExpectClean("native write, large transient project", SweepAllocations(entry, LargeOptions()));
+}
+
+TEST(LibraryAllocationSweep, NativeGoalValuesOfALargeProject)
+{
+    GoalValues<std::map<WideString, double>> entry(NativeTandrelXmlConfig::CollectGoalInitialValues, LargeProject());
+    ExpectClean("native goal values, large project", SweepAllocations(entry, LargeOptions()));
+}
+
 } // namespace

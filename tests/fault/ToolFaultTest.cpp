@@ -3,8 +3,12 @@
 
 #include "FaultFixtures.h"
 #include "ToolSweep.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -24,14 +28,32 @@ protected:
 
     std::string In(const std::string& name) const { return m_folder.Path(name).string(); }
 
-    void Sweep(const ToolCase& command)
+    void Sweep(const ToolCase& command, std::uint64_t maxRunsPerMode = 0)
     {
-        ExpectClean("tool " + command.Name, ToolSweep::SweepAllocations(command, SweepOptions{}));
+        SweepOptions options;
+        options.MaxRunsPerMode = maxRunsPerMode;
+        ExpectClean("tool " + command.Name, ToolSweep::SweepAllocations(command, options));
     }
 
-    void SweepWrites(const ToolCase& command, int status, const std::string& message)
+    void SweepWrites(const ToolCase& command, int status, const std::string& message, std::uint64_t maxRuns = 0)
     {
-        ExpectClean("tool " + command.Name, ToolSweep::SweepWrites(command, status, message));
+        ExpectClean("tool " + command.Name, ToolSweep::SweepWrites(command, status, message, maxRuns));
+    }
+
+    // The large generated project as the tool's input files.
+    std::vector<std::string> LargeWrite(const std::string& output) const
+    {
+        const FaultFixtures::ExampleProject& project = FaultFixtures::LargeProject();
+        TestSupport::WriteFileBytes(m_folder.Path("large.settings"),
+                                    Tessaly::CorvaneUtils::Utf8::EncodeCodePoints(project.GeneratedText));
+        std::string nodeMap = "{";
+        for (const auto& [guid, id] : project.Nodes) {
+            nodeMap += (nodeMap.size() > 1 ? ",\n\"" : "\"") + Tessaly::CorvaneUtils::Utf8::EncodeCodePoints(guid) +
+                       "\": " + std::to_string(id);
+        }
+        TestSupport::WriteFileBytes(m_folder.Path("large.nodemap.json"), nodeMap + "}\n");
+        return {"write", In("large.settings"), output, "--node-map", In("large.nodemap.json"), "--time-step",
+                "0.01",  "--duration",         "3600"};
     }
 
 private:
@@ -91,6 +113,33 @@ TEST_F(ToolAllocationSweep, GoalsWhoseWritesFail)
 {
     SweepWrites({"goals, writes failing", {"goals", In("pump-housing.settings")}, {}}, 2,
                 "standard output: cannot write");
+}
+
+// The large project with a stride; each run is a process that reads 600 KB,
+// so these run when TANDREL_FAULT_LARGE is set (make fault), not in every
+// test run.
+bool LargeSweepsWanted()
+{
+    const char* wanted = std::getenv("TANDREL_FAULT_LARGE");
+    return wanted != nullptr && *wanted != '\0' && std::string(wanted) != "0";
+}
+
+TEST_F(ToolAllocationSweep, WriteALargeProject)
+{
+    if (!LargeSweepsWanted()) {
+        GTEST_SKIP() << "set TANDREL_FAULT_LARGE=1 to sweep the large project through the tool";
+    }
+    Sweep({"write, large transient project", LargeWrite(In("out.xml")), {In("out.xml")}}, 150);
+}
+
+TEST_F(ToolAllocationSweep, WriteALargeProjectWhoseWritesFail)
+{
+    if (!LargeSweepsWanted()) {
+        GTEST_SKIP() << "set TANDREL_FAULT_LARGE=1 to sweep the large project through the tool";
+    }
+    SweepWrites(
+        {"write, large transient project, writes and closes failing", LargeWrite(In("out.xml")), {In("out.xml")}}, 1,
+        "could not be written completely", 150);
 }
 
 } // namespace

@@ -19,6 +19,14 @@
 
 #ifdef TANDREL_FAULT_UNDER_ASAN
 #include <sanitizer/lsan_interface.h>
+
+// A child is forked from this process for every run: a small quarantine of
+// freed memory keeps the process, and so each fork, small (ASAN_OPTIONS
+// still overrides it).
+extern "C" const char* __asan_default_options()
+{
+    return "quarantine_size_mb=16";
+}
 #endif
 
 namespace ToolSweep {

@@ -44,8 +44,8 @@ TEST(FaultHooks, CountAndFailOperatorNewAndTheCLibrarysOwnAllocations)
     EXPECT_EQ(counted.Failures, 0u);
 
     FaultInjection::Arm(2, FailureMode::Once);
-    int* first = new int(1);
-    EXPECT_THROW(static_cast<void>(new int(2)), std::bad_alloc);
+    int* first = Used(new int(1));
+    EXPECT_THROW(static_cast<void>(Used(new int(2))), std::bad_alloc);
     std::FILE* third = OpenNull();
     const FaultInjection::AllocationCounts once = FaultInjection::Disarm();
     ASSERT_NE(third, nullptr);

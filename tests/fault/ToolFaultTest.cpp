@@ -76,6 +76,13 @@ TEST_F(ToolAllocationSweep, WriteWithNodeOptions)
            {In("out.xml")}});
 }
 
+TEST_F(ToolAllocationSweep, WriteToStandardOutput)
+{
+    Sweep({"write -, steady",
+           {"write", In("pump-housing.settings"), "-", "--node-map", In("pump-housing.nodemap.json")},
+           {}});
+}
+
 TEST_F(ToolAllocationSweep, Goals)
 {
     Sweep({"goals", {"goals", In("pump-housing.settings")}, {}});

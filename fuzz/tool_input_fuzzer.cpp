@@ -10,6 +10,8 @@
 #include "ToolError.h"
 #include "platform/Utf8.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

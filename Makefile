@@ -60,6 +60,7 @@ fuzz: fuzz-build
 bench: build
 	build/default/bench/settings_bench
 	build/default/bench/pipeline_bench
+	build/default/bench/process_bench
 
 bench-dotnet: build
 	@scripts/ensure-packages $(MONO_PACKAGES)

@@ -1,6 +1,5 @@
 #include "InputFile.h"
 
-#include "TextDecoding.h"
 #include "ToolError.h"
 
 #include <cerrno>
@@ -12,6 +11,8 @@
 
 namespace TandrelTool {
 namespace {
+
+constexpr std::size_t kByteBlock = 1 << 16;
 
 // Closes the descriptor when the read ends, also by an exception.
 class Descriptor {
@@ -31,6 +32,29 @@ private:
     int m_fd;
 };
 
+int OpenForReading(const std::string& path, const std::string& name)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw ToolInputError(name, std::string("cannot open: ") + std::strerror(errno));
+    }
+    return fd;
+}
+
+// Up to `size` bytes; 0 at the end of the file.
+std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& name)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0) {
+            return static_cast<std::size_t>(count);
+        }
+        if (errno != EINTR) {
+            throw ToolInputError(name, std::string("cannot read: ") + std::strerror(errno));
+        }
+    }
+}
+
 std::string ReadAll(const Descriptor& file, const std::string& name)
 {
     std::string bytes;
@@ -38,30 +62,18 @@ std::string ReadAll(const Descriptor& file, const std::string& name)
     if (::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         bytes.reserve(static_cast<std::size_t>(status.st_size));
     }
-    char block[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.Get(), block, sizeof block);
-        if (count == 0) {
-            return bytes;
-        }
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw ToolInputError(name, std::string("cannot read: ") + std::strerror(errno));
-        }
-        bytes.append(block, static_cast<std::size_t>(count));
+    char block[kByteBlock];
+    while (const std::size_t count = ReadSome(file.Get(), block, sizeof block, name)) {
+        bytes.append(block, count);
     }
+    return bytes;
 }
 
 } // namespace
 
 std::string ReadFileBytes(const std::string& path, const std::string& name)
 {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        throw ToolInputError(name, std::string("cannot open: ") + std::strerror(errno));
-    }
+    const Descriptor file(OpenForReading(path, name));
     return ReadAll(file, name);
 }
 
@@ -70,14 +82,84 @@ std::string ReadStandardInputBytes()
     return ReadAll(Descriptor(STDIN_FILENO), "standard input");
 }
 
+InputTextReader::InputTextReader(std::string path, std::string name, bool fromStandardInput)
+    : m_path(std::move(path)), m_name(std::move(name)), m_fromStandardInput(fromStandardInput)
+{
+}
+
+InputTextReader::~InputTextReader()
+{
+    Close();
+}
+
+void InputTextReader::Open()
+{
+    if (m_bytes) {
+        return;
+    }
+    m_bytes = std::make_unique<char[]>(kByteBlock);
+    m_fd = m_fromStandardInput ? STDIN_FILENO : OpenForReading(m_path, m_name);
+}
+
+void InputTextReader::Close() noexcept
+{
+    if (m_fd > STDERR_FILENO) {
+        ::close(m_fd);
+    }
+    m_fd = -1;
+}
+
+void InputTextReader::ReadMore()
+{
+    // What is left is the start of a sequence that the next bytes complete.
+    std::memmove(m_bytes.get(), m_bytes.get() + m_begin, m_end - m_begin);
+    m_end -= m_begin;
+    m_begin = 0;
+    const std::size_t count = ReadSome(m_fd, m_bytes.get() + m_end, kByteBlock - m_end, m_name);
+    if (count == 0) {
+        m_atEnd = true;
+        Close();
+    }
+    m_end += count;
+}
+
+std::size_t InputTextReader::ReadUnits(WideChar* out, std::size_t room, bool& ended)
+{
+    Open();
+    std::size_t written = 0;
+    while (written < room && !m_ended) {
+        std::size_t used = 0;
+        try {
+            written += m_decoder.Decode(std::string_view(m_bytes.get() + m_begin, m_end - m_begin), m_atEnd,
+                                        out + written, room - written, used);
+        } catch (const ToolInputError& error) {
+            throw ToolInputError(m_name, error.what());
+        }
+        m_begin += used;
+        if (written == room) {
+            break;
+        }
+        if (m_atEnd) {
+            m_ended = true;
+            break;
+        }
+        ReadMore();
+    }
+    ended = m_ended;
+    return written;
+}
+
 WideString ReadInputText(const std::string& path, const std::string& name, bool fromStandardInput)
 {
-    const std::string bytes = fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(path, name);
-    try {
-        return DecodeInputBytes(bytes);
-    } catch (const ToolInputError& error) {
-        throw ToolInputError(name, error.what());
+    InputTextReader reader(path, name, fromStandardInput);
+    WideString text;
+    bool ended = false;
+    while (!ended) {
+        const std::size_t at = text.size();
+        text.resize(at + kByteBlock);
+        text.resize(at + reader.ReadUnits(text.data() + at, kByteBlock, ended));
     }
+    return text;
 }
 
 } // namespace TandrelTool

@@ -1,5 +1,6 @@
 #include "config/detail/ConfigInternal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_set>
 #include <utility>
@@ -21,56 +22,10 @@ constexpr const WideChar* BodiesIdsName = u"BodiesIDs";
 using NodeList = std::vector<CKivoProjectSettings>;
 
 // The list of the given name, or null when the node has none.
-const NodeList* FindChildList(const CKivoProjectSettings& node, const WideChar* name)
+const CKivoProjectSettings::NodeList* FindChildList(const CKivoProjectSettings& node, const WideChar* name)
 {
     const auto it = node.Children().find(CKivoString(name));
     return it == node.Children().end() ? nullptr : &it->second;
-}
-
-// True when the word is already the text the tree gives its 32-bit value:
-// an optional "-", then digits without a leading zero, within range.
-bool IsPlainInt32Text(const WideString& word)
-{
-    const std::size_t sign = !word.empty() && word[0] == u'-' ? 1 : 0;
-    const std::size_t digits = word.size() - sign;
-    if (digits == 0 || digits > 10 || (word[sign] == u'0' && (digits > 1 || sign == 1))) {
-        return false;
-    }
-    for (std::size_t i = sign; i < word.size(); ++i) {
-        if (word[i] < u'0' || word[i] > u'9') {
-            return false;
-        }
-    }
-    return digits < 10 || word.compare(sign, 10, sign == 1 ? u"2147483648" : u"2147483647") <= 0;
-}
-
-// The words as 32-bit integers in decimal text, up to the first word that is
-// not one; words already in that form stay as they are, which spares a
-// conversion each way.
-void NormaliseIntegerWords(std::vector<WideString>& words)
-{
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        std::int32_t value = 0;
-        if (IsPlainInt32Text(words[i])) {
-            continue;
-        }
-        if (!SettingsText::ToInt32(words[i], value)) {
-            words.resize(i);
-            return;
-        }
-        words[i] = SettingsText::FromInteger(value);
-    }
-}
-
-// As CKivoString keeps them: each word up to its first NUL.
-void CutWordsAtNul(std::vector<WideString>& words)
-{
-    for (WideString& word : words) {
-        const std::size_t nul = word.find(WideChar(0));
-        if (nul != WideString::npos) {
-            word.resize(nul);
-        }
-    }
 }
 
 // The node's "GUID" text up to its first NUL, as a CKivoString holds it, or
@@ -81,7 +36,8 @@ void AssignGuid(const CKivoProjectSettings& node, WideString& guid)
     if (value == node.Values().end()) {
         guid.clear();
     } else {
-        guid.assign(value->second.c_str());
+        const WideStringView text = value->second.View();
+        guid.assign(text.data(), std::min(text.find(WideChar(0)), text.size()));
     }
 }
 
@@ -96,30 +52,31 @@ WideString GetGuid(const CKivoProjectSettings& node)
 
 CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short nodeId)
 {
-    // The boundary condition leaves the tree, so its arrays move over.
-    CKivoProjectSettings node;
+    // The boundary condition leaves the tree: the averaging node is made in
+    // its memory, so its arrays move over without a copy.
+    CKivoProjectSettings node = CKivoProjectSettings::InMemoryOf(bc);
     node.SetValue(NodeIdName, static_cast<int>(nodeId));
-    std::vector<WideString> words;
     for (const WideChar* name : {ExcludedFacesKeysName, FacesKeysName}) {
-        words.clear();
-        bc.TakeArray(name, words);
-        NormaliseIntegerWords(words);
-        node.SetArray(name, std::move(words));
+        if (bc.MoveArray(name, node)) {
+            node.NormaliseIntegerArray(name);
+        } else {
+            node.SetArray(name, std::vector<WideString>());
+        }
     }
-    words.clear();
-    bc.TakeArray(BodiesIdsName, words);
-    CutWordsAtNul(words);
-    node.SetArray(BodiesIdsName, std::move(words));
+    // The words as a CKivoString holds them: each up to its first NUL.
+    std::vector<CKivoString> bodies;
+    bc.GetArray(BodiesIdsName, bodies);
+    node.SetArray(BodiesIdsName, bodies);
     return node;
 }
 
 ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap)
 {
-    const NodeList* features = FindChildList(settings, FeaturesBCName);
+    const CKivoProjectSettings::NodeList* features = FindChildList(settings, FeaturesBCName);
     if (features == nullptr || features->empty()) {
         return ProjectStatus::NoFeaturesBC;
     }
-    const NodeList* bcs = FindChildList(features->front(), BCName);
+    const CKivoProjectSettings::NodeList* bcs = FindChildList(features->front(), BCName);
     if (bcs == nullptr) {
         return ProjectStatus::NoBCList;
     }
@@ -145,8 +102,9 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
     }
 
     // The boundary conditions now move, none is copied, and the coupled ones
-    // leave the list in one pass.
-    CKivoProjectSettings feature;
+    // leave the list in one pass. Every node made here lives in the tree's
+    // memory, so storing it back costs no copy either.
+    CKivoProjectSettings feature = CKivoProjectSettings::InMemoryOf(settings);
     settings.TakeChild(FeaturesBCName, feature);
     NodeList all;
     feature.TakeChildren(BCName, all);
@@ -161,8 +119,9 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
             averagingNodes.push_back(MakeAveragingNode(std::move(all[i]), static_cast<unsigned short>(nodeIds[i])));
         }
     }
+    all.clear();
 
-    CKivoProjectSettings container;
+    CKivoProjectSettings container = CKivoProjectSettings::InMemoryOf(settings);
     container.SetChildren(AveragingNodeName, std::move(averagingNodes));
     settings.SetChild(AveragingNodesName, std::move(container));
     feature.SetChildren(BCName, std::move(remaining));

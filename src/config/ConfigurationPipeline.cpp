@@ -1,7 +1,8 @@
 #include "config/detail/ConfigInternal.h"
-#include "platform/wmembuf.h"
+#include "platform/TextBlockBuffer.h"
 
 #include <algorithm>
+#include <new>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -36,48 +37,53 @@ ProjectStatus ToProjectStatus(CKivoProjectSettings::WriteStatus status)
 
 } // namespace
 
+void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text)
+{
+    // Blocks grow with the text, so a long one takes few of them, and are
+    // never joined: the tree reads them where they are and keeps them.
+    constexpr std::size_t LargestBlockUnits = std::size_t(1) << 22;
+    std::size_t room = DrainBufferUnits;
+    bool ended = false;
+    while (!ended) {
+        auto* block = static_cast<WideChar*>(::operator new(room * sizeof(WideChar)));
+        std::size_t filled = 0;
+        try {
+            filled = FillBlock(reader, block, room, ended);
+        } catch (...) {
+            ::operator delete(block);
+            throw;
+        }
+        if (filled == 0) {
+            ::operator delete(block);
+            break;
+        }
+        // Units the last block did not fill were never touched, so they take
+        // no memory of the machine.
+        text.Append(block, filled);
+        room = std::min(room * 2, LargestBlockUnits);
+    }
+}
+
 std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader)
 {
-    std::vector<WideChar> text(DrainBufferUnits);
-    bool ended = false;
-    text.resize(FillBlock(reader, text.data(), text.size(), ended));
-    if (ended) {
-        return text;
+    TextBlockBuffer blocks;
+    DrainTextBlocks(reader, blocks);
+    std::vector<WideChar> text;
+    text.reserve(std::max(blocks.Size(), DrainBufferUnits));
+    for (const TextBlockBuffer::Block& block : blocks.Blocks()) {
+        text.insert(text.end(), block.Units, block.Units + block.Size);
     }
-
-    // A longer text is kept in blocks of the same room while it arrives and
-    // then joined once into a buffer of exactly its size: at most twice the
-    // text (plus one block) is held at any moment, where a doubling vector
-    // holds three times the text while it grows.
-    std::vector<std::unique_ptr<WideChar[]>> blocks;
-    std::size_t total = text.size();
-    std::size_t lastBlockSize = 0;
-    while (!ended) {
-        blocks.emplace_back(new WideChar[DrainBufferUnits]);
-        lastBlockSize = FillBlock(reader, blocks.back().get(), DrainBufferUnits, ended);
-        total += lastBlockSize;
-    }
-
-    std::vector<WideChar> joined;
-    joined.reserve(total);
-    joined.insert(joined.end(), text.begin(), text.end());
-    std::vector<WideChar>().swap(text);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const std::size_t size = i + 1 == blocks.size() ? lastBlockSize : DrainBufferUnits;
-        joined.insert(joined.end(), blocks[i].get(), blocks[i].get() + size);
-        blocks[i].reset();
-    }
-    return joined;
+    return text;
 }
 
 ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
 {
     CKivoProjectSettings settings = [&project] {
-        const std::vector<WideChar> text = ReadAllCharacters(*project.ProjectConfig);
-        // The stream reads the text in place; text, buffer and stream go as
-        // soon as the tree is read, which lowers the project's peak memory.
-        wmembuf buffer(text.data(), text.data() + text.size());
-        WideIStream stream(&buffer);
+        // The tree takes the drained blocks over and keeps its names and
+        // texts where they lie in them: the text is held once, by the tree.
+        TextBlockBuffer text;
+        DrainTextBlocks(*project.ProjectConfig, text);
+        WideIStream stream(&text);
         return ReadProjectSettings(stream, project.OptionalTransientData);
     }();
 

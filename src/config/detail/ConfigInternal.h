@@ -5,6 +5,7 @@
 
 #include "config/NativeCorvaneProject.h"
 #include "config/NativeTandrelXmlConfig.h"
+#include "platform/TextBlockBuffer.h"
 #include "settings/CKivoProjectSettings.h"
 
 #include <cstddef>
@@ -20,7 +21,10 @@ constexpr ProjectStatus StepSucceeded = ProjectStatus::Written;
 // Room of the drain buffer before the first code unit is read (512 KiB).
 constexpr std::size_t DrainBufferUnits = 0x40000;
 
-// The whole settings text of a project, every code unit as delivered.
+// The whole settings text of a project, every code unit as delivered, in
+// blocks that a settings tree reads in place and takes over.
+void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text);
+// The same text in one buffer.
 std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader);
 
 // Reads the text into a new root; a transient project's time step replaces

@@ -1,0 +1,133 @@
+#include "settings/detail/SettingsArena.h"
+
+#include <new>
+
+namespace Tessaly::CorvaneUtils::SettingsDetail {
+namespace {
+
+// Chunks start small, for the many small nodes that live on their own, and
+// grow with the document up to a size that the allocator maps directly.
+constexpr std::size_t kFirstChunk = 512;
+constexpr std::size_t kLargestChunk = std::size_t(1) << 20;
+constexpr std::size_t kHeader = 16;
+
+} // namespace
+
+void* SettingsArena::AllocateUnits(std::size_t units)
+{
+    if (units > (static_cast<std::size_t>(-1) >> 2)) {
+        throw std::bad_alloc();
+    }
+    return AllocateAligned(units * 2, 2);
+}
+
+char* SettingsArena::NewChunk(std::size_t room)
+{
+    if (room > static_cast<std::size_t>(-1) / 2) {
+        throw std::bad_alloc();
+    }
+    void* memory = ::operator new(kHeader + room);
+    auto* chunk = static_cast<Chunk*>(memory);
+    chunk->next = nullptr;
+    chunk->size = room;
+    if (m_lastChunk == nullptr) {
+        m_chunks = chunk;
+    } else {
+        m_lastChunk->next = chunk;
+    }
+    m_lastChunk = chunk;
+    return static_cast<char*>(memory) + kHeader;
+}
+
+void* SettingsArena::AllocateSlow(std::size_t bytes)
+{
+    if (m_nextChunkSize == 0) {
+        m_nextChunkSize = kFirstChunk;
+    }
+    // A request of more than half a chunk gets a chunk of its own, so that
+    // a large list wastes nothing of the current chunk.
+    if (bytes > m_nextChunkSize / 2) {
+        char* memory = NewChunk(bytes);
+        m_bytesInUse += bytes;
+        return memory;
+    }
+    char* memory = NewChunk(m_nextChunkSize);
+    m_position = memory + bytes;
+    m_end = memory + m_nextChunkSize;
+    if (m_nextChunkSize < kLargestChunk) {
+        m_nextChunkSize *= 2;
+    }
+    m_bytesInUse += bytes;
+    return memory;
+}
+
+void SettingsArena::Adopt(void* block)
+{
+    if (block == nullptr) {
+        return;
+    }
+    AdoptedBlock* record = nullptr;
+    try {
+        record = static_cast<AdoptedBlock*>(Allocate(sizeof(AdoptedBlock)));
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
+    record->memory = block;
+    record->next = nullptr;
+    if (m_lastAdopted == nullptr) {
+        m_adopted = record;
+    } else {
+        m_lastAdopted->next = record;
+    }
+    m_lastAdopted = record;
+}
+
+void SettingsArena::Absorb(SettingsArena& other) noexcept
+{
+    if (&other == this) {
+        return;
+    }
+    if (other.m_chunks != nullptr) {
+        if (m_lastChunk == nullptr) {
+            m_chunks = other.m_chunks;
+        } else {
+            m_lastChunk->next = other.m_chunks;
+        }
+        m_lastChunk = other.m_lastChunk;
+    }
+    if (other.m_adopted != nullptr) {
+        if (m_lastAdopted == nullptr) {
+            m_adopted = other.m_adopted;
+        } else {
+            m_lastAdopted->next = other.m_adopted;
+        }
+        m_lastAdopted = other.m_lastAdopted;
+    }
+    m_bytesInUse += other.m_bytesInUse;
+    other.m_chunks = other.m_lastChunk = nullptr;
+    other.m_adopted = other.m_lastAdopted = nullptr;
+    other.m_position = other.m_end = nullptr;
+    other.m_nextChunkSize = 0;
+    other.m_bytesInUse = 0;
+}
+
+void SettingsArena::ReleaseAll() noexcept
+{
+    // The records of adopted blocks live in the chunks: blocks first.
+    for (AdoptedBlock* record = m_adopted; record != nullptr; record = record->next) {
+        ::operator delete(record->memory);
+    }
+    for (Chunk* chunk = m_chunks; chunk != nullptr;) {
+        Chunk* next = chunk->next;
+        ::operator delete(chunk);
+        chunk = next;
+    }
+    m_chunks = m_lastChunk = nullptr;
+    m_adopted = m_lastAdopted = nullptr;
+    m_position = m_end = nullptr;
+    m_nextChunkSize = 0;
+    m_bytesInUse = 0;
+}
+
+} // namespace Tessaly::CorvaneUtils::SettingsDetail

@@ -25,8 +25,7 @@ bool IsContinuation(unsigned char byte) noexcept
 
 } // namespace
 
-std::size_t InputDecoder::Decode(std::string_view bytes, bool last, WideChar* out, std::size_t room,
-                                 std::size_t& used)
+std::size_t InputDecoder::Decode(std::string_view bytes, bool last, WideChar* out, std::size_t room, std::size_t& used)
 {
     used = 0;
     std::size_t written = 0;
@@ -63,8 +62,8 @@ std::size_t InputDecoder::Decode(std::string_view bytes, bool last, WideChar* ou
     return written;
 }
 
-std::size_t InputDecoder::DecodeUtf16Units(const unsigned char*& p, const unsigned char* end, bool last,
-                                           WideChar* out, std::size_t room)
+std::size_t InputDecoder::DecodeUtf16Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                           std::size_t room)
 {
     const bool bigEndian = m_form == Form::Utf16Be;
     std::size_t written = 0;
@@ -82,8 +81,8 @@ std::size_t InputDecoder::DecodeUtf16Units(const unsigned char*& p, const unsign
     return written;
 }
 
-std::size_t InputDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned char* end, bool last,
-                                          WideChar* out, std::size_t room)
+std::size_t InputDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                          std::size_t room)
 {
     std::size_t written = 0;
     while (p != end && written < room) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "api/Errors.h"
-#include "platform/Export.h"
 #include "api/HostInterfaces.h"
 #include "config/NativeTandrelXmlConfig.h"
+#include "platform/Export.h"
 
 #include <boost/uuid/uuid.hpp>
 

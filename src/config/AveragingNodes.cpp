@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -41,6 +40,65 @@ void AssignGuid(const CKivoProjectSettings& node, WideString& guid)
     }
 }
 
+bool HasWordWithNul(const CKivoProjectSettings& node, const WideChar* name)
+{
+    const auto array = node.Arrays().find(name);
+    if (array == node.Arrays().end()) {
+        return false;
+    }
+    for (const CKivoProjectSettings::Text& word : array->second) {
+        if (word.View().find(WideChar(0)) != WideStringView::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A node id's decimal text, as the tree writes an integer (no sign, no
+// leading zero), without a trip through the number conversion.
+WideString DecimalText(unsigned short value)
+{
+    WideChar digits[8];
+    std::size_t at = sizeof digits / sizeof digits[0];
+    do {
+        digits[--at] = static_cast<WideChar>(u'0' + value % 10);
+        value = static_cast<unsigned short>(value / 10);
+    } while (value != 0);
+    return WideString(digits + at, digits + sizeof digits / sizeof digits[0]);
+}
+
+// Which node-map entries have coupled a boundary condition: a flat set of
+// entry addresses, so marking one allocates nothing.
+class UsedEntries {
+public:
+    explicit UsedEntries(std::size_t entries)
+    {
+        std::size_t size = 16;
+        while (size < entries * 2) {
+            size *= 2;
+        }
+        m_slots.assign(size, nullptr);
+    }
+
+    // True the first time an entry is marked.
+    bool Mark(const void* entry)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t slot = (reinterpret_cast<std::uintptr_t>(entry) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
+        while (m_slots[slot] != nullptr) {
+            if (m_slots[slot] == entry) {
+                return false;
+            }
+            slot = (slot + 1) & mask;
+        }
+        m_slots[slot] = entry;
+        return true;
+    }
+
+private:
+    std::vector<const void*> m_slots;
+};
+
 } // namespace
 
 WideString GetGuid(const CKivoProjectSettings& node)
@@ -55,7 +113,7 @@ CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short
     // The boundary condition leaves the tree: the averaging node is made in
     // its memory, so its arrays move over without a copy.
     CKivoProjectSettings node = CKivoProjectSettings::InMemoryOf(bc);
-    node.SetValue(NodeIdName, static_cast<int>(nodeId));
+    node.SetValue(NodeIdName, DecimalText(nodeId));
     for (const WideChar* name : {ExcludedFacesKeysName, FacesKeysName}) {
         if (bc.MoveArray(name, node)) {
             node.NormaliseIntegerArray(name);
@@ -63,10 +121,15 @@ CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short
             node.SetArray(name, std::vector<WideString>());
         }
     }
-    // The words as a CKivoString holds them: each up to its first NUL.
-    std::vector<CKivoString> bodies;
-    bc.GetArray(BodiesIdsName, bodies);
-    node.SetArray(BodiesIdsName, bodies);
+    // The words as a CKivoString holds them: each up to its first NUL, which
+    // only a word that holds one needs a copy for.
+    if (HasWordWithNul(bc, BodiesIdsName)) {
+        std::vector<CKivoString> bodies;
+        bc.GetArray(BodiesIdsName, bodies);
+        node.SetArray(BodiesIdsName, bodies);
+    } else if (!bc.MoveArray(BodiesIdsName, node)) {
+        node.SetArray(BodiesIdsName, std::vector<WideString>());
+    }
     return node;
 }
 
@@ -90,11 +153,11 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
     std::size_t coupled = 0;
     {
         WideString guid;
-        std::unordered_set<const NativeNodeMap::value_type*> used;
+        UsedEntries used(nodeMap.size());
         for (std::size_t i = 0; i < bcs->size(); ++i) {
             AssignGuid((*bcs)[i], guid);
             const auto entry = nodeMap.find(guid);
-            if (entry != nodeMap.end() && used.insert(&*entry).second) {
+            if (entry != nodeMap.end() && used.Mark(&*entry)) {
                 nodeIds[i] = entry->second;
                 ++coupled;
             }

@@ -2,8 +2,8 @@
 #include "platform/TextBlockBuffer.h"
 
 #include <algorithm>
-#include <new>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 

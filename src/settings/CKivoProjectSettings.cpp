@@ -89,8 +89,8 @@ template <class V> void StableSortByName(Entry<V>* entries, std::size_t size) no
     std::free(scratch);
 }
 
-template <class V> void CopyMap(const Node::SortedMap<V>& from, Node::SortedMap<V>& to, SettingsArena& arena,
-                                bool sameArena);
+template <class V>
+void CopyMap(const Node::SortedMap<V>& from, Node::SortedMap<V>& to, SettingsArena& arena, bool sameArena);
 
 void CopyValue(const Node::Text& from, Node::Text& to, SettingsArena& arena)
 {
@@ -308,7 +308,8 @@ CKivoProjectSettings::~CKivoProjectSettings()
 
 CKivoProjectSettings CKivoProjectSettings::InMemoryOf(const CKivoProjectSettings& other)
 {
-    CKivoProjectSettings node;
+    // Made for a tree's own work: such a node saves no locale.
+    CKivoProjectSettings node(InTree{}, nullptr);
     if (other.m_arena != nullptr) {
         node.m_arena = other.m_arena;
         node.m_arena->AddHolder();
@@ -355,9 +356,14 @@ void CKivoProjectSettings::TakeMapsFrom(CKivoProjectSettings& other) noexcept
 void CKivoProjectSettings::Clear() noexcept
 {
     EmptyMaps();
-    // The one holder of a tree's memory can give all of it back.
-    if (m_holdsArena && m_arena->Holders() == 1) {
-        m_arena->ReleaseAll();
+    // The one holder of a tree's memory gives all of it back; a node that
+    // shares it lets go of its share.
+    if (m_holdsArena) {
+        if (m_arena->Holders() == 1) {
+            m_arena->ReleaseAll();
+        } else {
+            ReleaseArena();
+        }
     }
 }
 

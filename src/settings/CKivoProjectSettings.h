@@ -161,10 +161,7 @@ public:
         const CKivoProjectSettings& front() const noexcept { return m_data[0]; }
         const CKivoProjectSettings& back() const noexcept { return m_data[m_size - 1]; }
         // Copies, each holding memory of its own.
-        std::vector<CKivoProjectSettings> ToVector() const
-        {
-            return std::vector<CKivoProjectSettings>(begin(), end());
-        }
+        std::vector<CKivoProjectSettings> ToVector() const { return std::vector<CKivoProjectSettings>(begin(), end()); }
         operator std::vector<CKivoProjectSettings>() const { return ToVector(); }
 
         friend bool operator==(const NodeList& a, const NodeList& b);
@@ -259,7 +256,7 @@ public:
     ~CKivoProjectSettings();
 
     // An empty node whose content lives in the memory of `other`'s tree, so
-    // that moving nodes between the two costs no copy.
+    // that moving nodes between the two costs no copy. It saves no locale.
     static CKivoProjectSettings InMemoryOf(const CKivoProjectSettings& other);
 
     void Clear() noexcept;

@@ -16,9 +16,9 @@
 
 namespace {
 
-using Tessaly::CorvaneUtils::Text::IsSpace;
 using Tessaly::CorvaneUtils::SettingsDetail::SettingsArena;
 using Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
+using Tessaly::CorvaneUtils::Text::IsSpace;
 using namespace Tessaly::CorvaneUtils::UnitScan;
 
 constexpr WideChar kQuote = u'"';

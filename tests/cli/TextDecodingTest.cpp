@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 using TandrelTool::DecodeInputBytes;
 using TandrelTool::EncodeUtf8;
@@ -65,6 +67,55 @@ TEST(TextDecodingTest, DecodesOrNamesTheOffendingByte)
             }
         } else {
             EXPECT_EQ(c.Units, DecodeInputBytes(c.Bytes));
+        }
+    }
+}
+
+// The decoder fed `piece` bytes at a time with room for `room` units a
+// call, as the tool's stream reader feeds it from the file.
+WideString DecodeInPieces(const std::string& bytes, std::size_t piece, std::size_t room)
+{
+    TandrelTool::InputDecoder decoder;
+    WideString text;
+    std::string pending;
+    std::size_t next = 0;
+    for (;;) {
+        const std::size_t take = std::min(piece, bytes.size() - next);
+        pending.append(bytes, next, take);
+        next += take;
+        const bool last = next == bytes.size();
+        for (;;) {
+            WideString out(room, WideChar(0));
+            std::size_t used = 0;
+            const std::size_t written = decoder.Decode(pending, last, out.data(), room, used);
+            text.append(out, 0, written);
+            pending.erase(0, used);
+            if (written < room) {
+                break;
+            }
+        }
+        if (last) {
+            return text;
+        }
+    }
+}
+
+TEST(TextDecodingTest, DecodingInBlocksGivesTheSameUnitsAndErrors)
+{
+    for (const DecodingCase& c : Cases) {
+        for (const auto& [piece, room] : {std::pair<std::size_t, std::size_t>{1, 1}, {2, 3}, {3, 1}, {64, 2}}) {
+            SCOPED_TRACE(std::string(c.Name) + ", pieces of " + std::to_string(piece) + " bytes, room " +
+                         std::to_string(room));
+            if (c.Error) {
+                try {
+                    DecodeInPieces(c.Bytes, piece, room);
+                    ADD_FAILURE() << "decoded";
+                } catch (const ToolInputError& error) {
+                    EXPECT_EQ(*c.Error, error.what());
+                }
+            } else {
+                EXPECT_EQ(c.Units, DecodeInPieces(c.Bytes, piece, room));
+            }
         }
     }
 }

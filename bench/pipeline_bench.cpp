@@ -25,9 +25,9 @@ namespace Config = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
 
 namespace {
 
-constexpr double kPipelineBar = 5.0;
+constexpr double kPipelineBar = 2.0;
 constexpr double kMemoryBar = 12.0;
-constexpr double kScalingBar = 15.0;
+constexpr double kScalingBar = 11.0;
 constexpr std::size_t kPipelineSizeMb = 10;
 constexpr std::size_t kSmallCoupled = 5000;
 constexpr std::size_t kLargeCoupled = 50000;
@@ -185,7 +185,7 @@ void MeasurePipeline(int runs, const TempDirectory& folder)
     const double ratio = pipeline / anchor;
     const double blockPipeline = Median(blocks);
     std::printf("   pipeline (reader delivers unit by unit) %8.2f ms   pugixml parse + save %8.2f ms (%.2f + %.2f)   "
-                "ratio %5.2fx   bar <= 5x: %s\n",
+                "ratio %5.2fx   bar <= 2x: %s\n",
                 Milliseconds(pipeline), Milliseconds(anchor), Milliseconds(Median(parse)), Milliseconds(Median(save)),
                 ratio, Verdict(ratio, kPipelineBar).c_str());
     std::printf("   pipeline (reader delivers blocks)       %8.2f ms   ratio %5.2fx\n", Milliseconds(blockPipeline),
@@ -236,7 +236,7 @@ void MeasureAveraging(int runs)
     std::printf("   %zu coupled BCs %8.2f ms (%.2f us per coupled BC)\n", kLargeCoupled, Milliseconds(large),
                 large * 1e6 / static_cast<double>(kLargeCoupled));
     const double ratio = large / small;
-    std::printf("   %zuk over %zuk: %.2fx (linear would be %.0fx)   bar <= 15x: %s\n", kLargeCoupled / 1000,
+    std::printf("   %zuk over %zuk: %.2fx (linear would be %.0fx)   bar <= 11x: %s\n", kLargeCoupled / 1000,
                 kSmallCoupled / 1000, ratio, static_cast<double>(kLargeCoupled) / kSmallCoupled,
                 Verdict(ratio, kScalingBar).c_str());
 }

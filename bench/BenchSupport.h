@@ -1,7 +1,9 @@
 #pragma once
 
-#include "platform/WideString.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/platform/WideString.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
+
+#include "support/TempFolder.h"
 
 #include <pugixml.hpp>
 
@@ -22,19 +24,7 @@ template <class Step> double SecondsOf(Step&& step)
 
 double Median(std::vector<double> samples);
 
-// A fresh folder under the system's temporary folder, removed with its files.
-class TempDirectory {
-public:
-    TempDirectory();
-    ~TempDirectory();
-    TempDirectory(const TempDirectory&) = delete;
-    TempDirectory& operator=(const TempDirectory&) = delete;
-
-    std::string File(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
+using TestSupport::TempFolder;
 
 // Paths here are ASCII.
 inline WideString WidePath(const std::string& path)
@@ -42,7 +32,7 @@ inline WideString WidePath(const std::string& path)
     return WideString(path.begin(), path.end());
 }
 
-std::string ReadWholeFile(const std::string& path);
+using TestSupport::ReadFileBytes;
 
 // Reads settings text from memory as the pipeline does, through wmembuf.
 void ReadSettingsText(const WideString& text, CKivoProjectSettings& tree);
@@ -70,10 +60,10 @@ struct BenchOptions {
 BenchOptions ParseOptions(int argc, char** argv, const std::vector<std::size_t>& defaultSizesMb,
                           const std::vector<std::string>& profileSteps);
 
-constexpr double kMegabyte = 1024.0 * 1024.0;
+constexpr double Megabyte = 1024.0 * 1024.0;
 inline double Megabytes(double bytes)
 {
-    return bytes / kMegabyte;
+    return bytes / Megabyte;
 }
 inline double Mb(long long bytes)
 {

@@ -84,7 +84,7 @@ std::string DoubleText(double value)
 
 std::string GuidText(Random& random)
 {
-    static const char kHex[] = "0123456789ABCDEF";
+    static const char Hex[] = "0123456789ABCDEF";
     const std::uint64_t high = random.Bits();
     const std::uint64_t low = random.Bits();
     std::string text;
@@ -98,7 +98,7 @@ std::string GuidText(Random& random)
             text += '-';
         }
         const std::uint64_t word = nibble < 16 ? high : low;
-        text += kHex[(word >> (60 - 4 * (nibble % 16))) & 0xF];
+        text += Hex[(word >> (60 - 4 * (nibble % 16))) & 0xF];
     }
     if (braces) {
         text += '}';
@@ -119,13 +119,13 @@ void IntegerArray(SettingsTextBuilder& out, const char* name, std::size_t count,
 // averaging nodes copy. Keys within each group are in ordinal order.
 void BoundaryCondition(SettingsTextBuilder& out, std::size_t index, const std::string& guid, Random& random)
 {
-    static const std::array<const char*, 6> kKinds = {"Inlet Velocity", "Environment Pressure", "Outlet Volume Flow",
-                                                      "Real Wall",      "Heat Source",          "Fan"};
+    static const std::array<const char*, 6> Kinds = {"Inlet Velocity", "Environment Pressure", "Outlet Volume Flow",
+                                                     "Real Wall",      "Heat Source",          "Fan"};
     out.BeginChild("BC", index);
     out.Value("Enabled", random.Below(8) == 0 ? "0" : "1");
     out.Value("GUID", guid);
     out.Value("HeatTransferCoefficient", DoubleText(random.Uniform(0.0, 50.0)));
-    out.Value("Name", std::string(kKinds[random.Below(kKinds.size())]) + ' ' + std::to_string(index + 1));
+    out.Value("Name", std::string(Kinds[random.Below(Kinds.size())]) + ' ' + std::to_string(index + 1));
     out.Value("Pressure", DoubleText(random.Uniform(90000.0, 110000.0)));
     out.Value("Temperature", DoubleText(random.Uniform(250.0, 400.0)));
     out.Value("Type", std::to_string(random.Between(1, 40)));
@@ -138,14 +138,14 @@ void BoundaryCondition(SettingsTextBuilder& out, std::size_t index, const std::s
 void AmbientParameter(SettingsTextBuilder& out, std::size_t count, Random& random)
 {
     // 1077 is the time step that transient runs substitute; make it common.
-    static const std::array<int, 8> kTypes = {1, 2, 5, 12, 33, 1001, 1077, 2048};
+    static const std::array<int, 8> Types = {1, 2, 5, 12, 33, 1001, 1077, 2048};
     out.BeginChild("AmbientParameter", 0);
     out.Value("AmbientPressure", "101325");
     out.Value("AmbientTemperature", "293.19999999999999");
     out.BeginChild("ExcelParameterCollection", 0);
     out.Value("Description", "Parameters linked to the project workbook");
     for (std::size_t i = 0; i < count; ++i) {
-        const int type = kTypes[i % kTypes.size()];
+        const int type = Types[i % Types.size()];
         out.BeginChild("ExcelParameter", i);
         out.Value("ExcelParameterName", "Parameter " + std::to_string(i + 1));
         out.Value("ExcelParameterType", std::to_string(type));

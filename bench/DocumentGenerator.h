@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WideString.h"
+#include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,11 +33,11 @@ struct GeneratedDocument {
     std::size_t NumericWords = 0;
 };
 
-constexpr std::uint64_t kDefaultSeed = 20240611;
+constexpr std::uint64_t DefaultSeed = 20240611;
 
 // The document exactly as the writer lays it out (header, element order by
 // ordinal key, one element per line), so a read and a write give the same
 // bytes back. The same shape and seed give the same text on every platform.
-GeneratedDocument GenerateDocument(const DocumentShape& shape, std::uint64_t seed = kDefaultSeed);
+GeneratedDocument GenerateDocument(const DocumentShape& shape, std::uint64_t seed = DefaultSeed);
 
 } // namespace TandrelBench

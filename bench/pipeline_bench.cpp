@@ -6,10 +6,10 @@
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
 
-#include "config/NativeTandrelXmlConfig.h"
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,12 +25,12 @@ namespace Config = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
 
 namespace {
 
-constexpr double kPipelineBar = 2.0;
-constexpr double kMemoryBar = 12.0;
-constexpr double kScalingBar = 11.0;
-constexpr std::size_t kPipelineSizeMb = 10;
-constexpr std::size_t kSmallCoupled = 5000;
-constexpr std::size_t kLargeCoupled = 50000;
+constexpr double PipelineBar = 2.0;
+constexpr double MemoryBar = 12.0;
+constexpr double ScalingBar = 11.0;
+constexpr std::size_t PipelineSizeMb = 10;
+constexpr std::size_t SmallCoupled = 5000;
+constexpr std::size_t LargeCoupled = 50000;
 
 // The host's text in memory. Delivering unit by unit is what the host's
 // stream reader does; a host that crosses a costly boundary delivers blocks.
@@ -119,7 +119,7 @@ StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Con
     times.Adjust = SecondsOf([&] { adjusted = Config::AdjustProjectSettings(*project, settings); });
     bool written = false;
     times.Write = SecondsOf([&] { written = settings.Write(project->XmlConfigPath); });
-    if (adjusted != Config::StepSucceeded || !written) {
+    if (adjusted != Config::ProjectStatus::Written || !written) {
         throw std::runtime_error("a step of the pipeline failed");
     }
     times.Release = SecondsOf([&] { settings.Clear(); });
@@ -128,22 +128,22 @@ StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Con
 
 CKivoProjectSettings ReadFile(const std::string& path)
 {
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = ReadFileBytes(path);
     CKivoProjectSettings tree;
     ReadSettingsText(WideString(bytes.begin(), bytes.end()), tree);
     return tree;
 }
 
-void MeasurePipeline(int runs, const TempDirectory& folder)
+void MeasurePipeline(int runs, const TempFolder& folder)
 {
-    const GeneratedDocument document = GenerateDocument(ShapeForSize(kPipelineSizeMb * 1024 * 1024));
+    const GeneratedDocument document = GenerateDocument(ShapeForSize(PipelineSizeMb * 1024 * 1024));
     const double utf8Bytes = static_cast<double>(document.Utf8.size());
     const auto nodeMap = HalfTheBoundaryConditions(document);
-    const std::string ours = folder.File("project.xml");
-    const std::string theirs = folder.File("pugixml.xml");
+    const std::string ours = folder.Path("project.xml").string();
+    const std::string theirs = folder.Path("pugixml.xml").string();
     std::printf("\n== Whole pipeline, one transient project: %zu MB document (%.2f MB UTF-8, %zu BCs, %zu in the "
                 "node map); median of %d runs\n",
-                kPipelineSizeMb, Megabytes(utf8Bytes), document.BcGuids.size(), nodeMap->size(), runs);
+                PipelineSizeMb, Megabytes(utf8Bytes), document.BcGuids.size(), nodeMap->size(), runs);
 
     // Memory on a run of its own; the host's text exists before and after.
     long long peak = 0;
@@ -187,7 +187,7 @@ void MeasurePipeline(int runs, const TempDirectory& folder)
     std::printf("   pipeline (reader delivers unit by unit) %8.2f ms   pugixml parse + save %8.2f ms (%.2f + %.2f)   "
                 "ratio %5.2fx   bar <= 2x: %s\n",
                 Milliseconds(pipeline), Milliseconds(anchor), Milliseconds(Median(parse)), Milliseconds(Median(save)),
-                ratio, Verdict(ratio, kPipelineBar).c_str());
+                ratio, Verdict(ratio, PipelineBar).c_str());
     std::printf("   pipeline (reader delivers blocks)       %8.2f ms   ratio %5.2fx\n", Milliseconds(blockPipeline),
                 blockPipeline / anchor);
     std::printf("   steps: drain %.2f ms, read with Excel substitution %.2f ms, adjust (averaging + time limit) "
@@ -197,7 +197,7 @@ void MeasurePipeline(int runs, const TempDirectory& folder)
                 Milliseconds(medianOf(&StepTimes::Release)));
     const double memoryRatio = PerUtf8Byte(peak, utf8Bytes);
     std::printf("   peak memory of the pipeline %.1f MB = %.2fx the UTF-8 size   bar <= 12x: %s\n", Mb(peak),
-                memoryRatio, Verdict(memoryRatio, kMemoryBar).c_str());
+                memoryRatio, Verdict(memoryRatio, MemoryBar).c_str());
 }
 
 // A document of 2 * coupled BCs and little else; every second one coupled.
@@ -216,7 +216,7 @@ double AveragingSecondsPerRun(std::size_t coupled, int runs)
         CKivoProjectSettings tree(read);
         Config::ProjectStatus status = Config::ProjectStatus::Written;
         samples.push_back(SecondsOf([&] { status = Config::CreateAveragingNodes(tree, *nodeMap); }));
-        if (status != Config::StepSucceeded ||
+        if (status != Config::ProjectStatus::Written ||
             CountChildren(tree, u"TS_Averaging_Nodes", u"TS_Averaging_Node") != coupled) {
             throw std::runtime_error("the averaging step did not couple every mapped boundary condition");
         }
@@ -229,16 +229,16 @@ void MeasureAveraging(int runs)
     std::printf("\n== Averaging step alone (CreateAveragingNodes), documents with twice as many BCs as coupled; "
                 "median of %d runs\n",
                 runs);
-    const double small = AveragingSecondsPerRun(kSmallCoupled, runs);
-    const double large = AveragingSecondsPerRun(kLargeCoupled, runs);
-    std::printf("   %zu coupled BCs %8.2f ms (%.2f us per coupled BC)\n", kSmallCoupled, Milliseconds(small),
-                small * 1e6 / static_cast<double>(kSmallCoupled));
-    std::printf("   %zu coupled BCs %8.2f ms (%.2f us per coupled BC)\n", kLargeCoupled, Milliseconds(large),
-                large * 1e6 / static_cast<double>(kLargeCoupled));
+    const double small = AveragingSecondsPerRun(SmallCoupled, runs);
+    const double large = AveragingSecondsPerRun(LargeCoupled, runs);
+    std::printf("   %zu coupled BCs %8.2f ms (%.2f us per coupled BC)\n", SmallCoupled, Milliseconds(small),
+                small * 1e6 / static_cast<double>(SmallCoupled));
+    std::printf("   %zu coupled BCs %8.2f ms (%.2f us per coupled BC)\n", LargeCoupled, Milliseconds(large),
+                large * 1e6 / static_cast<double>(LargeCoupled));
     const double ratio = large / small;
-    std::printf("   %zuk over %zuk: %.2fx (linear would be %.0fx)   bar <= 11x: %s\n", kLargeCoupled / 1000,
-                kSmallCoupled / 1000, ratio, static_cast<double>(kLargeCoupled) / kSmallCoupled,
-                Verdict(ratio, kScalingBar).c_str());
+    std::printf("   %zuk over %zuk: %.2fx (linear would be %.0fx)   bar <= 11x: %s\n", LargeCoupled / 1000,
+                SmallCoupled / 1000, ratio, static_cast<double>(LargeCoupled) / SmallCoupled,
+                Verdict(ratio, ScalingBar).c_str());
 }
 
 } // namespace
@@ -247,22 +247,22 @@ int main(int argc, char** argv)
 {
     try {
         CountPugixmlAllocations();
-        const BenchOptions options = ParseOptions(argc, argv, {kPipelineSizeMb}, {"pipeline", "averaging"});
-        const TempDirectory folder;
+        const BenchOptions options = ParseOptions(argc, argv, {PipelineSizeMb}, {"pipeline", "averaging"});
+        const TempFolder folder;
         const int runs = options.Runs > 0 ? options.Runs : options.Quick ? 3 : 9;
         if (options.Profile == "pipeline") {
-            const GeneratedDocument document = GenerateDocument(ShapeForSize(kPipelineSizeMb * 1024 * 1024));
+            const GeneratedDocument document = GenerateDocument(ShapeForSize(PipelineSizeMb * 1024 * 1024));
             const auto nodeMap = HalfTheBoundaryConditions(document);
             std::vector<double> samples;
             for (int run = 0; run < runs; ++run) {
-                samples.push_back(TimePipeline(document, nodeMap, folder.File("project.xml"), false));
+                samples.push_back(TimePipeline(document, nodeMap, folder.Path("project.xml").string(), false));
             }
             std::printf("pipeline: median %.2f ms over %d runs\n", Milliseconds(Median(samples)), runs);
             return 0;
         }
         if (options.Profile == "averaging") {
-            std::printf("averaging, %zu coupled: median %.2f ms over %d runs\n", kLargeCoupled,
-                        Milliseconds(AveragingSecondsPerRun(kLargeCoupled, runs)), runs);
+            std::printf("averaging, %zu coupled: median %.2f ms over %d runs\n", LargeCoupled,
+                        Milliseconds(AveragingSecondsPerRun(LargeCoupled, runs)), runs);
             return 0;
         }
         std::printf("pipeline_bench: WriteTandrelXmlConfigFiles for one transient project against pugixml %d.%d "

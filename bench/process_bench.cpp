@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -77,15 +76,6 @@ ProcessFigures RunProcess(const std::vector<std::string>& command, const std::st
     return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
 }
 
-void WriteFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!file) {
-        throw std::runtime_error("cannot write " + path);
-    }
-}
-
 std::string Narrow(const WideString& ascii)
 {
     return std::string(ascii.begin(), ascii.end());
@@ -103,7 +93,7 @@ std::string NodeMapJson(const GeneratedDocument& document)
 
 CKivoProjectSettings ReadOutput(const std::string& path)
 {
-    const std::string bytes = ReadWholeFile(path);
+    const std::string bytes = ReadFileBytes(path);
     CKivoProjectSettings tree;
     ReadSettingsText(WideString(bytes.begin(), bytes.end()), tree);
     return tree;
@@ -153,8 +143,8 @@ SizeFigures MeasureSize(std::size_t sizeMb, int runs, const std::string& folder,
     const std::string nodeMap = prefix + ".nodemap.json";
     InChildProcess([&] {
         const GeneratedDocument document = GenerateDocument(ShapeForSize(sizeMb * 1024 * 1024));
-        WriteFile(settings, document.Utf8);
-        WriteFile(nodeMap, NodeMapJson(document));
+        TestSupport::WriteFileBytes(settings, document.Utf8);
+        TestSupport::WriteFileBytes(nodeMap, NodeMapJson(document));
     });
     const std::string toolOutput = prefix + ".tool.xml";
     const std::string peerOutput = prefix + ".peer.xml";

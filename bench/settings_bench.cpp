@@ -6,7 +6,8 @@
 #include "DocumentGenerator.h"
 
 #include "platform/TextBlockBuffer.h"
-#include "settings/CKivoProjectSettings.h"
+
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -20,11 +21,11 @@ using namespace TandrelBench;
 
 namespace {
 
-constexpr double kReadBar = 2.0;
-constexpr double kReleaseBarMs = 2.0;
-constexpr double kWriteBar = 1.5;
+constexpr double ReadBar = 2.0;
+constexpr double ReleaseBarMs = 2.0;
+constexpr double WriteBar = 1.5;
 // The bars are judged on this document.
-constexpr std::size_t kBarSizeMb = 10;
+constexpr std::size_t BarSizeMb = 10;
 
 int DefaultRuns(std::size_t sizeMb, bool quick)
 {
@@ -42,36 +43,32 @@ double TimeRead(const GeneratedDocument& document)
     return SecondsOf([&] { ReadSettingsText(document.Utf16, tree); });
 }
 
-// The pipeline's road: the text handed to the tree in blocks, which it reads
-// in place and keeps. Copying the text into the blocks is timed too, as
+// The text handed to a tree in blocks, as the pipeline hands it the drained
+// text: the tree reads them in place and keeps them.
+void ReadFromBlocks(const GeneratedDocument& document, CKivoProjectSettings& tree)
+{
+    Tessaly::CorvaneUtils::TextBlockBuffer blocks;
+    const std::size_t size = document.Utf16.size();
+    auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
+    std::memcpy(units, document.Utf16.data(), size * sizeof(WideChar));
+    blocks.Append(units, size);
+    WideIStream stream(&blocks);
+    tree.Read(stream);
+}
+
+// The pipeline's road; copying the text into the block is timed too, as
 // pugixml's load_buffer copies its buffer.
 double TimeReadBlocks(const GeneratedDocument& document)
 {
     CKivoProjectSettings tree;
-    return SecondsOf([&] {
-        Tessaly::CorvaneUtils::TextBlockBuffer blocks;
-        const std::size_t size = document.Utf16.size();
-        auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
-        std::memcpy(units, document.Utf16.data(), size * sizeof(WideChar));
-        blocks.Append(units, size);
-        WideIStream stream(&blocks);
-        tree.Read(stream);
-    });
+    return SecondsOf([&] { ReadFromBlocks(document, tree); });
 }
 
 // Destroying a tree read on the pipeline's road.
 double TimeRelease(const GeneratedDocument& document)
 {
     auto tree = std::make_unique<CKivoProjectSettings>();
-    {
-        Tessaly::CorvaneUtils::TextBlockBuffer blocks;
-        const std::size_t size = document.Utf16.size();
-        auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
-        std::memcpy(units, document.Utf16.data(), size * sizeof(WideChar));
-        blocks.Append(units, size);
-        WideIStream stream(&blocks);
-        tree->Read(stream);
-    }
+    ReadFromBlocks(document, *tree);
     return SecondsOf([&] { tree.reset(); });
 }
 
@@ -87,7 +84,7 @@ double TimeWrite(const CKivoProjectSettings& tree, const WideString& path)
 
 // Measures one document; false when the generator and the writer disagree,
 // which would make the figures meaningless.
-bool MeasureDocument(std::size_t sizeMb, int runs, const TempDirectory& folder)
+bool MeasureDocument(std::size_t sizeMb, int runs, const TempFolder& folder)
 {
     const GeneratedDocument document = GenerateDocument(ShapeForSize(sizeMb * 1024 * 1024));
     const double utf8Bytes = static_cast<double>(document.Utf8.size());
@@ -110,11 +107,11 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempDirectory& folder)
         allocations = scope.Allocations();
         releases = scope.Releases();
     }
-    const std::string ours = folder.File("ours.xml");
-    const std::string theirs = folder.File("pugixml.xml");
+    const std::string ours = folder.Path("ours.xml").string();
+    const std::string theirs = folder.Path("pugixml.xml").string();
     const WideString oursWide = WidePath(ours);
     if (CountChildren(*tree, u"Features_BC", u"BC") != document.Shape.BoundaryConditions || !tree->Write(oursWide) ||
-        ReadWholeFile(ours) != document.Utf8) {
+        ReadFileBytes(ours) != document.Utf8) {
         std::printf("   reading and writing the document does not give its bytes back; no figures\n");
         return false;
     }
@@ -128,33 +125,34 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempDirectory& folder)
     for (int run = 0; run < runs; ++run) {
         read.push_back(TimeRead(document));
         readBlocks.push_back(TimeReadBlocks(document));
+        release.push_back(TimeRelease(document));
         parse.push_back(TimePugiParse(document.Utf8));
         write.push_back(TimeWrite(*tree, oursWide));
         save.push_back(TimePugiSave(loaded, theirs));
-        release.push_back(TimeRelease(document));
     }
-    const double blocksSeconds = Median(readBlocks);
-    const double releaseMs = Milliseconds(Median(release));
     const double readSeconds = Median(read);
     const double parseSeconds = Median(parse);
     const double writeSeconds = Median(write);
     const double saveSeconds = Median(save);
 
+    const double blocksSeconds = Median(readBlocks);
+    const double releaseMs = Milliseconds(Median(release));
     const double readRatio = blocksSeconds / parseSeconds;
     const double copyingRatio = readSeconds / parseSeconds;
     const double writeRatio = writeSeconds / saveSeconds;
-    const bool judged = sizeMb == kBarSizeMb;
+    const bool judged = sizeMb == BarSizeMb;
     std::printf("   Read  (UTF-16 handed over in blocks -> tree) %8.2f ms   pugixml parse %8.2f ms   Read/parse "
                 "%5.2fx%s%s\n",
                 Milliseconds(blocksSeconds), Milliseconds(parseSeconds), readRatio, judged ? "   bar <= 2x: " : "",
-                judged ? Verdict(readRatio, kReadBar).c_str() : "");
+                judged ? Verdict(readRatio, ReadBar).c_str() : "");
     std::printf("   Read  (UTF-16 in memory through wmembuf, texts copied) %8.2f ms   Read/parse %5.2fx\n",
                 Milliseconds(readSeconds), copyingRatio);
     std::printf("   release of the tree %6.2f ms%s%s\n", releaseMs, judged ? "   bar <= 2 ms: " : "",
-                judged ? Verdict(releaseMs, kReleaseBarMs).c_str() : "");
-    std::printf("   Write (tree -> file)                         %8.2f ms   pugixml save  %8.2f ms   Write/save %5.2fx%s%s\n",
-                Milliseconds(writeSeconds), Milliseconds(saveSeconds), writeRatio, judged ? "   bar <= 1.5x: " : "",
-                judged ? Verdict(writeRatio, kWriteBar).c_str() : "");
+                judged ? Verdict(releaseMs, ReleaseBarMs).c_str() : "");
+    std::printf(
+        "   Write (tree -> file)                         %8.2f ms   pugixml save  %8.2f ms   Write/save %5.2fx%s%s\n",
+        Milliseconds(writeSeconds), Milliseconds(saveSeconds), writeRatio, judged ? "   bar <= 1.5x: " : "",
+        judged ? Verdict(writeRatio, WriteBar).c_str() : "");
     std::printf("   throughput in MB of UTF-8 per second: Read %.0f, parse %.0f, Write %.0f, save %.0f\n",
                 Megabytes(utf8Bytes) / readSeconds, Megabytes(utf8Bytes) / parseSeconds,
                 Megabytes(utf8Bytes) / writeSeconds, Megabytes(utf8Bytes) / saveSeconds);
@@ -168,12 +166,12 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempDirectory& folder)
 }
 
 // Only one step, many times, for a profiler (perf, callgrind).
-void ProfileStep(const std::string& step, std::size_t sizeMb, int runs, const TempDirectory& folder)
+void ProfileStep(const std::string& step, std::size_t sizeMb, int runs, const TempFolder& folder)
 {
     const GeneratedDocument document = GenerateDocument(ShapeForSize(sizeMb * 1024 * 1024));
     CKivoProjectSettings tree;
     ReadSettingsText(document.Utf16, tree);
-    const WideString path = WidePath(folder.File("ours.xml"));
+    const WideString path = WidePath(folder.Path("ours.xml").string());
     std::vector<double> samples;
     for (int run = 0; run < runs; ++run) {
         samples.push_back(step == "read" ? TimeRead(document) : TimeWrite(tree, path));
@@ -189,7 +187,7 @@ int main(int argc, char** argv)
     try {
         CountPugixmlAllocations();
         const BenchOptions options = ParseOptions(argc, argv, {1, 10, 40}, {"read", "write"});
-        const TempDirectory folder;
+        const TempFolder folder;
         bool consistent = true;
         if (options.Profile.empty()) {
             std::printf("settings_bench: CKivoProjectSettings Read/Write against pugixml %d.%d load_buffer/save_file "
@@ -197,7 +195,7 @@ int main(int argc, char** argv)
                         PUGIXML_VERSION / 1000, PUGIXML_VERSION % 1000 / 10);
         }
         for (const std::size_t sizeMb : options.SizesMb) {
-            if (options.Quick && sizeMb > kBarSizeMb) {
+            if (options.Quick && sizeMb > BarSizeMb) {
                 continue;
             }
             const int runs = options.Runs > 0 ? options.Runs : DefaultRuns(sizeMb, options.Quick);

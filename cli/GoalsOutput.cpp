@@ -1,12 +1,14 @@
 #include "GoalsOutput.h"
 
-#include "TextDecoding.h"
+#include "platform/Utf8.h"
 
 #include <charconv>
 #include <cmath>
 
 namespace TandrelTool {
 namespace {
+
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 bool IsHighSurrogate(WideChar unit) noexcept
 {
@@ -20,10 +22,10 @@ bool IsLowSurrogate(WideChar unit) noexcept
 
 void AppendEscape(std::string& json, unsigned unit)
 {
-    static const char digits[] = "0123456789abcdef";
+    static const char HexDigits[] = "0123456789abcdef";
     json += "\\u";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        json.push_back(digits[(unit >> static_cast<unsigned>(shift)) & 0xFu]);
+        json.push_back(HexDigits[(unit >> static_cast<unsigned>(shift)) & 0xFu]);
     }
 }
 
@@ -31,12 +33,12 @@ void AppendJsonString(std::string& json, const WideString& text)
 {
     json.push_back('"');
     std::size_t runStart = 0;
-    // Runs of ordinary units go through EncodeUtf8 (pairs become four
+    // Runs of ordinary units go through EncodeCodePoints (pairs become four
     // bytes); quotes, backslashes, controls and unpaired surrogates are
     // escaped one by one.
     auto flush = [&](std::size_t end) {
         if (end > runStart) {
-            json += EncodeUtf8(text.substr(runStart, end - runStart));
+            json += Utf8::EncodeCodePoints(text.substr(runStart, end - runStart));
         }
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -94,7 +96,7 @@ std::string FormatGoalLines(const GoalList& goals)
 {
     std::string lines;
     for (const auto& [guid, value] : goals) {
-        lines += EncodeUtf8(guid);
+        lines += Utf8::EncodeCodePoints(guid);
         lines.push_back('\t');
         lines += FormatShortest(value);
         lines.push_back('\n');

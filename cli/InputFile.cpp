@@ -12,7 +12,7 @@
 namespace TandrelTool {
 namespace {
 
-constexpr std::size_t kByteBlock = 1 << 16;
+constexpr std::size_t ByteBlock = 1 << 16;
 
 // Closes the descriptor when the read ends, also by an exception.
 class Descriptor {
@@ -62,7 +62,7 @@ std::string ReadAll(const Descriptor& file, const std::string& name)
     if (::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         bytes.reserve(static_cast<std::size_t>(status.st_size));
     }
-    char block[kByteBlock];
+    char block[ByteBlock];
     while (const std::size_t count = ReadSome(file.Get(), block, sizeof block, name)) {
         bytes.append(block, count);
     }
@@ -97,7 +97,7 @@ void InputTextReader::Open()
     if (m_bytes) {
         return;
     }
-    m_bytes = std::make_unique<char[]>(kByteBlock);
+    m_bytes = std::make_unique<char[]>(ByteBlock);
     m_fd = m_fromStandardInput ? STDIN_FILENO : OpenForReading(m_path, m_name);
 }
 
@@ -115,7 +115,7 @@ void InputTextReader::ReadMore()
     std::memmove(m_bytes.get(), m_bytes.get() + m_begin, m_end - m_begin);
     m_end -= m_begin;
     m_begin = 0;
-    const std::size_t count = ReadSome(m_fd, m_bytes.get() + m_end, kByteBlock - m_end, m_name);
+    const std::size_t count = ReadSome(m_fd, m_bytes.get() + m_end, ByteBlock - m_end, m_name);
     if (count == 0) {
         m_atEnd = true;
         Close();
@@ -132,7 +132,7 @@ std::size_t InputTextReader::ReadUnits(WideChar* out, std::size_t room, bool& en
         try {
             written += m_decoder.Decode(std::string_view(m_bytes.get() + m_begin, m_end - m_begin), m_atEnd,
                                         out + written, room - written, used);
-        } catch (const ToolInputError& error) {
+        } catch (const Tessaly::CorvaneUtils::Utf8::DecodeError& error) {
             throw ToolInputError(m_name, error.what());
         }
         m_begin += used;
@@ -156,8 +156,8 @@ WideString ReadInputText(const std::string& path, const std::string& name, bool 
     bool ended = false;
     while (!ended) {
         const std::size_t at = text.size();
-        text.resize(at + kByteBlock);
-        text.resize(at + reader.ReadUnits(text.data() + at, kByteBlock, ended));
+        text.resize(at + ByteBlock);
+        text.resize(at + reader.ReadUnits(text.data() + at, ByteBlock, ended));
     }
     return text;
 }

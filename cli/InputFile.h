@@ -1,7 +1,8 @@
 #pragma once
 
-#include "TextDecoding.h"
-#include "platform/WideString.h"
+#include "platform/Utf8.h"
+
+#include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
 #include <memory>
@@ -40,7 +41,7 @@ private:
     int m_fd = -1;
     bool m_atEnd = false;
     bool m_ended = false;
-    InputDecoder m_decoder;
+    Tessaly::CorvaneUtils::Utf8::TextDecoder m_decoder;
     std::unique_ptr<char[]> m_bytes;
     std::size_t m_begin = 0; // bytes [m_begin, m_end) not decoded yet
     std::size_t m_end = 0;

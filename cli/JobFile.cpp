@@ -2,7 +2,6 @@
 
 #include "JsonInput.h"
 #include "NodeMapInput.h"
-#include "TextDecoding.h"
 #include "ToolError.h"
 
 #include <filesystem>
@@ -84,20 +83,6 @@ ProjectSpec ParseProject(const Json& project, const std::string& folder, const s
 }
 
 } // namespace
-
-std::string SettingsName(const ProjectSpec& project)
-{
-    return project.SettingsFromStandardInput ? "standard input" : project.SettingsPath;
-}
-
-WideString OutputPathText(const std::string& path)
-{
-    try {
-        return DecodeUtf8(path);
-    } catch (const ToolInputError& error) {
-        throw ToolInputError(path, std::string("the output path is not UTF-8: ") + error.what());
-    }
-}
 
 std::vector<ProjectSpec> ParseJob(const WideString& text, const std::string& jobFolder, const std::string& jobName)
 {

@@ -1,36 +1,13 @@
 #pragma once
 
-#include "api/HostInterfaces.h"
-#include "platform/WideString.h"
+#include "ToolProject.h"
 
-#include <optional>
+#include <tandrelxml/platform/WideString.h>
+
 #include <string>
 #include <vector>
 
 namespace TandrelTool {
-
-struct TransientSpec {
-    double TimeStep = 0.0;
-    double Duration = 0.0;
-};
-
-// One project as the tool runs it. Paths are as the tool opens them (a job's
-// relative paths already joined to the job file's folder).
-struct ProjectSpec {
-    std::string SettingsPath;
-    bool SettingsFromStandardInput = false; // `write -`; never in a job
-    std::string OutputPath;
-    WideString OutputPathText; // the same path as code units, for the library
-    Tessaly::CorvaneUtils::NodeDictionary NodeMap;
-    std::optional<TransientSpec> Transient;
-};
-
-// The settings file's name in messages.
-std::string SettingsName(const ProjectSpec& project);
-
-// The output path as the library takes it; ToolInputError when it is not
-// UTF-8 (the library writes the file under the UTF-8 of the code units).
-WideString OutputPathText(const std::string& path);
 
 // Parses a decoded job file:
 //   {"projects": [{"settings": PATH, "output": PATH, "nodeMap": {...},

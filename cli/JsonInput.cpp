@@ -1,12 +1,14 @@
 #include "JsonInput.h"
 
-#include "TextDecoding.h"
 #include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <set>
 #include <vector>
 
 namespace TandrelTool {
+
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 nlohmann::json ParseJsonText(const WideString& text)
 {
@@ -35,7 +37,7 @@ nlohmann::json ParseJsonText(const WideString& text)
         return true;
     };
     try {
-        return Json::parse(EncodeUtf8(text), onEvent);
+        return Json::parse(Utf8::EncodeCodePoints(text), onEvent);
     } catch (const Json::exception& error) {
         // A syntax error, or a number too large for a double (1e999).
         // Drop the library's "[json.exception.parse_error.101] " tag.

@@ -1,13 +1,15 @@
 #include "NodeMapInput.h"
 
 #include "JsonInput.h"
-#include "TextDecoding.h"
 #include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <limits>
 
 namespace TandrelTool {
 namespace {
+
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 constexpr std::uint64_t MaxNodeId = std::numeric_limits<std::uint16_t>::max();
 
@@ -39,8 +41,8 @@ void NodeMapBuilder::AddOption(std::string_view option)
     }
     WideString wideKey;
     try {
-        wideKey = DecodeUtf8(key);
-    } catch (const ToolInputError& error) {
+        wideKey = Utf8::Decode(key);
+    } catch (const Utf8::DecodeError& error) {
         throw ToolInputError(subject, std::string("the GUID text is not UTF-8: ") + error.what());
     }
     Add(std::move(wideKey), static_cast<std::uint16_t>(id), "--node");
@@ -60,7 +62,7 @@ void NodeMapBuilder::AddObject(const nlohmann::json& object, const std::string& 
             throw ToolInputError(origin, OutOfRange(key));
         }
         // The parser gave valid UTF-8, so this cannot fail.
-        Add(DecodeUtf8(key), value.get<std::uint16_t>(), origin);
+        Add(Utf8::Decode(key), value.get<std::uint16_t>(), origin);
     }
 }
 
@@ -70,7 +72,8 @@ void NodeMapBuilder::Add(WideString key, std::uint16_t id, const std::string& or
     if (!inserted) {
         const std::string where =
             position->second == origin ? "twice in " + origin : "in " + position->second + " and in " + origin;
-        throw ToolInputError(origin, "the node map key " + QuoteForMessage(EncodeUtf8(key)) + " is given " + where);
+        throw ToolInputError(origin,
+                             "the node map key " + QuoteForMessage(Utf8::EncodeCodePoints(key)) + " is given " + where);
     }
     m_map.emplace(std::move(key), id);
 }

@@ -1,6 +1,8 @@
 #include "ToolProject.h"
 
 #include "InputFile.h"
+#include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <stdexcept>
 
@@ -93,6 +95,20 @@ private:
 };
 
 } // namespace
+
+std::string SettingsName(const ProjectSpec& project)
+{
+    return project.SettingsFromStandardInput ? "standard input" : project.SettingsPath;
+}
+
+WideString OutputPathText(const std::string& path)
+{
+    try {
+        return Utf8::Decode(path);
+    } catch (const Utf8::DecodeError& error) {
+        throw ToolInputError(path, std::string("the output path is not UTF-8: ") + error.what());
+    }
+}
 
 std::shared_ptr<ICorvaneProject> MakeToolProject(const ProjectSpec& spec, std::size_t index,
                                                  const std::shared_ptr<RunProgress>& progress)

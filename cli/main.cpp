@@ -9,7 +9,7 @@
 #include "NodeMapInput.h"
 #include "ToolError.h"
 #include "ToolProject.h"
-#include "api/TandrelXmlConfig.h"
+#include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include <CLI/CLI.hpp>
 #include <boost/uuid/uuid_io.hpp>

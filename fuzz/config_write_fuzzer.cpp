@@ -2,10 +2,10 @@
 // read back. Input: byte 0 picks steady or transient and the run's numbers,
 // byte 1 which of the document's GUID texts the node map couples, the rest is
 // the document as UTF-16 code units (little-endian pairs).
-#include "config/NativeTandrelXmlConfig.h"
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
 #include "support/TempFolder.h"
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <clocale>
 #include <cstddef>
@@ -75,11 +75,11 @@ bool DecodeUnitByUnit(const std::string& bytes, WideString& text)
 // them (up to the closing quote), and a few that cannot match.
 std::vector<WideString> GuidTexts(const WideString& text)
 {
-    static const WideString marker = u"GUID value=\"";
+    static const WideString Marker = u"GUID value=\"";
     std::vector<WideString> found;
-    for (std::size_t at = text.find(marker); at != WideString::npos && found.size() < 64;
-         at = text.find(marker, at + 1)) {
-        const std::size_t start = at + marker.size();
+    for (std::size_t at = text.find(Marker); at != WideString::npos && found.size() < 64;
+         at = text.find(Marker, at + 1)) {
+        const std::size_t start = at + Marker.size();
         const std::size_t end = text.find_first_of(u"\"\n", start);
         found.push_back(text.substr(start, end == WideString::npos ? WideString::npos : end - start));
     }
@@ -93,14 +93,14 @@ const std::filesystem::path& OutputPath()
     return path;
 }
 
-const double kNumbers[] = {0.01,
-                           0.0000001,
-                           3600.0,
-                           -2.5,
-                           1e300,
-                           0.0,
-                           std::numeric_limits<double>::quiet_NaN(),
-                           -std::numeric_limits<double>::infinity()};
+const double Numbers[] = {0.01,
+                          0.0000001,
+                          3600.0,
+                          -2.5,
+                          1e300,
+                          0.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          -std::numeric_limits<double>::infinity()};
 
 } // namespace
 
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     project->ProjectConfig = std::make_shared<TextReader>(text);
     if (flags & 1) {
         project->OptionalTransientData = std::make_shared<NativeTransientData>(
-            NativeTransientData{kNumbers[(flags >> 1) & 7], kNumbers[(flags >> 4) & 7]});
+            NativeTransientData{Numbers[(flags >> 1) & 7], Numbers[(flags >> 4) & 7]});
     }
 
     std::error_code ignored;

@@ -1,8 +1,8 @@
 // Arbitrary bytes, read as UTF-16 code units (little-endian pairs), through
 // the goal-values entry and the GUID conversion on top of it.
-#include "api/TandrelXmlConfig.h"
-#include "goals/GoalInitialValues.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/api/TandrelXmlConfig.h>
+#include <tandrelxml/goals/GoalInitialValues.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstddef>
 #include <cstdint>

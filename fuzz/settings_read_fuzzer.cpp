@@ -6,8 +6,8 @@
 // - a tree whose entries the text format can carry reads back from its own
 //   document to an equal tree, and that tree writes the same document.
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
 #include "support/TrickleStreamBuf.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <boost/make_shared.hpp>
 

@@ -6,19 +6,21 @@
 #include "JobFile.h"
 #include "JsonInput.h"
 #include "NodeMapInput.h"
-#include "TextDecoding.h"
 #include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <exception>
 #include <string_view>
 
 using namespace TandrelTool;
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 namespace {
 
-void CheckOneLine(const ToolInputError& error)
+void CheckOneLine(const std::exception& error)
 {
     if (std::string_view(error.what()).find('\n') != std::string_view::npos || *error.what() == '\0') {
         std::abort();
@@ -45,7 +47,7 @@ void CheckGoalsJson(const WideString& key)
         return; // kept as a \uXXXX escape, which strict parsers refuse
     }
     const nlohmann::json parsed = nlohmann::json::parse(json);
-    if (parsed.size() != 1 || parsed.begin().key() != EncodeUtf8(key)) {
+    if (parsed.size() != 1 || parsed.begin().key() != Utf8::EncodeCodePoints(key)) {
         std::abort();
     }
 }
@@ -64,12 +66,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     WideString text;
     try {
-        text = DecodeInputBytes(bytes);
-    } catch (const ToolInputError& error) {
+        text = Utf8::DecodeTextFile(bytes);
+    } catch (const Utf8::DecodeError& error) {
         CheckOneLine(error);
         return 0;
     }
-    if (DecodeUtf8(EncodeUtf8(text)) != text) {
+    if (Utf8::Decode(Utf8::EncodeCodePoints(text)) != text) {
         std::abort();
     }
     CheckGoalsJson(text);

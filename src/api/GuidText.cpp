@@ -1,6 +1,6 @@
 #include "api/GuidText.h"
 
-#include "api/Errors.h"
+#include <tandrelxml/api/Errors.h>
 
 #include <boost/uuid/string_generator.hpp>
 

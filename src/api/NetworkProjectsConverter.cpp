@@ -1,8 +1,8 @@
 #include "api/NetworkProjectsConverter.h"
 
-#include "api/Errors.h"
 #include "api/StringConversion.h"
 #include "api/WrappedStreamReader.h"
+#include <tandrelxml/api/Errors.h>
 
 #include <optional>
 #include <string>

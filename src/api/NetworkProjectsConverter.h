@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/HostInterfaces.h"
-#include "config/NativeCorvaneProject.h"
+#include <tandrelxml/api/HostInterfaces.h>
+#include <tandrelxml/config/NativeCorvaneProject.h>
 
 #include <memory>
 
@@ -10,7 +10,9 @@
 // called. A missing project, path or node map throws MissingObjectError.
 namespace Tessaly::CorvaneUtils::NetworkProjectsConverter {
 
-// One record per project, in the collection's order.
+// Despite its name, a list: one record per project, in the collection's
+// order, which is the order the native entry processes them in. The name is
+// the one the host's side knows the step by.
 std::shared_ptr<NativeTandrelXmlConfig::NativeProjectList>
 ToNativeNetworkProjectMap(const ProjectCollection& networkProjects);
 

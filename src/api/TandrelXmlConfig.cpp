@@ -1,9 +1,9 @@
-#include "api/TandrelXmlConfig.h"
+#include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include "api/GuidText.h"
 #include "api/NetworkProjectsConverter.h"
 #include "api/StringConversion.h"
-#include "goals/GoalInitialValues.h"
+#include <tandrelxml/goals/GoalInitialValues.h>
 
 namespace Tessaly::CorvaneUtils {
 

@@ -1,6 +1,6 @@
 #include "api/WrappedStreamReader.h"
 
-#include "api/Errors.h"
+#include <tandrelxml/api/Errors.h>
 
 #include <functional>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/HostInterfaces.h"
-#include "config/NativeCorvaneProject.h"
+#include <tandrelxml/api/HostInterfaces.h>
+#include <tandrelxml/config/NativeCorvaneProject.h>
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "capi/tandrel.h"
+#include <tandrelxml/capi/tandrel.h>
 
-#include "config/NativeCorvaneProject.h"
-#include "config/NativeTandrelXmlConfig.h"
-#include "goals/GoalInitialValues.h"
+#include <tandrelxml/config/NativeCorvaneProject.h>
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/goals/GoalInitialValues.h>
 
 #include <algorithm>
 #include <cstring>
@@ -98,14 +98,14 @@ WideString ToWideString(const tandrel_text& text)
 // call sequence the same.
 class CallbackStreamReader final : public INativeStreamReader {
 public:
-    explicit CallbackStreamReader(tandrel_stream_reader source) : source_(source) {}
+    explicit CallbackStreamReader(tandrel_stream_reader source) : m_source(source) {}
 
     bool EndOfStream() const override
     {
-        if (!hasLookahead_ && !ended_) {
-            hasLookahead_ = Fetch(&lookahead_, 1) == 1;
+        if (!m_hasLookahead && !m_ended) {
+            m_hasLookahead = Fetch(&m_lookahead, 1) == 1;
         }
-        return !hasLookahead_;
+        return !m_hasLookahead;
     }
 
     WideChar ReadNext() const override
@@ -113,21 +113,21 @@ public:
         if (EndOfStream()) {
             throw std::logic_error("ReadNext called past the end of the settings text");
         }
-        hasLookahead_ = false;
-        return lookahead_;
+        m_hasLookahead = false;
+        return m_lookahead;
     }
 
     std::size_t ReadBlock(WideChar* buffer, std::size_t capacity, bool& ended) const override
     {
         std::size_t count = 0;
-        if (capacity > 0 && hasLookahead_) {
-            buffer[count++] = lookahead_;
-            hasLookahead_ = false;
+        if (capacity > 0 && m_hasLookahead) {
+            buffer[count++] = m_lookahead;
+            m_hasLookahead = false;
         }
-        while (count < capacity && !ended_) {
+        while (count < capacity && !m_ended) {
             count += Fetch(buffer + count, capacity - count);
         }
-        if (ended_ && !hasLookahead_) {
+        if (m_ended && !m_hasLookahead) {
             ended = true;
         }
         return count;
@@ -139,8 +139,8 @@ private:
         std::size_t count = 0;
         int endReported = 0;
         // The host writes the units as uint16_t from its own side of the call.
-        if (source_.read_block(source_.context, reinterpret_cast<std::uint16_t*>(buffer), capacity, &count,
-                               &endReported) != 0) {
+        if (m_source.read_block(m_source.context, reinterpret_cast<std::uint16_t*>(buffer), capacity, &count,
+                                &endReported) != 0) {
             throw HostCallbackFailed();
         }
         if (count > capacity) {
@@ -149,14 +149,14 @@ private:
         if (count == 0 && endReported == 0) {
             throw ContractViolation("the stream reader returned no code unit without reporting the end");
         }
-        ended_ = endReported != 0;
+        m_ended = endReported != 0;
         return count;
     }
 
-    tandrel_stream_reader source_;
-    mutable WideChar lookahead_ = 0;
-    mutable bool hasLookahead_ = false;
-    mutable bool ended_ = false;
+    tandrel_stream_reader m_source;
+    mutable WideChar m_lookahead = 0;
+    mutable bool m_hasLookahead = false;
+    mutable bool m_ended = false;
 };
 
 void CheckProject(const tandrel_project& project)
@@ -192,7 +192,7 @@ struct ProjectStatusCode {
     std::int32_t Code;
 };
 
-constexpr ProjectStatusCode projectStatusCodes[] = {
+constexpr ProjectStatusCode ProjectStatusCodes[] = {
     {ProjectStatus::Written, TANDREL_PROJECT_WRITTEN},
     {ProjectStatus::NoFeaturesBC, TANDREL_PROJECT_NO_FEATURES_BC},
     {ProjectStatus::NoBCList, TANDREL_PROJECT_NO_BC_LIST},
@@ -204,7 +204,7 @@ constexpr ProjectStatusCode projectStatusCodes[] = {
 
 std::int32_t ToProjectStatusCode(ProjectStatus status) noexcept
 {
-    for (const ProjectStatusCode& entry : projectStatusCodes) {
+    for (const ProjectStatusCode& entry : ProjectStatusCodes) {
         if (entry.Status == status) {
             return entry.Code;
         }
@@ -223,7 +223,7 @@ const char* tandrel_last_error_message(void)
 
 const char* tandrel_project_status_message(std::int32_t status)
 {
-    for (const ProjectStatusCode& entry : projectStatusCodes) {
+    for (const ProjectStatusCode& entry : ProjectStatusCodes) {
         if (entry.Code == status) {
             return Describe(entry.Status);
         }

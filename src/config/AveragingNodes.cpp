@@ -1,4 +1,4 @@
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -189,7 +189,7 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
     settings.SetChild(AveragingNodesName, std::move(container));
     feature.SetChildren(BCName, std::move(remaining));
     settings.SetChild(FeaturesBCName, std::move(feature));
-    return StepSucceeded;
+    return ProjectStatus::Written;
 }
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -1,4 +1,4 @@
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 #include "platform/TextBlockBuffer.h"
 
 #include <algorithm>
@@ -76,6 +76,29 @@ std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader)
     return text;
 }
 
+CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
+                                         const std::shared_ptr<NativeTransientData>& optionalTransientData)
+{
+    // Constructed first: it switches LC_NUMERIC to "C" before the time step
+    // is formatted.
+    CKivoProjectSettings settings;
+    if (!optionalTransientData) {
+        settings.Read(stream);
+        return settings;
+    }
+    settings.Read(stream, MakeTimeStepSubstitution(optionalTransientData->TimeStep));
+    return settings;
+}
+
+ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings)
+{
+    const ProjectStatus averaged = CreateAveragingNodes(settings, *project.NodeMap);
+    if (averaged != ProjectStatus::Written || !project.OptionalTransientData) {
+        return averaged;
+    }
+    return SetMaxPhysTime(settings, *project.OptionalTransientData);
+}
+
 ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
 {
     CKivoProjectSettings settings = [&project] {
@@ -88,7 +111,7 @@ ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
     }();
 
     const ProjectStatus adjusted = AdjustProjectSettings(project, settings);
-    if (adjusted != StepSucceeded) {
+    if (adjusted != ProjectStatus::Written) {
         // The file is not opened, so whatever lies at the path stays.
         return adjusted;
     }

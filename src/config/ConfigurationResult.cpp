@@ -1,4 +1,4 @@
-#include "config/NativeTandrelXmlConfig.h"
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 

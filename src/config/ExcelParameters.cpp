@@ -1,4 +1,4 @@
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 
 #include <boost/make_shared.hpp>
 
@@ -71,23 +71,11 @@ private:
 
 } // namespace
 
-CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
-                                         const std::shared_ptr<NativeTransientData>& optionalTransientData)
+CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep)
 {
-    // Constructed first: it switches LC_NUMERIC to "C" before the time step
-    // is formatted below.
-    CKivoProjectSettings settings;
-    if (!optionalTransientData) {
-        settings.Read(stream);
-        return settings;
-    }
     SubstitutionMap substitutions;
-    substitutions.emplace(Text::Widen(std::to_string(TimeStepExcelParameterType)),
-                          FixedSixDecimals(optionalTransientData->TimeStep));
-    const CKivoProjectSettings::CallbackPtr callback =
-        boost::make_shared<FindAndReplaceExcelParameters>(std::move(substitutions));
-    settings.Read(stream, callback);
-    return settings;
+    substitutions.emplace(Text::Widen(std::to_string(TimeStepExcelParameterType)), FixedSixDecimals(timeStep));
+    return boost::make_shared<FindAndReplaceExcelParameters>(std::move(substitutions));
 }
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

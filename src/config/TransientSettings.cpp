@@ -1,4 +1,4 @@
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 
 #include <utility>
 
@@ -29,16 +29,7 @@ ProjectStatus SetMaxPhysTime(CKivoProjectSettings& settings, const NativeTransie
         throw;
     }
     settings.SetChild(ConvergenceOptionsName, std::move(options));
-    return StepSucceeded;
-}
-
-ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings)
-{
-    const ProjectStatus averaged = CreateAveragingNodes(settings, *project.NodeMap);
-    if (averaged != StepSucceeded || !project.OptionalTransientData) {
-        return averaged;
-    }
-    return SetMaxPhysTime(settings, *project.OptionalTransientData);
+    return ProjectStatus::Written;
 }
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -1,13 +1,129 @@
-#include "goals/GoalInitialValues.h"
+#include <tandrelxml/goals/GoalInitialValues.h>
 
-#include "goals/detail/AmbientParameterTable.h"
-#include "goals/detail/GoalGuidsByParameter.h"
+#include "goals/GoalValueSteps.h"
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/platform/CKivoString.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
-namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
+namespace Tessaly::CorvaneUtils {
 
-std::map<WideString, double> CollectGoalInitialValues(const WideString& text)
+namespace GoalValues {
+namespace {
+
+// Goal parameter code -> Excel parameter type codes that supply its initial
+// value, most preferred first. The two columns are different code spaces.
+using AmbientParameterCandidates = std::map<std::int32_t, std::vector<std::int32_t>>;
+
+const AmbientParameterCandidates& AmbientParameterTable()
+{
+    // Built once, on first use; a caller arriving meanwhile waits, and a
+    // build that throws leaves it for the next call to try again.
+    static const AmbientParameterCandidates Table{
+        {0, {3, 0}}, {1, {1}}, {11, {400, 1}}, {17, {4, 0}}, {18, {0}}, {44, {100}}, {45, {101}}, {46, {102}},
+    };
+    return Table;
+}
+
+GoalGuidsByParameter GroupGoalGuids(const std::vector<CKivoProjectSettings>& goalNodes)
+{
+    GoalGuidsByParameter goals;
+    for (const CKivoProjectSettings& node : goalNodes) {
+        std::int32_t parameter = 0;
+        if (!node.GetValue(u"Parameter", parameter)) {
+            continue;
+        }
+        CKivoString guid;
+        if (!node.GetValue(u"GUID", guid)) {
+            continue;
+        }
+        goals[parameter].push_back(guid.ToWideString());
+    }
+    return goals;
+}
+
+double FindInitialValue(const ExcelParameterValues& excelValues, std::int32_t goalParameter)
+{
+    const AmbientParameterCandidates& table = AmbientParameterTable();
+    const auto entry = table.find(goalParameter);
+    if (entry == table.end()) {
+        return 0.0;
+    }
+    for (const std::int32_t candidate : entry->second) {
+        const auto found = excelValues.find(candidate);
+        if (found != excelValues.end()) {
+            return found->second;
+        }
+    }
+    return 0.0;
+}
+
+} // namespace
+
+bool GetNestedChildren(const CKivoProjectSettings& root, const WideChar* outer, const WideChar* inner,
+                       const WideChar* listName, std::vector<CKivoProjectSettings>& children)
+{
+    CKivoProjectSettings outerNode;
+    if (!root.GetChild(outer, outerNode)) {
+        return false;
+    }
+    CKivoProjectSettings innerNode;
+    if (!outerNode.GetChild(inner, innerNode)) {
+        return false;
+    }
+    return innerNode.GetChildren(listName, children);
+}
+
+GoalGuidsByParameter GetGoalGuidsByParameter(const CKivoProjectSettings& root)
+{
+    std::vector<CKivoProjectSettings> goalNodes;
+    if (!GetNestedChildren(root, u"ConvergenceOptions", u"GoalsInfo", u"GoalInfo", goalNodes)) {
+        return {};
+    }
+    return GroupGoalGuids(goalNodes);
+}
+
+ExcelParameterValues GetExcelParameterValues(const std::vector<CKivoProjectSettings>& nodes)
+{
+    ExcelParameterValues values;
+    for (const CKivoProjectSettings& node : nodes) {
+        std::int32_t type = 0;
+        if (!node.GetValue(u"ExcelParameterType", type)) {
+            continue;
+        }
+        double value = 0.0;
+        if (!node.GetValue(u"ExcelParameterValue", value)) {
+            continue;
+        }
+        values.emplace(type, value);
+    }
+    return values;
+}
+
+std::map<WideString, double> AssignInitialValues(const GoalGuidsByParameter& goals,
+                                                 const ExcelParameterValues& excelValues)
+{
+    std::map<WideString, double> result;
+    for (const auto& [goalParameter, guidTexts] : goals) {
+        const double value = FindInitialValue(excelValues, goalParameter);
+        for (const WideString& guidText : guidTexts) {
+            result.emplace(guidText, value);
+        }
+    }
+    return result;
+}
+
+std::map<WideString, double> CollectAmbientValues(const CKivoProjectSettings& root, const GoalGuidsByParameter& goals)
+{
+    std::vector<CKivoProjectSettings> excelNodes;
+    if (!GetNestedChildren(root, u"AmbientParameter", u"ExcelParameterCollection", u"ExcelParameter", excelNodes)) {
+        return {};
+    }
+    return AssignInitialValues(goals, GetExcelParameterValues(excelNodes));
+}
+
+} // namespace GoalValues
+
+std::map<WideString, double> NativeTandrelXmlConfig::CollectGoalInitialValues(const WideString& text)
 {
     // Read in place, all of it (an embedded NUL does not end the text), and
     // without substitution: every value counts as written.
@@ -17,8 +133,8 @@ std::map<WideString, double> CollectGoalInitialValues(const WideString& text)
     if (!root.Read(stream, CKivoProjectSettings::CallbackPtr())) {
         return {};
     }
-    const GoalGuidsByParameter goals = GetGoalGuidsByParameter(root);
-    return CollectAmbientValues(root, goals);
+    const GoalValues::GoalGuidsByParameter goals = GoalValues::GetGoalGuidsByParameter(root);
+    return GoalValues::CollectAmbientValues(root, goals);
 }
 
-} // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig
+} // namespace Tessaly::CorvaneUtils

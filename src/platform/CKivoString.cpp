@@ -1,5 +1,5 @@
-#include "platform/CKivoString.h"
 #include "platform/UnitScan.h"
+#include <tandrelxml/platform/CKivoString.h>
 
 #include <cstring>
 #include <limits>

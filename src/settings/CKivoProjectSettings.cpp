@@ -1,4 +1,4 @@
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include "settings/detail/SettingsArena.h"
 #include "settings/detail/SettingsStorage.h"

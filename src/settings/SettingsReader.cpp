@@ -1,9 +1,9 @@
 #include "platform/TextBlockBuffer.h"
 #include "platform/UnitScan.h"
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
 #include "settings/detail/SettingsArena.h"
 #include "settings/detail/SettingsStorage.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
 #include <climits>
@@ -21,8 +21,8 @@ using Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
 using Tessaly::CorvaneUtils::Text::IsSpace;
 using namespace Tessaly::CorvaneUtils::UnitScan;
 
-constexpr WideChar kQuote = u'"';
-constexpr WideChar kLineFeed = u'\n';
+constexpr WideChar Quote = u'"';
+constexpr WideChar LineFeed = u'\n';
 
 // Each child node that a Read creates is charged sixteen code units, or its
 // name's length if that is more, against the document's length plus a fixed
@@ -30,8 +30,8 @@ constexpr WideChar kLineFeed = u'\n';
 // real child costs more than that in text (its name twice and its tags), and
 // an empty child written out takes a few times its charge, so what Write
 // makes of a tree stays linear in the document it was read from.
-constexpr std::size_t kUnitsPerNode = 16;
-constexpr std::size_t kUnitAllowance = 4096 * kUnitsPerNode;
+constexpr std::size_t UnitsPerNode = 16;
+constexpr std::size_t UnitAllowance = 4096 * UnitsPerNode;
 
 // Pulls code units from the stream's buffer and keeps the stream's state as
 // the standard extractors would: end of input sets eofbit, a read that gets
@@ -212,7 +212,7 @@ public:
             const WideChar* start = m_pos;
             while ((m_pos = FindTagSpecial(m_pos, m_end)) != m_end) {
                 const WideChar c = *m_pos;
-                if ((c == u'>' && !insideQuotes) || (c == kLineFeed && insideQuotes)) {
+                if ((c == u'>' && !insideQuotes) || (c == LineFeed && insideQuotes)) {
                     const auto length = static_cast<std::size_t>(m_pos - start);
                     ++m_pos;
                     if (spilled) {
@@ -222,13 +222,13 @@ public:
                         tag = WideStringView(start, length);
                     }
                     stable = m_stable && !spilled;
-                    if (c == kLineFeed) {
+                    if (c == LineFeed) {
                         // Cut back to the last quote, which stays.
-                        tag = tag.substr(0, tag.rfind(kQuote) + 1);
+                        tag = tag.substr(0, tag.rfind(Quote) + 1);
                     }
                     return true;
                 }
-                if (c == kQuote) {
+                if (c == Quote) {
                     insideQuotes = !insideQuotes;
                 }
                 ++m_pos;
@@ -326,7 +326,7 @@ private:
             }
         }
         if (avail > 0) {
-            got = m_buffer->sgetn(m_block, std::min<std::streamsize>(avail, kBlockSize));
+            got = m_buffer->sgetn(m_block, std::min<std::streamsize>(avail, BlockSize));
         }
         if (got <= 0) {
             m_atEnd = true;
@@ -339,7 +339,7 @@ private:
         return true;
     }
 
-    static constexpr std::streamsize kBlockSize = 4096;
+    static constexpr std::streamsize BlockSize = 4096;
 
     WideIStream& m_stream;
     WideStreamBuf* m_buffer;
@@ -349,7 +349,7 @@ private:
     std::size_t m_nextBlock = 0;
     std::size_t m_remainingAfter = 0;
     bool m_stable = false;
-    WideChar m_block[kBlockSize];
+    WideChar m_block[BlockSize];
     WideString m_word;
     const WideChar* m_pos = m_block;
     const WideChar* m_end = m_block;
@@ -412,7 +412,7 @@ TagMarkers FindMarkers(WideStringView tag)
     TagMarkers markers;
     const WideChar* text = tag.data();
     const WideChar* end = text + tag.size();
-    for (const WideChar* quote = Find(text, end, kQuote); quote != end; quote = Find(quote + 1, end, kQuote)) {
+    for (const WideChar* quote = Find(text, end, Quote); quote != end; quote = Find(quote + 1, end, Quote)) {
         const auto at = static_cast<std::size_t>(quote - text);
         if (at == 0 || text[at - 1] != u'=') {
             continue;
@@ -434,9 +434,9 @@ TagMarkers FindMarkers(WideStringView tag)
 WideStringView ValueTextAt(WideStringView tag, std::size_t begin)
 {
     const WideChar* first = tag.data() + begin;
-    const WideChar* last = Find(first, tag.data() + tag.size(), kLineFeed);
+    const WideChar* last = Find(first, tag.data() + tag.size(), LineFeed);
     for (const WideChar* p = last; p != first; --p) {
-        if (p[-1] == kQuote) {
+        if (p[-1] == Quote) {
             last = p - 1;
             break;
         }
@@ -489,8 +489,8 @@ public:
         SettingsArena& arena = SettingsStorage::MemoryForWriting(root);
         m_source.TakeBlocksInto(arena);
         // The two header lines are skipped whatever they hold.
-        m_source.SkipPast(kLineFeed);
-        m_source.SkipPast(kLineFeed);
+        m_source.SkipPast(LineFeed);
+        m_source.SkipPast(LineFeed);
         ReadSettings(root, u"/settings", callback, 0, arena);
     }
 
@@ -670,8 +670,8 @@ private:
             // Checked before the list is made, so a refused index leaves no
             // empty entry behind.
             const std::size_t growth = wanted - present;
-            const std::size_t cost = std::max(kUnitsPerNode, name.size());
-            const std::size_t budget = m_source.Consumed() + m_source.KnownRemaining() + kUnitAllowance;
+            const std::size_t cost = std::max(UnitsPerNode, name.size());
+            const std::size_t budget = m_source.Consumed() + m_source.KnownRemaining() + UnitAllowance;
             if (m_unitsCharged > budget || growth > (budget - m_unitsCharged) / cost) {
                 throw CKivoReadLimitError("settings document gives child index " + std::to_string(index) +
                                           ", more children than its length can hold");
@@ -683,7 +683,7 @@ private:
                                  state.ChildIndex, arena);
         }
         if (present < wanted) {
-            m_unitsCharged += (wanted - present) * std::max(kUnitsPerNode, name.size());
+            m_unitsCharged += (wanted - present) * std::max(UnitsPerNode, name.size());
             SettingsStorage::Resize(entry->second, wanted, arena);
         }
         ReadSettings(SettingsStorage::Nodes(entry->second)[static_cast<std::size_t>(index)], endTag, callback,

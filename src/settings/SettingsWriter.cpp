@@ -1,73 +1,17 @@
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
-#include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cwchar>
-#include <locale>
 #include <memory>
 #include <string>
 
 namespace {
 
-using Utf8Facet = std::codecvt<wchar_t, char, std::mbstate_t>;
+using Tessaly::CorvaneUtils::Utf8::CodeUnitEncoder;
 
-constexpr std::size_t kBlockUnits = 1 << 15;
-
-// Encodes 16-bit code units as UTF-8 through Boost's facet, each unit on its
-// own, so an unpaired surrogate (or each half of a pair) becomes three bytes.
-class Utf8Encoder {
-public:
-    Utf8Encoder()
-        : m_locale(std::locale(), new boost::filesystem::detail::utf8_codecvt_facet),
-          m_facet(std::use_facet<Utf8Facet>(m_locale))
-    {
-    }
-
-    // Appends the encoding of [text, text + length) to bytes; false if the
-    // facet refuses a unit (it never does for 16-bit values).
-    bool Append(const WideChar* text, std::size_t length, std::string& bytes)
-    {
-        while (length > 0) {
-            // ASCII maps to itself; the facet's output for it is the same byte.
-            std::size_t ascii = 0;
-            while (ascii < length && static_cast<std::uint16_t>(text[ascii]) < 0x80) {
-                ++ascii;
-            }
-            bytes.append(text, text + ascii);
-            text += ascii;
-            length -= ascii;
-            std::size_t other = 0;
-            while (other < length && other < kWideBlock && static_cast<std::uint16_t>(text[other]) >= 0x80) {
-                m_wide[other] = static_cast<wchar_t>(static_cast<std::uint16_t>(text[other]));
-                ++other;
-            }
-            if (other == 0) {
-                continue;
-            }
-            char out[kWideBlock * 3];
-            std::mbstate_t state{};
-            const wchar_t* fromNext = nullptr;
-            char* toNext = nullptr;
-            const auto result = m_facet.out(state, m_wide, m_wide + other, fromNext, out, out + sizeof out, toNext);
-            if (result != std::codecvt_base::ok || fromNext != m_wide + other) {
-                return false;
-            }
-            bytes.append(out, toNext);
-            text += other;
-            length -= other;
-        }
-        return true;
-    }
-
-private:
-    static constexpr std::size_t kWideBlock = 256;
-
-    std::locale m_locale;
-    const Utf8Facet& m_facet;
-    wchar_t m_wide[kWideBlock];
-};
+constexpr std::size_t BlockUnits = 1 << 15;
 
 // Where the document's code units go: collected in blocks and handed on.
 class Sink {
@@ -76,9 +20,9 @@ public:
 
     void Put(const WideChar* text, std::size_t length)
     {
-        if (m_block.size() + length > kBlockUnits) {
+        if (m_block.size() + length > BlockUnits) {
             Flush();
-            if (length > kBlockUnits) {
+            if (length > BlockUnits) {
                 Deliver(text, length);
                 return;
             }
@@ -108,7 +52,7 @@ public:
     }
 
 protected:
-    Sink() { m_block.reserve(kBlockUnits + 64); }
+    Sink() { m_block.reserve(BlockUnits + 64); }
     virtual void Deliver(const WideChar* text, std::size_t length) = 0;
 
 private:
@@ -141,7 +85,7 @@ struct FileCloser {
 
 class FileSink final : public Sink {
 public:
-    explicit FileSink(std::FILE* file) : m_file(file) { m_bytes.reserve(kBlockUnits * 3); }
+    explicit FileSink(std::FILE* file) : m_file(file) { m_bytes.reserve(BlockUnits * 3); }
 
     bool Failed() const noexcept { return m_failed; }
 
@@ -168,14 +112,14 @@ private:
     }
 
     std::unique_ptr<std::FILE, FileCloser> m_file;
-    Utf8Encoder m_encoder;
+    CodeUnitEncoder m_encoder;
     std::string m_bytes;
     bool m_failed = false;
 };
 
-const WideString kDeclaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-const WideString kOpening = u"<settings product=\"regression test\" version =\"1\">\n";
-const WideString kClosing = u"</settings>\n";
+const WideString Declaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+const WideString Opening = u"<settings product=\"regression test\" version =\"1\">\n";
+const WideString Closing = u"</settings>\n";
 
 } // namespace
 
@@ -184,10 +128,10 @@ class SettingsWriter {
 public:
     static void WriteDocument(const CKivoProjectSettings& root, Sink& sink)
     {
-        sink.Put(kDeclaration);
-        sink.Put(kOpening);
+        sink.Put(Declaration);
+        sink.Put(Opening);
         WriteSettings(root, sink);
-        sink.Put(kClosing);
+        sink.Put(Closing);
         sink.Flush();
     }
 
@@ -243,7 +187,7 @@ bool ToFileName(const WideString& path, std::string& fileName)
     if (path.find(WideChar(0)) != WideString::npos) {
         return false;
     }
-    Utf8Encoder encoder;
+    CodeUnitEncoder encoder;
     return encoder.Append(path.data(), path.size(), fileName);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "api/HostInterfaces.h"
+#include <tandrelxml/api/HostInterfaces.h>
 
 #include <cstddef>
 #include <functional>

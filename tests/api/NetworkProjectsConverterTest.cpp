@@ -1,7 +1,7 @@
 #include "api/NetworkProjectsConverter.h"
 
 #include "HostFakes.h"
-#include "api/Errors.h"
+#include <tandrelxml/api/Errors.h>
 
 #include <gtest/gtest.h>
 

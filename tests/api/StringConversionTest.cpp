@@ -4,14 +4,6 @@
 
 using namespace Tessaly::CorvaneUtils;
 
-TEST(StringConversion, ToNativeWStringCopiesEveryCodeUnit)
-{
-    const WideString texts[] = {WideString(), WideString(u"a\0b", 3), WideString(u"\xD800x\xDFFF", 3), u"plain"};
-    for (const WideString& text : texts) {
-        EXPECT_EQ(ToNativeWString(text), text);
-    }
-}
-
 TEST(StringConversion, ToManagedEndsBeforeTheFirstNul)
 {
     const struct {

@@ -1,49 +1,25 @@
-#include "api/TandrelXmlConfig.h"
+#include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include "HostFakes.h"
-#include "goals/GoalDocuments.h"
+#include "support/GoalDocuments.h"
+#include "support/TempFolder.h"
 
 #include <boost/uuid/string_generator.hpp>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 using namespace HostFakes;
 using namespace GoalDocuments;
 using NativeTandrelXmlConfig::ProjectStatus;
+using TestSupport::ReadFileBytes;
+using TestSupport::TempFolder;
 using TestSupport::W;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A fresh folder per test, removed with everything in it.
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "tandrel-api-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) {
-            throw std::runtime_error("cannot create a temporary folder");
-        }
-        m_path = pattern;
-    }
-    ~TempDir() { fs::remove_all(m_path); }
-    fs::path File(const char* name) const { return m_path / name; }
-
-private:
-    fs::path m_path;
-};
-
-std::string Contents(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // A boundary condition "g1" to couple, and convergence options for a
 // transient run.
@@ -69,17 +45,17 @@ TEST(TandrelXmlConfig, EmptyCollectionIsTrue)
 
 TEST(TandrelXmlConfig, WritesOneConfigurationFilePerProject)
 {
-    TempDir dir;
-    auto steady = Coupled(dir.File("steady.xml"));
-    auto transient = Coupled(dir.File("transient.xml"));
+    TempFolder dir;
+    auto steady = Coupled(dir.Path("steady.xml"));
+    auto transient = Coupled(dir.Path("transient.xml"));
     transient->Transient = std::make_shared<FakeTransientData>(0.5, 10.0, &transient->Log);
 
     EXPECT_TRUE(TandrelXmlConfig::WriteTandrelXmlConfigFiles({steady, transient}));
 
-    const std::string steadyFile = Contents(dir.File("steady.xml"));
+    const std::string steadyFile = ReadFileBytes(dir.Path("steady.xml"));
     EXPECT_NE(steadyFile.find("<Node_id value=\"12\"/>"), std::string::npos) << steadyFile;
     EXPECT_EQ(steadyFile.find("<MaxPhysTime "), std::string::npos) << steadyFile;
-    const std::string transientFile = Contents(dir.File("transient.xml"));
+    const std::string transientFile = ReadFileBytes(dir.Path("transient.xml"));
     EXPECT_NE(transientFile.find("<MaxPhysTime value=\"10\"/>"), std::string::npos) << transientFile;
 
     for (const auto& project : {steady, transient}) {
@@ -91,30 +67,30 @@ TEST(TandrelXmlConfig, WritesOneConfigurationFilePerProject)
 
 TEST(TandrelXmlConfig, ResultTellsWhichProjectFailed)
 {
-    TempDir dir;
-    auto empty = MakeProject(DocumentText(""), W(dir.File("2.xml").string()));
-    const ProjectCollection projects{Coupled(dir.File("1.xml")), empty, Coupled(dir.File("3.xml"))};
+    TempFolder dir;
+    auto empty = MakeProject(DocumentText(""), W(dir.Path("2.xml").string()));
+    const ProjectCollection projects{Coupled(dir.Path("1.xml")), empty, Coupled(dir.Path("3.xml"))};
 
     const auto result = TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects);
     EXPECT_EQ(result.ProjectsWritten, 1u);
     EXPECT_EQ(result.Status, ProjectStatus::NoFeaturesBC);
-    EXPECT_TRUE(fs::exists(dir.File("1.xml")));
-    EXPECT_FALSE(fs::exists(dir.File("2.xml")));
-    EXPECT_FALSE(fs::exists(dir.File("3.xml")));
+    EXPECT_TRUE(fs::exists(dir.Path("1.xml")));
+    EXPECT_FALSE(fs::exists(dir.Path("2.xml")));
+    EXPECT_FALSE(fs::exists(dir.Path("3.xml")));
 }
 
 TEST(TandrelXmlConfig, MissingPathOrNodeMapFailsBeforeAnyFileIsWritten)
 {
-    TempDir dir;
-    auto noPath = Coupled(dir.File("2.xml"));
+    TempFolder dir;
+    auto noPath = Coupled(dir.Path("2.xml"));
     noPath->Path.reset();
-    auto noNodeMap = Coupled(dir.File("2.xml"));
+    auto noNodeMap = Coupled(dir.Path("2.xml"));
     noNodeMap->Nodes.reset();
 
     for (const auto& broken : {noPath, noNodeMap, std::shared_ptr<FakeProject>()}) {
-        auto first = Coupled(dir.File("1.xml"));
+        auto first = Coupled(dir.Path("1.xml"));
         EXPECT_THROW(TandrelXmlConfig::WriteTandrelXmlConfigFiles({first, broken}), MissingObjectError);
-        EXPECT_FALSE(fs::exists(dir.File("1.xml")));
+        EXPECT_FALSE(fs::exists(dir.Path("1.xml")));
         EXPECT_EQ(static_cast<FakeStreamReader&>(*first->Reader).PropertyReads(), 0u);
     }
 }
@@ -123,13 +99,13 @@ TEST(TandrelXmlConfig, MissingStreamReaderFailsWhenItsProjectIsDrained)
 {
     for (const auto& reader :
          {std::shared_ptr<IStreamReader>(), std::shared_ptr<IStreamReader>(std::make_shared<EmptyCallableReader>())}) {
-        TempDir dir;
-        auto broken = Coupled(dir.File("2.xml"));
+        TempFolder dir;
+        auto broken = Coupled(dir.Path("2.xml"));
         broken->Reader = reader;
-        EXPECT_THROW(TandrelXmlConfig::WriteTandrelXmlConfigFiles({Coupled(dir.File("1.xml")), broken}),
+        EXPECT_THROW(TandrelXmlConfig::WriteTandrelXmlConfigFiles({Coupled(dir.Path("1.xml")), broken}),
                      MissingObjectError);
-        EXPECT_TRUE(fs::exists(dir.File("1.xml")));
-        EXPECT_FALSE(fs::exists(dir.File("2.xml")));
+        EXPECT_TRUE(fs::exists(dir.Path("1.xml")));
+        EXPECT_FALSE(fs::exists(dir.Path("2.xml")));
     }
 }
 

@@ -2,7 +2,7 @@
  * shared library. */
 #define _POSIX_C_SOURCE 200809L
 
-#include "capi/tandrel.h"
+#include <tandrelxml/capi/tandrel.h>
 
 #include <locale.h>
 #include <stdio.h>
@@ -151,7 +151,7 @@ static tandrel_project MakeProject(Source* source, const char* path, const tandr
 #define HEADER "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings product=\"regression test\" version =\"1\">\n"
 #define GUID1 "{11111111-2222-3333-4444-555555555555}"
 
-static const char* const coupledDocument = HEADER "<Features_BC index=\"0\">\n"
+static const char* const CoupledDocument = HEADER "<Features_BC index=\"0\">\n"
                                                   "<BC index=\"0\">\n"
                                                   "<GUID value=\"" GUID1 "\"/>\n"
                                                   "<Faces_Keys size=\"2\"> 5 007 </Faces_Keys>\n"
@@ -159,13 +159,13 @@ static const char* const coupledDocument = HEADER "<Features_BC index=\"0\">\n"
                                                   "</Features_BC>\n"
                                                   "</settings>\n";
 
-static const char* const documentWithoutFeatures = HEADER "<Other value=\"1\"/>\n</settings>\n";
+static const char* const DocumentWithoutFeatures = HEADER "<Other value=\"1\"/>\n</settings>\n";
 
 static void WritesACoupledProjectWhateverTheHostsBlockSize(void)
 {
     const size_t blockSizes[] = {1, 7, (size_t)-1};
     for (size_t i = 0; i < sizeof blockSizes / sizeof blockSizes[0]; ++i) {
-        Source source = MakeSource(coupledDocument);
+        Source source = MakeSource(CoupledDocument);
         source.block = blockSizes[i];
         tandrel_node nodes[] = {{WidenString(GUID1), 12}, {WidenString("{not in the document}"), 3}};
         char* path = PathIn("coupled.xml");
@@ -195,9 +195,9 @@ static void EmptyProjectListSucceeds(void)
 
 static void StopsAtTheFirstProjectThatFails(void)
 {
-    Source first = MakeSource(coupledDocument);
-    Source second = MakeSource(documentWithoutFeatures);
-    Source third = MakeSource(coupledDocument);
+    Source first = MakeSource(CoupledDocument);
+    Source second = MakeSource(DocumentWithoutFeatures);
+    Source third = MakeSource(CoupledDocument);
     char* paths[] = {PathIn("first.xml"), PathIn("second.xml"), PathIn("third.xml")};
     tandrel_project projects[] = {MakeProject(&first, paths[0], NULL, 0), MakeProject(&second, paths[1], NULL, 0),
                                   MakeProject(&third, paths[2], NULL, 0)};
@@ -217,7 +217,7 @@ static void StopsAtTheFirstProjectThatFails(void)
 
 static void PathHoldingNulIsNotCut(void)
 {
-    Source source = MakeSource(coupledDocument);
+    Source source = MakeSource(CoupledDocument);
     char* cut = PathIn("nul");
     size_t length = strlen(cut);
     char whole[512];
@@ -237,8 +237,8 @@ static void HostExceptionUnwindsAndIsReported(void)
     /* The host's code throws at its first call, or in the middle of the text. */
     const int throwAt[] = {1, 3};
     for (size_t i = 0; i < sizeof throwAt / sizeof throwAt[0]; ++i) {
-        Source first = MakeSource(coupledDocument);
-        Source failing = MakeSource(coupledDocument);
+        Source first = MakeSource(CoupledDocument);
+        Source failing = MakeSource(CoupledDocument);
         failing.block = 16;
         failing.throwAtCall = throwAt[i];
         char* paths[] = {PathIn("before.xml"), PathIn("failing.xml")};
@@ -292,7 +292,7 @@ static void NativeFailureRestoresTheLocale(void)
  * and a stream that misreports its block stops the run. */
 static void ContractViolationsAreInvalidArguments(void)
 {
-    Source valid = MakeSource(coupledDocument);
+    Source valid = MakeSource(CoupledDocument);
     char* path = PathIn("untouched.xml");
     tandrel_config_result result;
 
@@ -316,7 +316,7 @@ static void ContractViolationsAreInvalidArguments(void)
     CHECK(valid.calls == 0);
     CHECK(!Exists(path));
 
-    Source stalling = MakeSource(coupledDocument);
+    Source stalling = MakeSource(CoupledDocument);
     stalling.stalls = 1;
     projects[0] = MakeProject(&stalling, path, NULL, 0);
     CHECK(tandrel_write_xml_config_files(projects, 1, &result) == TANDREL_INVALID_ARGUMENT);

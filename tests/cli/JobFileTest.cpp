@@ -1,18 +1,19 @@
 #include "JobFile.h"
-#include "TextDecoding.h"
 #include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
 using TandrelTool::ParseJob;
 using TandrelTool::ProjectSpec;
 using TandrelTool::ToolInputError;
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 namespace {
 
 std::vector<ProjectSpec> Parse(const std::string& json)
 {
-    return ParseJob(TandrelTool::DecodeUtf8(json), "jobs", "jobs/job.json");
+    return ParseJob(Utf8::Decode(json), "jobs", "jobs/job.json");
 }
 
 std::string ErrorOf(const std::string& json)

@@ -1,13 +1,14 @@
 #include "NodeMapInput.h"
 #include "JsonInput.h"
-#include "TextDecoding.h"
 #include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
 using TandrelTool::NodeMapBuilder;
 using TandrelTool::ParseJsonText;
 using TandrelTool::ToolInputError;
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 namespace {
 
@@ -16,7 +17,7 @@ std::string JsonError(const std::string& json)
 {
     try {
         NodeMapBuilder builder;
-        builder.AddObject(ParseJsonText(TandrelTool::DecodeUtf8(json)), "map.json");
+        builder.AddObject(ParseJsonText(Utf8::Decode(json)), "map.json");
         return "";
     } catch (const ToolInputError& error) {
         return error.what();

@@ -2,19 +2,18 @@
 // the bytes it writes.
 
 #include "ToolProcess.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
 namespace fs = std::filesystem;
-using CliTest::ReadBytes;
 using CliTest::RunTool;
 using CliTest::ToolRun;
-using CliTest::WriteBytes;
+using TestSupport::ReadFileBytes;
 
 const std::string Header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<settings product=\"regression test\" version =\"1\">\n";
@@ -103,27 +102,19 @@ std::string Utf16(const std::string& ascii, bool bigEndian)
 
 class TandrelXmlToolTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tandrel-cli-XXXXXX").string();
-        ASSERT_NE(nullptr, ::mkdtemp(pattern.data()));
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
     std::string File(const std::string& name, const std::string& bytes)
     {
-        WriteBytes(m_folder / name, bytes);
+        TestSupport::WriteFileBytes(m_folder.Path(name), bytes);
         return Path(name);
     }
-    std::string Path(const std::string& name) const { return (m_folder / name).string(); }
+    std::string Path(const std::string& name) const { return m_folder.Path(name).string(); }
 
     ToolRun Run(const std::vector<std::string>& args, const std::string& input = {})
     {
-        return RunTool(args, m_folder, input);
+        return RunTool(args, m_folder.Path(), input);
     }
 
-    fs::path m_folder;
+    TestSupport::TempFolder m_folder;
 };
 
 TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
@@ -135,14 +126,14 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
     EXPECT_EQ(0, run.Status) << run.Err;
     EXPECT_EQ("", run.Err);
     EXPECT_EQ("", run.Out);
-    EXPECT_EQ(TransientOutput, ReadBytes(output));
+    EXPECT_EQ(TransientOutput, ReadFileBytes(output));
 
     // What the tool wrote, it reads back: no averaging node is lost or added.
     const ToolRun again = Run({"write", output, Path("again.xml"), "--time-step", "0.01", "--duration", "3600"});
     EXPECT_EQ(0, again.Status) << again.Err;
     EXPECT_EQ(TransientOutput.substr(0, TransientOutput.find("<TS_Averaging_Nodes")) +
                   "<TS_Averaging_Nodes index=\"0\">\n</TS_Averaging_Nodes>\n</settings>\n",
-              ReadBytes(Path("again.xml")));
+              ReadFileBytes(Path("again.xml")));
 }
 
 TEST_F(TandrelXmlToolTest, EveryInputEncodingGivesTheSameFile)
@@ -167,7 +158,7 @@ TEST_F(TandrelXmlToolTest, EveryInputEncodingGivesTheSameFile)
         const ToolRun run =
             Run({"write", "-", output, "--node-map", map, "--time-step", "1", "--duration", "3600"}, input.Bytes);
         EXPECT_EQ(0, run.Status) << run.Err;
-        EXPECT_EQ(expected, ReadBytes(output));
+        EXPECT_EQ(expected, ReadFileBytes(output));
     }
 }
 
@@ -279,7 +270,7 @@ TEST_F(BatchTest, RunsEveryProjectInOrder)
 {
     const ToolRun run = RunJob(&Project);
     EXPECT_EQ(0, run.Status) << run.Err;
-    EXPECT_EQ(TransientOutput, ReadBytes(Path("1.xml")));
+    EXPECT_EQ(TransientOutput, ReadFileBytes(Path("1.xml")));
     EXPECT_TRUE(fs::exists(Path("2.xml")));
     EXPECT_TRUE(fs::exists(Path("3.xml")));
 }
@@ -306,7 +297,7 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
         EXPECT_EQ(c.Status, run.Status);
         EXPECT_EQ("tandrel-xml: " + Path(c.Message) + "\n", run.Err);
         // The projects before the failure are written, none after it.
-        EXPECT_EQ(TransientOutput, ReadBytes(Path("1.xml")));
+        EXPECT_EQ(TransientOutput, ReadFileBytes(Path("1.xml")));
         EXPECT_FALSE(fs::exists(Path("2.xml")));
         EXPECT_FALSE(fs::exists(Path("3.xml")));
     }
@@ -347,7 +338,7 @@ TEST_F(TandrelXmlToolTest, TheExamplesRun)
     const ToolRun write = Run({"write", examples + "/pump-housing.settings", Path("pump.xml"), "--node-map",
                                examples + "/pump-housing.nodemap.json", "--time-step", "0.01", "--duration", "3600"});
     EXPECT_EQ(0, write.Status) << write.Err;
-    const std::string written = ReadBytes(Path("pump.xml"));
+    const std::string written = ReadFileBytes(Path("pump.xml"));
     EXPECT_EQ(3, [&] {
         int count = 0;
         for (auto at = written.find("<TS_Averaging_Node index="); at != std::string::npos;

@@ -1,7 +1,7 @@
 #include "ToolProcess.h"
 
-#include <fstream>
-#include <iterator>
+#include "support/TempFolder.h"
+
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -10,27 +10,12 @@
 
 namespace CliTest {
 
-std::string ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file << bytes;
-    if (!file.flush()) {
-        throw std::runtime_error("cannot write " + path.string());
-    }
-}
-
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch, const std::string& input)
 {
     const auto in = scratch / "tool.stdin";
     const auto out = scratch / "tool.stdout";
     const auto err = scratch / "tool.stderr";
-    WriteBytes(in, input);
+    TestSupport::WriteFileBytes(in, input);
 
     std::vector<std::string> command{TANDREL_XML_TOOL};
     command.insert(command.end(), args.begin(), args.end());
@@ -59,8 +44,8 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
     ::waitpid(child, &status, 0);
     ToolRun run;
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = ReadBytes(out);
-    run.Err = ReadBytes(err);
+    run.Out = TestSupport::ReadFileBytes(out);
+    run.Err = TestSupport::ReadFileBytes(err);
     return run;
 }
 

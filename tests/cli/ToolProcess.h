@@ -18,7 +18,4 @@ struct ToolRun {
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                 const std::string& input = {});
 
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, const std::string& bytes);
-
 } // namespace CliTest

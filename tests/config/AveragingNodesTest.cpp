@@ -1,5 +1,5 @@
 #include "ConfigTestSupport.h"
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 
 #include <algorithm>
 #include <random>
@@ -40,7 +40,7 @@ WideString AveragingNode(const WideString& id, const WideString& arrays = u"")
     return u"<Node_id value=\"" + id + u"\"/>\n" + arrays;
 }
 
-const WideString kNoArrays =
+const WideString NoArrays =
     u"<BodiesIDs size=\"0\"> </BodiesIDs>\n<Excluded_Faces_Keys size=\"0\"> </Excluded_Faces_Keys>\n"
     u"<Faces_Keys size=\"0\"> </Faces_Keys>\n";
 
@@ -66,7 +66,7 @@ TEST(AveragingNodes, MatchedBoundaryConditionBecomesAveragingNode)
                               u"<Faces_Keys size=\"2\"> 1 2 </Faces_Keys>\n";
     const WideString g1 = Bc(u"g1", u"<Type value=\"Inlet\"/>\n" + arrays + List(u"Face", {u"<a value=\"1\"/>\n"}));
     const auto [status, written] = Adjust(Features({Bc(u"g0"), g1, Bc(u"g2")}), {{u"g1", 12}});
-    EXPECT_EQ(status, StepSucceeded);
+    EXPECT_EQ(status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(written),
               Narrow(Expected(Features({Bc(u"g0"), Bc(u"g2")}) + Averaging({AveragingNode(u"12", arrays)}))));
 }
@@ -75,7 +75,7 @@ TEST(AveragingNodes, EmptyNodeMapAddsAnEmptyContainer)
 {
     const WideString features = Features({Bc(u"g0"), Bc(u"g1")});
     const auto [status, written] = Adjust(features, {});
-    EXPECT_EQ(status, StepSucceeded);
+    EXPECT_EQ(status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(written),
               Narrow(Expected(features + u"<TS_Averaging_Nodes index=\"0\">\n</TS_Averaging_Nodes>\n")));
 }
@@ -83,10 +83,10 @@ TEST(AveragingNodes, EmptyNodeMapAddsAnEmptyContainer)
 TEST(AveragingNodes, AllMatchedLeavesFeaturesWithoutBoundaryConditions)
 {
     const auto [status, written] = Adjust(Features({Bc(u"g0"), Bc(u"g1")}), {{u"g0", 1}, {u"g1", 2}});
-    EXPECT_EQ(status, StepSucceeded);
+    EXPECT_EQ(status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(written),
               Narrow(Expected(u"<Features_BC index=\"0\">\n</Features_BC>\n" +
-                              Averaging({AveragingNode(u"1", kNoArrays), AveragingNode(u"2", kNoArrays)}))));
+                              Averaging({AveragingNode(u"1", NoArrays), AveragingNode(u"2", NoArrays)}))));
 }
 
 TEST(AveragingNodes, KeysMatchTheGuidTextExactly)
@@ -108,7 +108,7 @@ TEST(AveragingNodes, KeysMatchTheGuidTextExactly)
     for (const Case& c : cases) {
         const WideString bc = c.guid.empty() ? u"<Type value=\"Wall\"/>\n" : Bc(c.guid);
         const auto [status, written] = Adjust(Features({bc}), {{c.key, 4}});
-        EXPECT_EQ(status, StepSucceeded);
+        EXPECT_EQ(status, ProjectStatus::Written);
         const bool matched = written.find(u"<Node_id value=\"4\"/>") != WideString::npos;
         EXPECT_EQ(matched, c.matches) << Narrow(c.guid) << " / " << Narrow(c.key);
     }
@@ -119,7 +119,7 @@ TEST(AveragingNodes, OnlyTheFirstOfTwoEqualGuidsIsMatched)
     const WideString first = Bc(u"g", u"<Faces_Keys size=\"1\"> 1 </Faces_Keys>\n");
     const WideString second = Bc(u"g", u"<Faces_Keys size=\"1\"> 2 </Faces_Keys>\n");
     const auto [status, written] = Adjust(Features({first, second}), {{u"g", 9}});
-    EXPECT_EQ(status, StepSucceeded);
+    EXPECT_EQ(status, ProjectStatus::Written);
     EXPECT_EQ(
         Narrow(written),
         Narrow(Expected(Features({second}) +
@@ -152,7 +152,7 @@ TEST(AveragingNodes, FaceKeysAreCopiedAsIntegersUpToTheFirstThatIsNot)
         const WideString bc = Bc(u"g", u"<Faces_Keys " + words(c.words) + u"</Faces_Keys>\n" +
                                            u"<Excluded_Faces_Keys " + words(c.words) + u"</Excluded_Faces_Keys>\n");
         const auto [status, written] = Adjust(Features({bc}), {{u"g", 1}});
-        EXPECT_EQ(status, StepSucceeded);
+        EXPECT_EQ(status, ProjectStatus::Written);
         const WideString node = u"<BodiesIDs size=\"0\"> </BodiesIDs>\n<Excluded_Faces_Keys " + words(c.expected) +
                                 u"</Excluded_Faces_Keys>\n<Faces_Keys " + words(c.expected) + u"</Faces_Keys>\n";
         EXPECT_EQ(Narrow(written), Narrow(Expected(u"<Features_BC index=\"0\">\n</Features_BC>\n" +
@@ -165,7 +165,7 @@ TEST(AveragingNodes, NodeIdIsPlainDecimal)
 {
     for (const auto& [id, text] : {std::pair<unsigned short, const char16_t*>{0, u"0"}, {65535, u"65535"}, {7, u"7"}}) {
         const auto [status, written] = Adjust(Features({Bc(u"g")}), {{u"g", id}});
-        EXPECT_EQ(status, StepSucceeded);
+        EXPECT_EQ(status, ProjectStatus::Written);
         EXPECT_NE(written.find(u"<Node_id value=\"" + WideString(text) + u"\"/>"), WideString::npos) << id;
     }
 }
@@ -176,8 +176,8 @@ TEST(AveragingNodes, AveragingNodesFollowTheDocumentOrder)
     // of their boundary conditions.
     const WideString features = Features({Bc(u"g3"), Bc(u"x"), Bc(u"g1"), Bc(u"g2")});
     const WideString expected =
-        Expected(Features({Bc(u"x")}) + Averaging({AveragingNode(u"3", kNoArrays), AveragingNode(u"1", kNoArrays),
-                                                   AveragingNode(u"2", kNoArrays)}));
+        Expected(Features({Bc(u"x")}) + Averaging({AveragingNode(u"3", NoArrays), AveragingNode(u"1", NoArrays),
+                                                   AveragingNode(u"2", NoArrays)}));
     NativeNodeMap forward{{u"g1", 1}, {u"g2", 2}, {u"g3", 3}, {u"absent", 4}};
     NativeNodeMap backward;
     backward.rehash(64);
@@ -186,7 +186,7 @@ TEST(AveragingNodes, AveragingNodesFollowTheDocumentOrder)
     }
     for (const NativeNodeMap* map : {&forward, &backward}) {
         const auto [status, written] = Adjust(features, *map);
-        EXPECT_EQ(status, StepSucceeded);
+        EXPECT_EQ(status, ProjectStatus::Written);
         EXPECT_EQ(Narrow(written), Narrow(expected));
     }
 }
@@ -197,12 +197,12 @@ TEST(AveragingNodes, ReplacesOnlyElementZeroOfExistingLists)
                             List(u"TS_Averaging_Nodes", {u"<Old value=\"0\"/>\n", u"<Old value=\"1\"/>\n"}) +
                             u"<Features_BC index=\"1\">\n" + List(u"BC", {Bc(u"g")}) + u"</Features_BC>\n";
     const auto [status, written] = Adjust(body, {{u"g", 5}});
-    EXPECT_EQ(status, StepSucceeded);
+    EXPECT_EQ(status, ProjectStatus::Written);
     // Element 1 of "Features_BC" is never examined: its "g" stays.
     EXPECT_EQ(Narrow(written),
               Narrow(Expected(u"<Features_BC index=\"0\">\n</Features_BC>\n<Features_BC index=\"1\">\n" +
                               List(u"BC", {Bc(u"g")}) + u"</Features_BC>\n" + u"<TS_Averaging_Nodes index=\"0\">\n" +
-                              List(u"TS_Averaging_Node", {AveragingNode(u"5", kNoArrays)}) +
+                              List(u"TS_Averaging_Node", {AveragingNode(u"5", NoArrays)}) +
                               u"</TS_Averaging_Nodes>\n<TS_Averaging_Nodes index=\"1\">\n<Old value=\"1\"/>\n"
                               u"</TS_Averaging_Nodes>\n")));
 }
@@ -290,12 +290,12 @@ TEST(AveragingNodes, AgreesWithTheCopyingAlgorithm)
         const int count = 1 + pick(60);
         for (int i = 0; i < count; ++i) {
             const WideString guid = u"g" + W(std::to_string(pick(40)));
-            static const char16_t* const keys[] = {u"0",           u"-0",         u"+7",         u"007",
+            static const char16_t* const Keys[] = {u"0",           u"-0",         u"+7",         u"007",
                                                    u"-12",         u"2147483647", u"2147483648", u"-2147483648",
                                                    u"-2147483649", u"1e3",        u"x",          u"99"};
             WideString faces;
             for (int k = 0; k < 4; ++k) {
-                faces += WideString(keys[pick(12)]) + u" ";
+                faces += WideString(Keys[pick(12)]) + u" ";
             }
             WideString rest = u"<Faces_Keys size=\"5\"> " + W(std::to_string(i)) + u" " + faces + u"</Faces_Keys>\n" +
                               u"<BodiesIDs size=\"1\"> body" + W(std::to_string(i)) + u" </BodiesIDs>\n" +
@@ -311,7 +311,7 @@ TEST(AveragingNodes, AgreesWithTheCopyingAlgorithm)
             nodeMap.emplace(key, static_cast<unsigned short>(pick(65536)));
         }
         CKivoProjectSettings moved = tree;
-        ASSERT_EQ(CreateAveragingNodes(moved, nodeMap), StepSucceeded);
+        ASSERT_EQ(CreateAveragingNodes(moved, nodeMap), ProjectStatus::Written);
         EXPECT_EQ(Narrow(WriteText(moved)), Narrow(WriteText(CopyingReference(tree, nodeMap)))) << round;
     }
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "config/NativeCorvaneProject.h"
 #include "support/NumericLocale.h"
 #include "support/SettingsFixture.h"
 #include "support/TempFolder.h"
+#include <tandrelxml/config/NativeCorvaneProject.h>
 
 #include <gtest/gtest.h>
 

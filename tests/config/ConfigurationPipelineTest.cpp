@@ -1,5 +1,5 @@
 #include "ConfigTestSupport.h"
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 
 #include <algorithm>
 

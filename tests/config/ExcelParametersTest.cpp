@@ -1,5 +1,5 @@
 #include "ConfigTestSupport.h"
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 
 #include <limits>
 
@@ -39,18 +39,18 @@ WideString ValueOf(const CKivoProjectSettings& node, const WideChar* list = null
     return value;
 }
 
-const WideString kParameter1077 = u"<P index=\"0\">\n"
-                                  u"<ExcelParameterType value=\"1077\"/>\n"
-                                  u"<ExcelParameterValue value=\"0.005\"/>\n"
-                                  u"</P>\n";
+const WideString Parameter1077 = u"<P index=\"0\">\n"
+                                 u"<ExcelParameterType value=\"1077\"/>\n"
+                                 u"<ExcelParameterValue value=\"0.005\"/>\n"
+                                 u"</P>\n";
 
 } // namespace
 
 TEST(ExcelParameters, SteadyProjectIsReadAsWritten)
 {
-    const CKivoProjectSettings tree = Read(kParameter1077, nullptr);
+    const CKivoProjectSettings tree = Read(Parameter1077, nullptr);
     EXPECT_EQ(ValueOf(tree, u"P"), u"0.005");
-    EXPECT_EQ(tree, ReadBody(kParameter1077));
+    EXPECT_EQ(tree, ReadBody(Parameter1077));
 }
 
 TEST(ExcelParameters, TimeStepTakesSixFixedDecimals)
@@ -72,7 +72,7 @@ TEST(ExcelParameters, TimeStepTakesSixFixedDecimals)
         {std::numeric_limits<double>::quiet_NaN(), u"nan"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Narrow(ValueOf(ReadTransient(kParameter1077, c.timeStep), u"P")), Narrow(c.text)) << c.timeStep;
+        EXPECT_EQ(Narrow(ValueOf(ReadTransient(Parameter1077, c.timeStep), u"P")), Narrow(c.text)) << c.timeStep;
     }
 }
 
@@ -82,7 +82,7 @@ TEST(ExcelParameters, TimeStepKeepsDecimalPointUnderCommaLocale)
     if (!locale.Active) {
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     }
-    EXPECT_EQ(Narrow(ValueOf(ReadTransient(kParameter1077, 2.5), u"P")), "2.500000");
+    EXPECT_EQ(Narrow(ValueOf(ReadTransient(Parameter1077, 2.5), u"P")), "2.500000");
     EXPECT_EQ(NumericLocale::Current(), "de_DE.UTF-8");
 }
 
@@ -162,7 +162,7 @@ TEST(ExcelParameters, ParameterWithAChildAfterItsTypeKeepsItsMatch)
 
 TEST(ExcelParameters, RootTypeElementChangesTheRoot)
 {
-    const CKivoProjectSettings tree = ReadTransient(u"<ExcelParameterType value=\"1077\"/>\n" + kParameter1077);
+    const CKivoProjectSettings tree = ReadTransient(u"<ExcelParameterType value=\"1077\"/>\n" + Parameter1077);
     EXPECT_EQ(ValueOf(tree), u"0.010000");
     EXPECT_EQ(ValueOf(tree, u"P"), u"0.010000");
 }

@@ -1,5 +1,5 @@
-#include "config/NativeTandrelXmlConfig.h"
 #include "ConfigTestSupport.h"
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +12,7 @@ namespace {
 
 // A project as the host hands it over: UTF-16 with a surrogate pair, Excel
 // parameters, goals, three boundary conditions of which two are coupled.
-const WideString kProjectText =
+const WideString ProjectText =
     u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
     u"<settings product=\"Corvane\" version=\"5\">\n"
     u"<ProjectName value=\"Pump \u00e9 \U0001F600\"/>\n"
@@ -40,7 +40,7 @@ const WideString kProjectText =
     u"</Features_BC>\n"
     u"</settings>\n";
 
-const NativeNodeMap kNodeMap = {{u"outlet", 4}, {u"{0A1B-inlet}", 3}, {u"missing", 9}};
+const NativeNodeMap NodeMap = {{u"outlet", 4}, {u"{0A1B-inlet}", 3}, {u"missing", 9}};
 
 std::string ExpectedFile(const std::string& name)
 {
@@ -57,7 +57,7 @@ WideString Body(const WideString& body)
     return Document(body);
 }
 
-const WideString kMinimal =
+const WideString Minimal =
     Body(u"<Features_BC index=\"0\">\n<BC index=\"0\">\n<GUID value=\"g\"/>\n</BC>\n</Features_BC>\n");
 
 std::shared_ptr<CountingReader> Source(const WideString& text)
@@ -80,8 +80,8 @@ TEST(NativeTandrelXmlConfig, SteadyAndTransientFilesAreExact)
     const TempFolder folder;
     NumericLocale locale("C.utf8");
     const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
-        MakeProject(WidePath(folder, "steady.xml"), Source(kProjectText), kNodeMap),
-        MakeProject(WidePath(folder, "transient.xml"), Source(kProjectText), kNodeMap, Transient(0.01, 3600.0)),
+        MakeProject(WidePath(folder, "steady.xml"), Source(ProjectText), NodeMap),
+        MakeProject(WidePath(folder, "transient.xml"), Source(ProjectText), NodeMap, Transient(0.01, 3600.0)),
     });
     EXPECT_TRUE(result.Succeeded()) << Describe(result.Status);
     EXPECT_EQ(result.ProjectsWritten, 2u);
@@ -97,9 +97,9 @@ TEST(NativeTandrelXmlConfig, StopsAtTheFirstProjectThatFails)
     const TempFolder folder;
     WriteFileBytes(folder.Path("second.xml"), "old second");
     WriteFileBytes(folder.Path("third.xml"), "old third");
-    const auto third = Source(kMinimal);
+    const auto third = Source(Minimal);
     const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
-        MakeProject(WidePath(folder, "first.xml"), Source(kMinimal), {{u"g", 1}}),
+        MakeProject(WidePath(folder, "first.xml"), Source(Minimal), {{u"g", 1}}),
         MakeProject(WidePath(folder, "second.xml"), Source(Body(u"<a value=\"1\"/>\n"))),
         MakeProject(WidePath(folder, "third.xml"), third),
     });
@@ -122,7 +122,7 @@ TEST(NativeTandrelXmlConfig, SamePathTwiceKeepsTheSecond)
     const WideString second = Body(u"<Name value=\"second\"/>\n<Features_BC index=\"0\">\n<BC index=\"0\">\n"
                                    u"</BC>\n</Features_BC>\n");
     const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
-        MakeProject(path, Source(kMinimal)),
+        MakeProject(path, Source(Minimal)),
         MakeProject(path, Source(second)),
     });
     EXPECT_TRUE(result.Succeeded());
@@ -140,9 +140,9 @@ TEST(NativeTandrelXmlConfig, OutputThatCannotBeWrittenStopsTheRun)
         {WidePath(folder, "out") + WideString(1, u'\0') + u".xml", ProjectStatus::PathHoldsNul},
     };
     for (const auto& [path, status] : cases) {
-        const auto later = Source(kMinimal);
+        const auto later = Source(Minimal);
         const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
-            MakeProject(path, Source(kMinimal)),
+            MakeProject(path, Source(Minimal)),
             MakeProject(WidePath(folder, "later.xml"), later),
         });
         EXPECT_EQ(result.Status, status) << Describe(result.Status);

@@ -1,5 +1,5 @@
 #include "ConfigTestSupport.h"
-#include "config/detail/ConfigInternal.h"
+#include "config/ConfigurationSteps.h"
 
 #include <limits>
 
@@ -8,16 +8,16 @@ using namespace TestSupport;
 
 namespace {
 
-const WideString kFeatures =
+const WideString FeaturesBody =
     u"<Features_BC index=\"0\">\n<BC index=\"0\">\n<GUID value=\"g\"/>\n</BC>\n</Features_BC>\n";
 
-const WideString kOptions = u"<ConvergenceOptions index=\"0\">\n"
-                            u"<MaxPhysTime value=\"0\"/>\n"
-                            u"<UseMaxPhysTime value=\"0\"/>\n"
-                            u"<Iterations value=\"100\"/>\n"
-                            u"<Goal index=\"0\">\n<GUID value=\"a\"/>\n</Goal>\n"
-                            u"<Goal index=\"1\">\n<GUID value=\"b\"/>\n</Goal>\n"
-                            u"</ConvergenceOptions>\n";
+const WideString OptionsBody = u"<ConvergenceOptions index=\"0\">\n"
+                               u"<MaxPhysTime value=\"0\"/>\n"
+                               u"<UseMaxPhysTime value=\"0\"/>\n"
+                               u"<Iterations value=\"100\"/>\n"
+                               u"<Goal index=\"0\">\n<GUID value=\"a\"/>\n</Goal>\n"
+                               u"<Goal index=\"1\">\n<GUID value=\"b\"/>\n</Goal>\n"
+                               u"</ConvergenceOptions>\n";
 
 struct Adjusted {
     ProjectStatus status;
@@ -45,7 +45,7 @@ WideString Options(const CKivoProjectSettings& tree, std::size_t i = 0)
 WideString OptionsWith(const WideString& maxPhysTime, const WideString& useMaxPhysTime)
 {
     CKivoProjectSettings options;
-    ReadBody(kOptions).GetChild(u"ConvergenceOptions", options);
+    ReadBody(OptionsBody).GetChild(u"ConvergenceOptions", options);
     options.SetValue(u"MaxPhysTime", maxPhysTime);
     options.SetValue(u"UseMaxPhysTime", useMaxPhysTime);
     return WriteText(options);
@@ -55,8 +55,8 @@ WideString OptionsWith(const WideString& maxPhysTime, const WideString& useMaxPh
 
 TEST(TransientSettings, SteadyProjectKeepsItsConvergenceOptions)
 {
-    const Adjusted adjusted = Adjust(kFeatures + kOptions, nullptr);
-    EXPECT_EQ(adjusted.status, StepSucceeded);
+    const Adjusted adjusted = Adjust(FeaturesBody + OptionsBody, nullptr);
+    EXPECT_EQ(adjusted.status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(u"0", u"0")));
     // Averaging nodes still come first, for every project.
     EXPECT_TRUE(adjusted.tree.Children().count(CKivoString(u"TS_Averaging_Nodes")));
@@ -64,7 +64,7 @@ TEST(TransientSettings, SteadyProjectKeepsItsConvergenceOptions)
 
 TEST(TransientSettings, SteadyProjectNeedsNoConvergenceOptions)
 {
-    EXPECT_EQ(Adjust(kFeatures, nullptr).status, StepSucceeded);
+    EXPECT_EQ(Adjust(FeaturesBody, nullptr).status, ProjectStatus::Written);
 }
 
 TEST(TransientSettings, DurationBecomesTheLimitWithSeventeenDigits)
@@ -81,8 +81,8 @@ TEST(TransientSettings, DurationBecomesTheLimitWithSeventeenDigits)
         {-std::numeric_limits<double>::infinity(), u"-inf"},
     };
     for (const Case& c : cases) {
-        const Adjusted adjusted = Adjust(kFeatures + kOptions, Transient(0.01, c.duration));
-        EXPECT_EQ(adjusted.status, StepSucceeded);
+        const Adjusted adjusted = Adjust(FeaturesBody + OptionsBody, Transient(0.01, c.duration));
+        EXPECT_EQ(adjusted.status, ProjectStatus::Written);
         // Everything else of the node, its goal list too, stays as it was.
         EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(c.text, u"1"))) << c.duration;
     }
@@ -91,8 +91,8 @@ TEST(TransientSettings, DurationBecomesTheLimitWithSeventeenDigits)
 TEST(TransientSettings, NodeWithoutEntriesGainsThem)
 {
     const Adjusted adjusted =
-        Adjust(kFeatures + u"<ConvergenceOptions index=\"0\">\n</ConvergenceOptions>\n", Transient(0.01, 2.0));
-    EXPECT_EQ(adjusted.status, StepSucceeded);
+        Adjust(FeaturesBody + u"<ConvergenceOptions index=\"0\">\n</ConvergenceOptions>\n", Transient(0.01, 2.0));
+    EXPECT_EQ(adjusted.status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(Options(adjusted.tree)),
               Narrow(WriteText(ReadBody(u"<MaxPhysTime value=\"2\"/>\n<UseMaxPhysTime value=\"1\"/>\n"))));
 }
@@ -100,18 +100,18 @@ TEST(TransientSettings, NodeWithoutEntriesGainsThem)
 TEST(TransientSettings, OnlyElementZeroIsChanged)
 {
     const WideString second = u"<ConvergenceOptions index=\"1\">\n<MaxPhysTime value=\"7\"/>\n</ConvergenceOptions>\n";
-    const Adjusted adjusted = Adjust(kFeatures + kOptions + second, Transient(0.01, 3600.0));
-    EXPECT_EQ(adjusted.status, StepSucceeded);
+    const Adjusted adjusted = Adjust(FeaturesBody + OptionsBody + second, Transient(0.01, 3600.0));
+    EXPECT_EQ(adjusted.status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(Options(adjusted.tree, 0)), Narrow(OptionsWith(u"3600", u"1")));
     EXPECT_EQ(Narrow(Options(adjusted.tree, 1)), Narrow(WriteText(ReadBody(u"<MaxPhysTime value=\"7\"/>\n"))));
 }
 
 TEST(TransientSettings, TransientProjectNeedsConvergenceOptions)
 {
-    const Adjusted adjusted = Adjust(kFeatures, Transient(0.01, 3600.0));
+    const Adjusted adjusted = Adjust(FeaturesBody, Transient(0.01, 3600.0));
     EXPECT_EQ(adjusted.status, ProjectStatus::NoConvergenceOptions);
 
-    CKivoProjectSettings tree = ReadBody(kFeatures);
+    CKivoProjectSettings tree = ReadBody(FeaturesBody);
     tree.SetChildren(u"ConvergenceOptions", std::vector<CKivoProjectSettings>());
     const CKivoProjectSettings before = tree;
     EXPECT_EQ(SetMaxPhysTime(tree, NativeTransientData{0.01, 1.0}), ProjectStatus::NoConvergenceOptions);
@@ -121,9 +121,9 @@ TEST(TransientSettings, TransientProjectNeedsConvergenceOptions)
 TEST(TransientSettings, MissingFeaturesStopBeforeConvergenceOptions)
 {
     for (const auto& transient : {std::shared_ptr<NativeTransientData>(), Transient(0.01, 3600.0)}) {
-        const Adjusted adjusted = Adjust(kOptions, transient);
+        const Adjusted adjusted = Adjust(OptionsBody, transient);
         EXPECT_EQ(adjusted.status, ProjectStatus::NoFeaturesBC);
-        EXPECT_EQ(adjusted.tree, ReadBody(kOptions));
+        EXPECT_EQ(adjusted.tree, ReadBody(OptionsBody));
     }
 }
 
@@ -133,6 +133,6 @@ TEST(TransientSettings, LimitKeepsDecimalPointUnderCommaLocale)
     if (!locale.Active) {
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     }
-    const Adjusted adjusted = Adjust(kFeatures + kOptions, Transient(0.01, 0.5));
+    const Adjusted adjusted = Adjust(FeaturesBody + OptionsBody, Transient(0.01, 0.5));
     EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(u"0.5", u"1")));
 }

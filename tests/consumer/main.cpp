@@ -1,42 +1,25 @@
 // Writes one configuration file and reads the goal values through the
-// installed public API only, as a native host would.
+// installed public API only, as a native host would, then uses the settings
+// tree and its string type, and the C interface, from the same package.
 
-#include "api/TandrelXmlConfig.h"
+#include "ConsumerDocument.h"
 
+#include <tandrelxml/api/TandrelXmlConfig.h>
+#include <tandrelxml/capi/tandrel.h>
+#include <tandrelxml/platform/CKivoString.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
+
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 using namespace Tessaly::CorvaneUtils;
 
 namespace {
-
-const char* const Document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                             "<settings product=\"regression test\" version =\"1\">\n"
-                             "<AmbientParameter index=\"0\">\n"
-                             "<ExcelParameterCollection index=\"0\">\n"
-                             "<ExcelParameter index=\"0\">\n"
-                             "<ExcelParameterType value=\"1\"/>\n"
-                             "<ExcelParameterValue value=\"293.5\"/>\n"
-                             "</ExcelParameter>\n"
-                             "</ExcelParameterCollection>\n"
-                             "</AmbientParameter>\n"
-                             "<ConvergenceOptions index=\"0\">\n"
-                             "<GoalsInfo index=\"0\">\n"
-                             "<GoalInfo index=\"0\">\n"
-                             "<GUID value=\"{0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9}\"/>\n"
-                             "<Parameter value=\"1\"/>\n"
-                             "</GoalInfo>\n"
-                             "</GoalsInfo>\n"
-                             "</ConvergenceOptions>\n"
-                             "<Features_BC index=\"0\">\n"
-                             "<BC index=\"0\">\n"
-                             "<GUID value=\"inlet\"/>\n"
-                             "<Faces_Keys size=\"1\"> 4 </Faces_Keys>\n"
-                             "</BC>\n"
-                             "</Features_BC>\n"
-                             "</settings>\n";
 
 WideString Widen(const std::string& ascii)
 {
@@ -78,6 +61,56 @@ private:
     std::string m_path;
 };
 
+// Reads the document into a tree, changes it and writes it back; false with
+// a message when anything is not as the library promises.
+bool UseTheSettingsTree()
+{
+    std::basic_stringbuf<WideChar> in(Widen(Document));
+    WideIStream input(&in);
+    CKivoProjectSettings root;
+    root.Read(input);
+    CKivoProjectSettings ambient;
+    std::vector<CKivoProjectSettings> goals;
+    CKivoProjectSettings options;
+    if (!root.GetChild(u"AmbientParameter", ambient) || !root.GetChild(u"ConvergenceOptions", options)) {
+        std::cerr << "consumer: the tree lacks a node of the document\n";
+        return false;
+    }
+    CKivoProjectSettings goalsInfo;
+    options.GetChild(u"GoalsInfo", goalsInfo);
+    std::int32_t parameter = 0;
+    CKivoString guid;
+    if (!goalsInfo.GetChildren(u"GoalInfo", goals) || goals.size() != 1 ||
+        !goals[0].GetValue(u"Parameter", parameter) || parameter != 1 || !goals[0].GetValue(u"GUID", guid) ||
+        guid != CKivoString(Widen(GoalGuid))) {
+        std::cerr << "consumer: the goal reads back wrong\n";
+        return false;
+    }
+    root.SetValue(u"Added", 0.5);
+    std::basic_stringbuf<WideChar> out;
+    WideOStream output(&out);
+    root.Write(output);
+    if (out.str().find(u"<Added value=\"0.5\"/>") == WideString::npos) {
+        std::cerr << "consumer: the written tree lacks the added value\n";
+        return false;
+    }
+    // Nesting beyond the reader's limit: the library's exception type is
+    // the consumer's too.
+    WideString deep;
+    for (int depth = 0; depth <= CKivoProjectSettings::MaxReadDepth; ++depth) {
+        deep += u"<N index=\"0\">\n";
+    }
+    std::basic_stringbuf<WideChar> deepText(u"<?xml version=\"1.0\"?>\n<settings>\n" + deep);
+    WideIStream deepInput(&deepText);
+    try {
+        CKivoProjectSettings().Read(deepInput);
+        std::cerr << "consumer: the read limit was not reported\n";
+        return false;
+    } catch (const CKivoReadLimitError&) {
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -110,6 +143,14 @@ int main(int argc, char** argv)
         return 1;
     } catch (const GuidFormatError&) {
         // Thrown in the library, caught here: the type is shared across it.
+    }
+    if (!UseTheSettingsTree()) {
+        return 1;
+    }
+    if (std::strcmp(tandrel_project_status_message(TANDREL_PROJECT_NO_FEATURES_BC),
+                    NativeTandrelXmlConfig::Describe(NativeTandrelXmlConfig::ProjectStatus::NoFeaturesBC)) != 0) {
+        std::cerr << "consumer: the C interface describes a status otherwise\n";
+        return 1;
     }
     std::cout << "consumer: ok\n";
     return 0;

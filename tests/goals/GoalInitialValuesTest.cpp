@@ -1,11 +1,12 @@
-#include "goals/GoalInitialValues.h"
+#include <tandrelxml/goals/GoalInitialValues.h>
 
-#include "GoalDocuments.h"
+#include "support/GoalDocuments.h"
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 using namespace GoalDocuments;
 using Tessaly::CorvaneUtils::NativeTandrelXmlConfig::CollectGoalInitialValues;
@@ -16,6 +17,36 @@ TEST(GoalInitialValues, GoalsTakeTheirValuesFromTheAmbientParameters)
     const WideString text = DocumentText(Goals({{"1", "g-one"}, {"44", "g-44"}, {"44", "g-44b"}}) +
                                          Ambient({{"1", "0.5"}, {"100", "101325"}}));
     EXPECT_EQ(CollectGoalInitialValues(text), (Values{{u"g-44", 101325.0}, {u"g-44b", 101325.0}, {u"g-one", 0.5}}));
+}
+
+// What the fixed table does for a goal: its code takes the value of the first
+// of the code's preferred Excel parameter types that the document holds.
+TEST(GoalInitialValues, EachCodeTakesTheFirstOfItsPreferredTypesPresent)
+{
+    const struct {
+        const char* code;
+        std::vector<ExcelParameter> ambient;
+        double expected;
+    } cases[] = {
+        {"0", {{"0", "7"}, {"3", "2.5"}}, 2.5},
+        {"0", {{"0", "7"}}, 7.0},
+        {"1", {{"0", "7"}, {"1", "1.5"}}, 1.5},
+        {"11", {{"1", "1"}, {"400", "4"}}, 4.0},
+        {"11", {{"1", "1"}}, 1.0},
+        {"17", {{"0", "7"}, {"4", "1.5"}}, 1.5},
+        {"17", {{"0", "7"}, {"3", "2.5"}}, 7.0},
+        {"18", {{"3", "2.5"}, {"0", "7"}}, 7.0},
+        {"44", {{"101", "8"}, {"100", "9"}}, 9.0},
+        {"45", {{"100", "9"}, {"101", "8"}}, 8.0},
+        {"46", {{"100", "9"}, {"102", "6"}}, 6.0},
+        {"44", {{"101", "8"}, {"1", "1"}}, 0.0}, // none of its types present
+        {"2", {{"0", "5"}, {"1", "1"}}, 0.0},    // a code without preferred types
+        {"0", {{"3", "0"}, {"0", "7"}}, 0.0},    // presence decides, not the value
+    };
+    for (const auto& c : cases) {
+        const WideString text = DocumentText(Goals({{c.code, "g"}}) + Ambient(c.ambient));
+        EXPECT_EQ(CollectGoalInitialValues(text), (Values{{u"g", c.expected}})) << "code " << c.code;
+    }
 }
 
 TEST(GoalInitialValues, KeysComeInCodeUnitOrder)

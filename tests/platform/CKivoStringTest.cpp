@@ -1,4 +1,4 @@
-#include "platform/CKivoString.h"
+#include <tandrelxml/platform/CKivoString.h>
 
 #include <gtest/gtest.h>
 

@@ -7,97 +7,78 @@ using Traits = WideStreamBuf::traits_type;
 
 namespace {
 
-const WideString kText = u"ab\u8000";
-
 Traits::int_type Unit(WideChar c)
 {
     return Traits::to_int_type(c);
 }
 
-TEST(wmembuf, ReadsTheRangeInPlaceAndThenReportsEndOfFile)
+TEST(wmembuf, ReadsTheTextWhereItLies)
 {
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
-    EXPECT_EQ(buffer.in_avail(), 3);
-    EXPECT_EQ(buffer.sbumpc(), Unit(u'a'));
-    EXPECT_EQ(buffer.sbumpc(), Unit(u'b'));
-    EXPECT_EQ(buffer.in_avail(), 1);
-    EXPECT_EQ(buffer.sbumpc(), Unit(u'\u8000'));
-    EXPECT_EQ(buffer.sgetc(), Traits::eof());
-    EXPECT_EQ(buffer.sbumpc(), Traits::eof());
-    EXPECT_EQ(buffer.sgetc(), Traits::eof()) << "no refill after the end";
-
-    WideChar block[4] = {};
-    wmembuf again(kText.data(), kText.data() + kText.size());
-    EXPECT_EQ(again.sgetn(block, 4), 3);
-    EXPECT_EQ(WideString(block, 3), kText);
+    WideString text = u"ab\u8000";
+    wmembuf buffer(text.data(), text.data() + text.size());
+    EXPECT_EQ(buffer.Next(), text.data());
+    EXPECT_EQ(buffer.End(), text.data() + text.size());
+    // No copy was taken: the buffer sees the owner's units.
+    text[0] = u'x';
+    EXPECT_EQ(buffer.sbumpc(), Unit(u'x'));
 }
 
-TEST(wmembuf, AStreamOnItSeesTheEnd)
+TEST(wmembuf, NextFollowsWhatAStreamReads)
 {
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
+    const WideString text = u"ab\u8000";
+    wmembuf buffer(text.data(), text.data() + text.size());
     WideIStream stream(&buffer);
     WideChar c = 0;
-    for (WideChar expected : kText) {
-        ASSERT_TRUE(stream.get(c));
-        EXPECT_EQ(c, expected);
-    }
+    ASSERT_TRUE(stream.get(c));
+    EXPECT_EQ(c, u'a');
+    EXPECT_EQ(buffer.Next(), text.data() + 1);
+    EXPECT_EQ(buffer.End(), text.data() + text.size()) << "the end does not move";
+}
+
+TEST(wmembuf, ConsumedUnitsAreReadForTheStreamToo)
+{
+    const WideString text = u"ab\u8000";
+    wmembuf buffer(text.data(), text.data() + text.size());
+    WideIStream stream(&buffer);
+
+    buffer.Consume(0);
+    EXPECT_EQ(buffer.Next(), text.data());
+    buffer.Consume(2);
+    EXPECT_EQ(buffer.Next(), text.data() + 2);
+    EXPECT_EQ(buffer.in_avail(), 1);
+    WideChar c = 0;
+    ASSERT_TRUE(stream.get(c));
+    EXPECT_EQ(c, u'\u8000');
+
+    buffer.Consume(0);
+    EXPECT_EQ(buffer.Next(), buffer.End());
     EXPECT_FALSE(stream.get(c));
     EXPECT_TRUE(stream.eof());
+    EXPECT_EQ(buffer.sgetc(), Traits::eof()) << "nothing refills it";
 }
 
-TEST(wmembuf, PositionIsUnknown)
+// What wmembuf leaves to its base, in one place: a stream on it cannot tell
+// its position or write, and puts back only the unit just read.
+TEST(wmembuf, AStreamOnItKeepsTheBaseBehaviour)
 {
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
-    const auto unknown = WideStreamBuf::pos_type(WideStreamBuf::off_type(-1));
-    EXPECT_EQ(buffer.pubseekoff(0, std::ios_base::cur, std::ios_base::in), unknown);
-    EXPECT_EQ(buffer.pubseekpos(0, std::ios_base::in), unknown);
+    const WideString text = u"ab";
+    wmembuf buffer(text.data(), text.data() + text.size());
     WideIStream stream(&buffer);
-    EXPECT_EQ(stream.tellg(), unknown);
-    EXPECT_EQ(buffer.sbumpc(), Unit(u'a')) << "a failed seek does not move";
-}
-
-TEST(wmembuf, PutsBackOnlyTheUnitJustRead)
-{
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
-    EXPECT_EQ(buffer.sungetc(), Traits::eof()) << "nothing before the start";
+    EXPECT_EQ(stream.tellg(), WideStreamBuf::pos_type(WideStreamBuf::off_type(-1)));
+    WideChar c = 0;
+    ASSERT_TRUE(stream.get(c));
     EXPECT_EQ(buffer.sputbackc(u'x'), Traits::eof());
-
-    EXPECT_EQ(buffer.sbumpc(), Unit(u'a'));
-    EXPECT_EQ(buffer.sbumpc(), Unit(u'b'));
-    EXPECT_EQ(buffer.sputbackc(u'x'), Traits::eof()) << "a different unit is refused";
-    EXPECT_EQ(buffer.sgetc(), Unit(u'\u8000')) << "and the position stays";
-    EXPECT_EQ(buffer.sputbackc(u'b'), Unit(u'b'));
-    EXPECT_EQ(buffer.sungetc(), Unit(u'a'));
-    EXPECT_EQ(buffer.sungetc(), Traits::eof());
-    EXPECT_EQ(buffer.sbumpc(), Unit(u'a'));
-    EXPECT_EQ(kText, u"ab\u8000") << "the text itself is never written";
-}
-
-TEST(wmembuf, WritingFails)
-{
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
+    EXPECT_EQ(buffer.sputbackc(u'a'), Unit(u'a'));
+    EXPECT_EQ(buffer.Next(), text.data());
     EXPECT_EQ(buffer.sputc(u'x'), Traits::eof());
-    EXPECT_EQ(buffer.sputn(u"xy", 2), 0);
-    WideOStream out(&buffer);
-    out.put(u'x');
-    EXPECT_TRUE(out.bad());
-    EXPECT_EQ(buffer.sbumpc(), Unit(u'a'));
-}
-
-TEST(wmembuf, SyncAndSetbufChangeNothing)
-{
-    wmembuf buffer(kText.data(), kText.data() + kText.size());
-    EXPECT_EQ(buffer.pubsync(), 0);
-    WideChar other[2] = {u'x', u'y'};
-    EXPECT_EQ(buffer.pubsetbuf(other, 2), &buffer);
-    EXPECT_EQ(buffer.sbumpc(), Unit(u'a'));
+    EXPECT_EQ(text, u"ab");
 }
 
 TEST(wmembuf, AnEmptyRangeIsAtItsEndAtOnce)
 {
-    const WideChar* nothing = kText.data();
-    wmembuf buffer(nothing, nothing);
-    EXPECT_EQ(buffer.in_avail(), 0);
+    const WideString text = u"x";
+    wmembuf buffer(text.data(), text.data());
+    EXPECT_EQ(buffer.Next(), buffer.End());
     EXPECT_EQ(buffer.sgetc(), Traits::eof());
     WideIStream stream(&buffer);
     WideChar c = 0;
@@ -105,6 +86,7 @@ TEST(wmembuf, AnEmptyRangeIsAtItsEndAtOnce)
     EXPECT_TRUE(stream.eof());
 
     wmembuf null(nullptr, nullptr);
+    EXPECT_EQ(null.Next(), null.End());
     EXPECT_EQ(null.sbumpc(), Traits::eof());
 }
 

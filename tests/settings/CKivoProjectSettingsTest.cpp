@@ -1,6 +1,6 @@
-#include "settings/CKivoProjectSettings.h"
 #include "support/NumericLocale.h"
 #include "support/SettingsFixture.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,7 @@ namespace {
 
 // "C.utf8" is a name other than "C" on every machine we run on, so a root
 // made under it shows the switch and the restore.
-constexpr const char* kOtherLocale = "C.utf8";
+constexpr const char* OtherLocale = "C.utf8";
 
 CKivoProjectSettings NodeWithValue(const WideChar* name, const WideChar* text)
 {
@@ -117,15 +117,15 @@ TEST_P(CKivoProjectSettingsDoubleText, ConvertsAWholeNumberText)
     }
 }
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double Inf = std::numeric_limits<double>::infinity();
 
 INSTANTIATE_TEST_SUITE_P(Texts, CKivoProjectSettingsDoubleText,
                          testing::Values(DoubleTextCase{u"0.5", true, 0.5}, DoubleTextCase{u"-3", true, -3.0},
                                          DoubleTextCase{u"0.10000000000000001", true, 0.1},
                                          DoubleTextCase{u"1.0000000000000001e-05", true, 1e-05},
-                                         DoubleTextCase{u"nan", true, kNaN}, DoubleTextCase{u"-nan", true, -kNaN},
-                                         DoubleTextCase{u"inf", true, kInf}, DoubleTextCase{u"-inf", true, -kInf},
+                                         DoubleTextCase{u"nan", true, NaN}, DoubleTextCase{u"-nan", true, -NaN},
+                                         DoubleTextCase{u"inf", true, Inf}, DoubleTextCase{u"-inf", true, -Inf},
                                          DoubleTextCase{u"", false, 0}, DoubleTextCase{u" 1", false, 0},
                                          DoubleTextCase{u"1,5", false, 0}, DoubleTextCase{u"abc", false, 0},
                                          DoubleTextCase{u"0.5\u00a0", false, 0}));
@@ -154,10 +154,10 @@ TEST(CKivoProjectSettingsValues, SetterStoresTheTextFormsOfNumbers)
     EXPECT_EQ(TextOf(1.0), u"1");
     EXPECT_EQ(TextOf(0.1), u"0.10000000000000001");
     EXPECT_EQ(TextOf(1e-05), u"1.0000000000000001e-05");
-    EXPECT_EQ(TextOf(kNaN), u"nan");
-    EXPECT_EQ(TextOf(-kNaN), u"-nan");
-    EXPECT_EQ(TextOf(kInf), u"inf");
-    EXPECT_EQ(TextOf(-kInf), u"-inf");
+    EXPECT_EQ(TextOf(NaN), u"nan");
+    EXPECT_EQ(TextOf(-NaN), u"-nan");
+    EXPECT_EQ(TextOf(Inf), u"inf");
+    EXPECT_EQ(TextOf(-Inf), u"-inf");
     EXPECT_EQ(TextOf(-3), u"-3");
     EXPECT_EQ(TextOf(0), u"0");
     EXPECT_EQ(TextOf(INT32_MIN), u"-2147483648");
@@ -246,13 +246,13 @@ TEST(CKivoProjectSettingsArrays, SettersReplaceTheWholeList)
 
 // --- children -------------------------------------------------------------
 
-const WideString kThreeChildren = u"<N index=\"0\">\n<v value=\"0\"/>\n</N>\n"
-                                  u"<N index=\"1\">\n<v value=\"1\"/>\n</N>\n"
-                                  u"<N index=\"2\">\n<v value=\"2\"/>\n</N>\n";
+const WideString ThreeChildren = u"<N index=\"0\">\n<v value=\"0\"/>\n</N>\n"
+                                 u"<N index=\"1\">\n<v value=\"1\"/>\n</N>\n"
+                                 u"<N index=\"2\">\n<v value=\"2\"/>\n</N>\n";
 
 TEST(CKivoProjectSettingsChildren, GetChildCopiesTheFirstChild)
 {
-    CKivoProjectSettings node = ReadBody(kThreeChildren);
+    CKivoProjectSettings node = ReadBody(ThreeChildren);
     node.SetChildren(u"E", {});
     CKivoProjectSettings child = NodeWithValue(u"old", u"1");
     EXPECT_TRUE(node.GetChild(u"N", child));
@@ -271,7 +271,7 @@ TEST(CKivoProjectSettingsChildren, GetChildCopiesTheFirstChild)
 
 TEST(CKivoProjectSettingsChildren, GetChildrenCopiesTheWholeList)
 {
-    CKivoProjectSettings node = ReadBody(kThreeChildren);
+    CKivoProjectSettings node = ReadBody(ThreeChildren);
     node.SetChildren(u"E", {});
     std::vector<CKivoProjectSettings> children(1);
     EXPECT_TRUE(node.GetChildren(u"N", children));
@@ -287,7 +287,7 @@ TEST(CKivoProjectSettingsChildren, GetChildrenCopiesTheWholeList)
 
 TEST(CKivoProjectSettingsChildren, SetChildReplacesOnlyTheFirst)
 {
-    CKivoProjectSettings node = ReadBody(kThreeChildren);
+    CKivoProjectSettings node = ReadBody(ThreeChildren);
     node.SetChild(u"N", NodeWithValue(u"w", u"new"));
     node.SetChild(u"M", NodeWithValue(u"w", u"m"));
     node.SetChildren(u"E", {});
@@ -299,7 +299,7 @@ TEST(CKivoProjectSettingsChildren, SetChildReplacesOnlyTheFirst)
 
 TEST(CKivoProjectSettingsChildren, SetChildrenReplacesTheList)
 {
-    CKivoProjectSettings node = ReadBody(kThreeChildren);
+    CKivoProjectSettings node = ReadBody(ThreeChildren);
     std::vector<CKivoProjectSettings> list(2);
     list[1].SetValue(u"w", 1);
     node.SetChildren(u"N", list);
@@ -326,7 +326,7 @@ TEST(CKivoProjectSettingsChildren, StoringANodeIntoItselfCopiesItFirst)
 
 TEST(CKivoProjectSettingsChildren, TakeMovesOutAndLeavesTheListInPlace)
 {
-    CKivoProjectSettings node = ReadBody(kThreeChildren);
+    CKivoProjectSettings node = ReadBody(ThreeChildren);
     CKivoProjectSettings child;
     EXPECT_TRUE(node.TakeChild(u"N", child));
     EXPECT_EQ(Describe(child), R"({v="0"})");
@@ -358,7 +358,7 @@ TEST(CKivoProjectSettingsChildren, TheThreeMapsAreIndependent)
 
 TEST(CKivoProjectSettingsCopies, CopiesAreDeepAndAssignmentToItselfKeepsAll)
 {
-    CKivoProjectSettings original = ReadBody(kThreeChildren + u"<a value=\"1\"/>\n<L size=\"1\"> w </L>\n");
+    CKivoProjectSettings original = ReadBody(ThreeChildren + u"<a value=\"1\"/>\n<L size=\"1\"> w </L>\n");
     const std::string before = Describe(original);
     CKivoProjectSettings copy(original);
     CKivoProjectSettings assigned;
@@ -376,7 +376,7 @@ TEST(CKivoProjectSettingsCopies, CopiesAreDeepAndAssignmentToItselfKeepsAll)
 
 TEST(CKivoProjectSettingsCopies, MoveAssignmentTakesTheMapsAndEmptiesTheSource)
 {
-    CKivoProjectSettings source = ReadBody(kThreeChildren);
+    CKivoProjectSettings source = ReadBody(ThreeChildren);
     const std::string before = Describe(source);
     CKivoProjectSettings target = NodeWithValue(u"gone", u"1");
     target = std::move(source);
@@ -390,13 +390,13 @@ TEST(CKivoProjectSettingsCopies, MoveAssignmentTakesTheMapsAndEmptiesTheSource)
 
 // --- numeric locale -----------------------------------------------------------
 
-// Each test starts under kOtherLocale and ends with LC_NUMERIC as it found it.
+// Each test starts under OtherLocale and ends with LC_NUMERIC as it found it.
 class CKivoProjectSettingsLocale : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(m_other.Active) << kOtherLocale << " is missing"; }
+    void SetUp() override { ASSERT_TRUE(m_other.Active) << OtherLocale << " is missing"; }
 
 private:
-    NumericLocale m_other{kOtherLocale};
+    NumericLocale m_other{OtherLocale};
 };
 
 TEST_F(CKivoProjectSettingsLocale, ARootMadeUnderAnotherLocaleSwitchesToCAndRestores)
@@ -404,12 +404,12 @@ TEST_F(CKivoProjectSettingsLocale, ARootMadeUnderAnotherLocaleSwitchesToCAndRest
     {
         CKivoProjectSettings root;
         EXPECT_EQ(NumericLocale::Current(), "C");
-        EXPECT_EQ(root.SavedNumericLocale(), kOtherLocale);
+        EXPECT_EQ(root.SavedNumericLocale(), OtherLocale);
 
         // Nodes made meanwhile, by hand or by the reader, save nothing.
         CKivoProjectSettings working;
         EXPECT_EQ(working.SavedNumericLocale(), "");
-        const CKivoProjectSettings read = ReadBody(kThreeChildren);
+        const CKivoProjectSettings read = ReadBody(ThreeChildren);
         EXPECT_EQ(read.SavedNumericLocale(), "");
         for (const CKivoProjectSettings& child : read.Children().at(CKivoString(u"N"))) {
             EXPECT_EQ(child.SavedNumericLocale(), "");
@@ -419,9 +419,9 @@ TEST_F(CKivoProjectSettingsLocale, ARootMadeUnderAnotherLocaleSwitchesToCAndRest
         const CKivoProjectSettings copy(root);
         EXPECT_EQ(copy.SavedNumericLocale(), "");
         root.Clear();
-        EXPECT_EQ(root.SavedNumericLocale(), kOtherLocale);
+        EXPECT_EQ(root.SavedNumericLocale(), OtherLocale);
     }
-    EXPECT_EQ(NumericLocale::Current(), kOtherLocale);
+    EXPECT_EQ(NumericLocale::Current(), OtherLocale);
 }
 
 TEST_F(CKivoProjectSettingsLocale, ANodeMadeUnderCLeavesTheLocaleAlone)
@@ -430,9 +430,9 @@ TEST_F(CKivoProjectSettingsLocale, ANodeMadeUnderCLeavesTheLocaleAlone)
     {
         CKivoProjectSettings node;
         EXPECT_EQ(node.SavedNumericLocale(), "");
-        ASSERT_NE(std::setlocale(LC_NUMERIC, kOtherLocale), nullptr);
+        ASSERT_NE(std::setlocale(LC_NUMERIC, OtherLocale), nullptr);
     }
-    EXPECT_EQ(NumericLocale::Current(), kOtherLocale);
+    EXPECT_EQ(NumericLocale::Current(), OtherLocale);
 }
 
 TEST_F(CKivoProjectSettingsLocale, MoveConstructionPassesTheRestoreToExactlyOneNode)
@@ -441,14 +441,14 @@ TEST_F(CKivoProjectSettingsLocale, MoveConstructionPassesTheRestoreToExactlyOneN
         auto root = std::make_unique<CKivoProjectSettings>();
         root->SetValue(u"a", 1);
         CKivoProjectSettings moved(std::move(*root));
-        EXPECT_EQ(moved.SavedNumericLocale(), kOtherLocale);
+        EXPECT_EQ(moved.SavedNumericLocale(), OtherLocale);
         EXPECT_EQ(root->SavedNumericLocale(), "");
         EXPECT_EQ(Describe(moved), R"({a="1"})");
         EXPECT_EQ(Describe(*root), "{}");
         root.reset();
         EXPECT_EQ(NumericLocale::Current(), "C") << "the emptied source restores nothing";
     }
-    EXPECT_EQ(NumericLocale::Current(), kOtherLocale);
+    EXPECT_EQ(NumericLocale::Current(), OtherLocale);
 }
 
 TEST_F(CKivoProjectSettingsLocale, AssignmentsLeaveEachNodeItsOwnSavedName)
@@ -463,12 +463,12 @@ TEST_F(CKivoProjectSettingsLocale, AssignmentsLeaveEachNodeItsOwnSavedName)
             target = std::move(*root);
             EXPECT_EQ(target.SavedNumericLocale(), "");
             EXPECT_EQ(copyTarget.SavedNumericLocale(), "");
-            EXPECT_EQ(root->SavedNumericLocale(), kOtherLocale);
+            EXPECT_EQ(root->SavedNumericLocale(), OtherLocale);
             EXPECT_EQ(Describe(target), R"({a="1"})");
         }
         EXPECT_EQ(NumericLocale::Current(), "C");
         root.reset();
-        EXPECT_EQ(NumericLocale::Current(), kOtherLocale);
+        EXPECT_EQ(NumericLocale::Current(), OtherLocale);
     }
 }
 

@@ -1,9 +1,9 @@
 #include "platform/TextBlockBuffer.h"
-#include "settings/CKivoProjectSettings.h"
 #include "support/NumericLocale.h"
 #include "support/SettingsFixture.h"
 #include "support/TempFolder.h"
 #include "support/TrickleStreamBuf.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <boost/make_shared.hpp>
 #include <gtest/gtest.h>
@@ -187,21 +187,21 @@ TEST(SettingsReader, AStreamWithoutKnownLengthReadsTheSame)
 
 // --- callback -------------------------------------------------------------
 
-const WideString kCallbackBody = u"<a value=\"1\"/>\n"
-                                 u"<N index=\"0\">\n"
-                                 u"<b value=\"2\"/>\n"
-                                 u"<M index=\"0\">\n"
-                                 u"<c value=\"3\"/>\n"
-                                 u"</M>\n"
-                                 u"<d value=\"4\"/>\n"
-                                 u"</N>\n"
-                                 u"<L size=\"1\"> w </L>\n"
-                                 u"<e value=\"5\"/>\n";
+const WideString CallbackBody = u"<a value=\"1\"/>\n"
+                                u"<N index=\"0\">\n"
+                                u"<b value=\"2\"/>\n"
+                                u"<M index=\"0\">\n"
+                                u"<c value=\"3\"/>\n"
+                                u"</M>\n"
+                                u"<d value=\"4\"/>\n"
+                                u"</N>\n"
+                                u"<L size=\"1\"> w </L>\n"
+                                u"<e value=\"5\"/>\n";
 
 TEST(SettingsReaderCallback, IsCalledInDocumentOrder)
 {
     auto callback = boost::make_shared<RecordingCallback>();
-    ReadText(Document(kCallbackBody), callback);
+    ReadText(Document(CallbackBody), callback);
     const std::vector<std::string> expected = {
         "Reset",
         "Find a=1",
@@ -222,7 +222,7 @@ TEST(SettingsReaderCallback, ChangesMadeByReplaceStay)
 {
     auto callback = boost::make_shared<RecordingCallback>();
     callback->MarkReplaced = u"replaced";
-    const CKivoProjectSettings tree = ReadText(Document(kCallbackBody), callback);
+    const CKivoProjectSettings tree = ReadText(Document(CallbackBody), callback);
     EXPECT_EQ(Describe(tree), R"({a="1" e="5" replaced="yes" L[w] N:[{b="2" d="4" replaced="yes" )"
                               R"(M:[{c="3" replaced="yes"}]}]})");
 }
@@ -230,7 +230,7 @@ TEST(SettingsReaderCallback, ChangesMadeByReplaceStay)
 TEST(SettingsReaderCallback, AnEmptyCallbackGivesTheSameTree)
 {
     auto callback = boost::make_shared<RecordingCallback>();
-    EXPECT_EQ(ReadText(Document(kCallbackBody), callback), ReadText(Document(kCallbackBody)));
+    EXPECT_EQ(ReadText(Document(CallbackBody), callback), ReadText(Document(CallbackBody)));
 }
 
 TEST(SettingsReaderCallback, RepeatedValuesAreEachFound)
@@ -417,9 +417,9 @@ TEST(SettingsReaderBadInput, AHugeArraySizeReservesOnlyWhatTheInputCanHold)
 // The host's threads have 1 MiB of stack; the sanitizers' larger frames get
 // more room, as only the release build must fit.
 #ifdef TANDREL_TEST_UNDER_ASAN
-constexpr std::size_t kHostThreadStack = std::size_t{16} << 20;
+constexpr std::size_t HostThreadStack = std::size_t{16} << 20;
 #else
-constexpr std::size_t kHostThreadStack = std::size_t{1} << 20;
+constexpr std::size_t HostThreadStack = std::size_t{1} << 20;
 #endif
 
 // Runs work on a new thread with the given stack size and passes on what it throws.
@@ -471,7 +471,7 @@ TEST(SettingsReaderBadInput, TheDeepestTreeFitsAHostThreadStack)
     bool copiesEqual = false;
     bool written = false;
     WideString streamed;
-    RunOnThreadWithStack(kHostThreadStack, [&] {
+    RunOnThreadWithStack(HostThreadStack, [&] {
         auto tree = std::make_unique<CKivoProjectSettings>(ReadText(text));
         CKivoProjectSettings copy(*tree);
         CKivoProjectSettings assigned;

@@ -1,6 +1,6 @@
-#include "settings/CKivoProjectSettings.h"
 #include "support/SettingsFixture.h"
 #include "support/TempFolder.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const WideString kHeader = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                           u"<settings product=\"regression test\" version =\"1\">\n";
+const WideString Header = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                          u"<settings product=\"regression test\" version =\"1\">\n";
 
 // The bytes the file must hold: each code unit in UTF-8 on its own, so a
 // surrogate (paired or not) takes three bytes.
@@ -45,7 +45,7 @@ std::string Utf8OfEachUnit(const WideString& text)
 
 TEST(SettingsWriter, AnEmptyTreeIsThreeLines)
 {
-    EXPECT_EQ(WriteText(CKivoProjectSettings()), kHeader + u"</settings>\n");
+    EXPECT_EQ(WriteText(CKivoProjectSettings()), Header + u"</settings>\n");
 }
 
 TEST(SettingsWriter, WritesEachEntryKindExactly)
@@ -59,16 +59,16 @@ TEST(SettingsWriter, WritesEachEntryKindExactly)
     children[0].SetValue(u"c", 1);
     tree.SetChildren(u"N", children);
     tree.SetChildren(u"Z", {});
-    const WideString expected = kHeader + WideString(u"<n value=\"cut\"/>\n"
-                                                     u"<v value=\"a\"<>&b\"/>\n"
-                                                     u"<E size=\"0\"> </E>\n"
-                                                     u"<L size=\"3\"> p q w\0x </L>\n"
-                                                     u"<N index=\"0\">\n"
-                                                     u"<c value=\"1\"/>\n"
-                                                     u"</N>\n"
-                                                     u"<N index=\"1\">\n"
-                                                     u"</N>\n"
-                                                     u"</settings>\n"sv);
+    const WideString expected = Header + WideString(u"<n value=\"cut\"/>\n"
+                                                    u"<v value=\"a\"<>&b\"/>\n"
+                                                    u"<E size=\"0\"> </E>\n"
+                                                    u"<L size=\"3\"> p q w\0x </L>\n"
+                                                    u"<N index=\"0\">\n"
+                                                    u"<c value=\"1\"/>\n"
+                                                    u"</N>\n"
+                                                    u"<N index=\"1\">\n"
+                                                    u"</N>\n"
+                                                    u"</settings>\n"sv);
     EXPECT_EQ(Narrow(WriteText(tree)), Narrow(expected));
 }
 
@@ -79,7 +79,7 @@ TEST(SettingsWriter, RegroupsElementsInCodeUnitOrderAndReplacesTheHeader)
                             u"<b value=\"3\"/>\n<L size=\"1\"> w </L>\n<\u00e9 value=\"4\"/>\n<B value=\"5\"/>\n"
                             u"<A index=\"0\">\n</A>\n<ab value=\"6\"/>\n"
                             u"</settings>\n";
-    const WideString expected = kHeader +
+    const WideString expected = Header +
                                 u"<B value=\"5\"/>\n<ab value=\"6\"/>\n<b value=\"3\"/>\n<\u00e9 value=\"4\"/>\n"
                                 u"<L size=\"1\"> w </L>\n"
                                 u"<A index=\"0\">\n</A>\n"
@@ -100,7 +100,7 @@ TEST(SettingsWriter, LongTextsPassWhole)
         words.push_back(W(std::to_string(i)) + u"\u00e9");
     }
     tree.SetArray(u"L", words);
-    WideString expected = kHeader + u"<big value=\"" + big + u"\"/>\n<L size=\"20000\"> ";
+    WideString expected = Header + u"<big value=\"" + big + u"\"/>\n<L size=\"20000\"> ";
     for (const WideString& word : words) {
         expected += word + u" ";
     }
@@ -156,7 +156,7 @@ TEST(SettingsWriterFile, ReplacesAnExistingFile)
     const fs::path path = folder.Path("out.xml");
     WriteFileBytes(path, std::string(10000, 'o'));
     EXPECT_TRUE(CKivoProjectSettings().Write(W(path.string())));
-    EXPECT_EQ(ReadFileBytes(path), Utf8OfEachUnit(kHeader + u"</settings>\n"));
+    EXPECT_EQ(ReadFileBytes(path), Utf8OfEachUnit(Header + u"</settings>\n"));
 }
 
 TEST(SettingsWriterFile, AFileThatCannotBeOpenedIsFalse)
@@ -245,14 +245,14 @@ private:
     {
         // No U+FFFF: a std::basic_stringbuf<char16_t> may take a unit through
         // its end-of-file value on the way in and hand back U+FFFD.
-        static constexpr std::u16string_view kSafe = u"abcXYZ09_.-:\u00e9\u20ac\u8000\ufffe";
-        const int pick = Below(static_cast<int>(kSafe.size() + extra.size() + 1));
+        static constexpr std::u16string_view Safe = u"abcXYZ09_.-:\u00e9\u20ac\u8000\ufffe";
+        const int pick = Below(static_cast<int>(Safe.size() + extra.size() + 1));
         if (pick == 0) {
             // A lone half of a surrogate pair: units are not code points.
             return static_cast<WideChar>(0xD800 + Below(0x800));
         }
         const auto index = static_cast<std::size_t>(pick - 1);
-        return index < kSafe.size() ? kSafe[index] : extra[index - kSafe.size()];
+        return index < Safe.size() ? Safe[index] : extra[index - Safe.size()];
     }
 
     WideString Text(const std::u16string_view extra, int minimum, int maximum)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/WideString.h"
 #include "platform/wmembuf.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/platform/WideString.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstdio>
 #include <ostream>

@@ -44,8 +44,11 @@ inline std::string ReadFileBytes(const std::filesystem::path& path)
 
 inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 {
-    std::ofstream file(path, std::ios::binary);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file << bytes;
+    if (!file.flush()) {
+        throw std::runtime_error("cannot write " + path.string());
+    }
 }
 
 } // namespace TestSupport

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/WideString.h"
+#include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
 #include <utility>

@@ -4,8 +4,8 @@
 // place that builds and changes them, for the tree's own members, its reader
 // and its writer. Not part of any installed interface.
 
-#include "settings/CKivoProjectSettings.h"
 #include "settings/detail/SettingsArena.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstring>
 #include <limits>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "platform/CKivoString.h"
-#include "platform/WideString.h"
+#include <tandrelxml/platform/CKivoString.h>
+#include <tandrelxml/platform/Export.h>
+#include <tandrelxml/platform/WideString.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -15,7 +16,7 @@
 // Thrown when a document asks the reader for more than its own length can
 // justify (nesting too deep, a child index far beyond the text). The tree
 // keeps what was read before.
-class CKivoReadLimitError : public std::runtime_error {
+class TANDREL_API CKivoReadLimitError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -39,11 +40,11 @@ class SettingsStorage;
 // memory, or moved there when it can be. Content that a tree drops (replaced
 // values that do not fit where they were, replaced or removed children) stays
 // in the arena until the root goes.
-class CKivoProjectSettings {
+class TANDREL_API CKivoProjectSettings {
 public:
     // Called by the reader: Reset when a node's parse starts, Find after each
     // value element, Replace at the node's end tag.
-    class IFindAndReplaceExcelParameters {
+    class TANDREL_API IFindAndReplaceExcelParameters {
     public:
         virtual ~IFindAndReplaceExcelParameters() = default;
         virtual void Find(const WideString& name, const WideString& value) = 0;
@@ -134,8 +135,8 @@ public:
         std::vector<WideString> ToVector() const { return std::vector<WideString>(begin(), end()); }
         operator std::vector<WideString>() const { return ToVector(); }
 
-        friend bool operator==(const WordList& a, const WordList& b) noexcept;
-        friend bool operator==(const WordList& a, const std::vector<WideString>& b) noexcept;
+        friend TANDREL_API bool operator==(const WordList& a, const WordList& b) noexcept;
+        friend TANDREL_API bool operator==(const WordList& a, const std::vector<WideString>& b) noexcept;
         friend bool operator==(const std::vector<WideString>& a, const WordList& b) noexcept { return b == a; }
         template <class T> friend bool operator!=(const WordList& a, const T& b) noexcept { return !(a == b); }
 
@@ -164,7 +165,7 @@ public:
         std::vector<CKivoProjectSettings> ToVector() const { return std::vector<CKivoProjectSettings>(begin(), end()); }
         operator std::vector<CKivoProjectSettings>() const { return ToVector(); }
 
-        friend bool operator==(const NodeList& a, const NodeList& b);
+        friend TANDREL_API bool operator==(const NodeList& a, const NodeList& b);
         friend bool operator!=(const NodeList& a, const NodeList& b) { return !(a == b); }
 
     private:
@@ -323,7 +324,7 @@ public:
     std::size_t MemoryBytes() const noexcept;
 
     // Equal content (the three maps); the saved locale is not compared.
-    friend bool operator==(const CKivoProjectSettings& a, const CKivoProjectSettings& b);
+    friend TANDREL_API bool operator==(const CKivoProjectSettings& a, const CKivoProjectSettings& b);
     friend bool operator!=(const CKivoProjectSettings& a, const CKivoProjectSettings& b) { return !(a == b); }
 
 private:
@@ -360,20 +361,20 @@ namespace Tessaly::CorvaneUtils::SettingsText {
 
 // Text forms of numbers as the tree stores them: integers in plain decimal,
 // doubles with 17 significant digits ("%.17g"), under the "C" conventions.
-WideString FromInteger(long long value);
-WideString FromUnsigned(unsigned long long value);
-WideString FromDouble(double value);
+TANDREL_API WideString FromInteger(long long value);
+TANDREL_API WideString FromUnsigned(unsigned long long value);
+TANDREL_API WideString FromDouble(double value);
 
 // Whole-text conversions as boost::lexical_cast does them; a text with any
 // non-ASCII code unit does not convert.
-bool ToInt32(const WideString& text, std::int32_t& value);
-bool ToDouble(const WideString& text, double& value);
-bool ToInt32(WideStringView text, std::int32_t& value);
-bool ToDouble(WideStringView text, double& value);
+TANDREL_API bool ToInt32(const WideString& text, std::int32_t& value);
+TANDREL_API bool ToDouble(const WideString& text, double& value);
+TANDREL_API bool ToInt32(WideStringView text, std::int32_t& value);
+TANDREL_API bool ToDouble(WideStringView text, double& value);
 
 // The file name for a wide path on this platform: each code unit in UTF-8 on
 // its own, as in the files we write. False when the path holds a NUL.
-bool ToFileName(const WideString& path, std::string& fileName);
+TANDREL_API bool ToFileName(const WideString& path, std::string& fileName);
 
 } // namespace Tessaly::CorvaneUtils::SettingsText
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "config/NativeCorvaneProject.h"
-#include "platform/Export.h"
+#include <tandrelxml/config/NativeCorvaneProject.h>
+#include <tandrelxml/platform/Export.h>
 
 #include <cstddef>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "api/Errors.h"
-#include "api/HostInterfaces.h"
-#include "config/NativeTandrelXmlConfig.h"
-#include "platform/Export.h"
+#include <tandrelxml/api/Errors.h>
+#include <tandrelxml/api/HostInterfaces.h>
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/platform/Export.h>
 
 #include <boost/uuid/uuid.hpp>
 

@@ -3,20 +3,16 @@
 // The steps of the configuration pipeline, for the library's own sources,
 // its tests and its benchmarks. Not part of the installed interface.
 
-#include "config/NativeCorvaneProject.h"
-#include "config/NativeTandrelXmlConfig.h"
 #include "platform/TextBlockBuffer.h"
-#include "settings/CKivoProjectSettings.h"
+#include <tandrelxml/config/NativeCorvaneProject.h>
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstddef>
 #include <memory>
 #include <vector>
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
-
-// The steps report why a project cannot be written; this value means the
-// step found everything it needs.
-constexpr ProjectStatus StepSucceeded = ProjectStatus::Written;
 
 // Room of the drain buffer before the first code unit is read (512 KiB).
 constexpr std::size_t DrainBufferUnits = 0x40000;
@@ -31,6 +27,14 @@ std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader);
 // the value of each Excel parameter of type 1077 on the way.
 CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
                                          const std::shared_ptr<NativeTransientData>& optionalTransientData);
+
+// The reader's callback that puts the time step, in the "%f" form, into
+// every Excel parameter of type 1077. Made while a root holds LC_NUMERIC at
+// "C", so the separator is a point.
+CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep);
+
+// The adjusting steps report why a project cannot be written, or Written
+// when they found everything they need.
 
 // Averaging nodes in place of the boundary conditions the node map names.
 // NoFeaturesBC / NoBCList leave the tree unchanged.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Export.h"
+#include <tandrelxml/platform/Export.h>
 
 #include <stdexcept>
 

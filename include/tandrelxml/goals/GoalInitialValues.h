@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Export.h"
-#include "platform/WideString.h"
+#include <tandrelxml/platform/Export.h>
+#include <tandrelxml/platform/WideString.h>
 
 #include <map>
 

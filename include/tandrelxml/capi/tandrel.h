@@ -9,7 +9,7 @@
  * Calls must not overlap: the configuration entry switches the process's
  * numeric locale while it runs. */
 
-#include "platform/Export.h"
+#include <tandrelxml/platform/Export.h>
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,11 +1,11 @@
-#include "TextDecoding.h"
+#include "platform/Utf8.h"
 
-#include "ToolError.h"
+#include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
 
 #include <algorithm>
 #include <cstdint>
 
-namespace TandrelTool {
+namespace Tessaly::CorvaneUtils::Utf8 {
 namespace {
 
 std::string OffsetText(const char* what, std::size_t offset)
@@ -15,7 +15,7 @@ std::string OffsetText(const char* what, std::size_t offset)
 
 [[noreturn]] void ThrowInvalidUtf8(std::size_t offset)
 {
-    throw ToolInputError(OffsetText("invalid UTF-8", offset));
+    throw DecodeError(OffsetText("invalid UTF-8", offset));
 }
 
 bool IsContinuation(unsigned char byte) noexcept
@@ -25,7 +25,7 @@ bool IsContinuation(unsigned char byte) noexcept
 
 } // namespace
 
-std::size_t InputDecoder::Decode(std::string_view bytes, bool last, WideChar* out, std::size_t room, std::size_t& used)
+std::size_t TextDecoder::Decode(std::string_view bytes, bool last, WideChar* out, std::size_t room, std::size_t& used)
 {
     used = 0;
     std::size_t written = 0;
@@ -62,8 +62,8 @@ std::size_t InputDecoder::Decode(std::string_view bytes, bool last, WideChar* ou
     return written;
 }
 
-std::size_t InputDecoder::DecodeUtf16Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
-                                           std::size_t room)
+std::size_t TextDecoder::DecodeUtf16Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                          std::size_t room)
 {
     const bool bigEndian = m_form == Form::Utf16Be;
     std::size_t written = 0;
@@ -76,13 +76,13 @@ std::size_t InputDecoder::DecodeUtf16Units(const unsigned char*& p, const unsign
         m_offset += 2;
     }
     if (last && end - p == 1) {
-        throw ToolInputError(OffsetText("incomplete UTF-16 code unit", m_offset));
+        throw DecodeError(OffsetText("incomplete UTF-16 code unit", m_offset));
     }
     return written;
 }
 
-std::size_t InputDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
-                                          std::size_t room)
+std::size_t TextDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                         std::size_t room)
 {
     std::size_t written = 0;
     while (p != end && written < room) {
@@ -134,7 +134,7 @@ std::size_t InputDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigne
                     // The rest of the sequence comes with the next bytes.
                     return written;
                 }
-                throw ToolInputError(OffsetText("incomplete UTF-8 sequence", m_offset));
+                throw DecodeError(OffsetText("incomplete UTF-8 sequence", m_offset));
             }
             const unsigned char byte = p[k];
             const bool fits = k == 1 ? byte >= low && byte <= high : IsContinuation(byte);
@@ -165,7 +165,7 @@ std::size_t InputDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigne
 
 namespace {
 
-WideString DecodeWhole(InputDecoder& decoder, std::string_view bytes)
+WideString DecodeWhole(TextDecoder& decoder, std::string_view bytes)
 {
     // Never more units than bytes.
     WideString text(bytes.size(), WideChar(0));
@@ -177,19 +177,59 @@ WideString DecodeWhole(InputDecoder& decoder, std::string_view bytes)
 
 } // namespace
 
-WideString DecodeUtf8(std::string_view bytes, std::size_t baseOffset)
+WideString Decode(std::string_view bytes, std::size_t baseOffset)
 {
-    InputDecoder decoder(InputDecoder::Form::Utf8, baseOffset);
+    TextDecoder decoder(TextDecoder::Form::Utf8, baseOffset);
     return DecodeWhole(decoder, bytes);
 }
 
-WideString DecodeInputBytes(std::string_view bytes)
+WideString DecodeTextFile(std::string_view bytes)
 {
-    InputDecoder decoder;
+    TextDecoder decoder;
     return DecodeWhole(decoder, bytes);
 }
 
-std::string EncodeUtf8(const WideString& text)
+CodeUnitEncoder::CodeUnitEncoder()
+    : m_locale(std::locale(), new boost::filesystem::detail::utf8_codecvt_facet),
+      m_facet(std::use_facet<std::codecvt<wchar_t, char, std::mbstate_t>>(m_locale))
+{
+}
+
+bool CodeUnitEncoder::Append(const WideChar* text, std::size_t length, std::string& bytes)
+{
+    while (length > 0) {
+        // ASCII maps to itself; the facet's output for it is the same byte.
+        std::size_t ascii = 0;
+        while (ascii < length && static_cast<std::uint16_t>(text[ascii]) < 0x80) {
+            ++ascii;
+        }
+        bytes.append(text, text + ascii);
+        text += ascii;
+        length -= ascii;
+        std::size_t other = 0;
+        while (other < length && other < WideBlock && static_cast<std::uint16_t>(text[other]) >= 0x80) {
+            m_wide[other] = static_cast<wchar_t>(static_cast<std::uint16_t>(text[other]));
+            ++other;
+        }
+        if (other == 0) {
+            continue;
+        }
+        char out[WideBlock * 3];
+        std::mbstate_t state{};
+        const wchar_t* fromNext = nullptr;
+        char* toNext = nullptr;
+        const auto result = m_facet.out(state, m_wide, m_wide + other, fromNext, out, out + sizeof out, toNext);
+        if (result != std::codecvt_base::ok || fromNext != m_wide + other) {
+            return false;
+        }
+        bytes.append(out, toNext);
+        text += other;
+        length -= other;
+    }
+    return true;
+}
+
+std::string EncodeCodePoints(WideStringView text)
 {
     std::string bytes;
     bytes.reserve(text.size());
@@ -218,4 +258,4 @@ std::string EncodeUtf8(const WideString& text)
     return bytes;
 }
 
-} // namespace TandrelTool
+} // namespace Tessaly::CorvaneUtils::Utf8

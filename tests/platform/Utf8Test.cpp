@@ -1,5 +1,4 @@
-#include "TextDecoding.h"
-#include "ToolError.h"
+#include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +7,7 @@
 #include <string>
 #include <utility>
 
-using TandrelTool::DecodeInputBytes;
-using TandrelTool::EncodeUtf8;
-using TandrelTool::ToolInputError;
+using namespace Tessaly::CorvaneUtils::Utf8;
 
 namespace {
 
@@ -54,19 +51,19 @@ const DecodingCase Cases[] = {
      u"", "invalid UTF-8 at byte offset 4"},
 };
 
-TEST(TextDecodingTest, DecodesOrNamesTheOffendingByte)
+TEST(Utf8, TextFileDecodesOrNamesTheOffendingByte)
 {
     for (const DecodingCase& c : Cases) {
         SCOPED_TRACE(c.Name);
         if (c.Error) {
             try {
-                DecodeInputBytes(c.Bytes);
+                DecodeTextFile(c.Bytes);
                 ADD_FAILURE() << "decoded";
-            } catch (const ToolInputError& error) {
+            } catch (const DecodeError& error) {
                 EXPECT_EQ(*c.Error, error.what());
             }
         } else {
-            EXPECT_EQ(c.Units, DecodeInputBytes(c.Bytes));
+            EXPECT_EQ(c.Units, DecodeTextFile(c.Bytes));
         }
     }
 }
@@ -75,7 +72,7 @@ TEST(TextDecodingTest, DecodesOrNamesTheOffendingByte)
 // call, as the tool's stream reader feeds it from the file.
 WideString DecodeInPieces(const std::string& bytes, std::size_t piece, std::size_t room)
 {
-    TandrelTool::InputDecoder decoder;
+    TextDecoder decoder;
     WideString text;
     std::string pending;
     std::size_t next = 0;
@@ -100,7 +97,7 @@ WideString DecodeInPieces(const std::string& bytes, std::size_t piece, std::size
     }
 }
 
-TEST(TextDecodingTest, DecodingInBlocksGivesTheSameUnitsAndErrors)
+TEST(Utf8, TextFileDecodedInBlocksGivesTheSameUnitsAndErrors)
 {
     for (const DecodingCase& c : Cases) {
         for (const auto& [piece, room] : {std::pair<std::size_t, std::size_t>{1, 1}, {2, 3}, {3, 1}, {64, 2}}) {
@@ -110,7 +107,7 @@ TEST(TextDecodingTest, DecodingInBlocksGivesTheSameUnitsAndErrors)
                 try {
                     DecodeInPieces(c.Bytes, piece, room);
                     ADD_FAILURE() << "decoded";
-                } catch (const ToolInputError& error) {
+                } catch (const DecodeError& error) {
                     EXPECT_EQ(*c.Error, error.what());
                 }
             } else {
@@ -120,12 +117,52 @@ TEST(TextDecodingTest, DecodingInBlocksGivesTheSameUnitsAndErrors)
     }
 }
 
-TEST(TextDecodingTest, EncodingReadsBackUnitForUnit)
+TEST(Utf8, CodePointsJoinAPairAndKeepAnUnpairedSurrogate)
 {
     const WideString text{u'a', 0x00E9, 0xD83D, 0xDE00, 0xDC00, u'z', 0xD800};
-    const std::string bytes = EncodeUtf8(text);
+    const std::string bytes = EncodeCodePoints(text);
     EXPECT_EQ("a\xC3\xA9\xF0\x9F\x98\x80\xED\xB0\x80z\xED\xA0\x80", bytes);
-    EXPECT_EQ(text, DecodeInputBytes(bytes));
+    EXPECT_EQ(text, Decode(bytes));
+}
+
+TEST(Utf8, CodeUnitsAreEncodedEachOnItsOwn)
+{
+    const struct {
+        WideString units;
+        std::string bytes;
+    } cases[] = {
+        {u"a<\n", "a<\n"},
+        {WideString(1, 0), std::string(1, '\0')},
+        {u"\u00E9\u07FF", "\xC3\xA9\xDF\xBF"},
+        {u"\u20AC\uFFFF", "\xE2\x82\xAC\xEF\xBF\xBF"},
+        {WideString{0xD83D, 0xDE00}, "\xED\xA0\xBD\xED\xB8\x80"}, // a pair stays two units
+        {WideString{u'x', 0xDC00}, "x\xED\xB0\x80"},
+    };
+    CodeUnitEncoder encoder;
+    for (const auto& c : cases) {
+        std::string bytes = "kept:";
+        ASSERT_TRUE(encoder.Append(c.units.data(), c.units.size(), bytes));
+        EXPECT_EQ(bytes, "kept:" + c.bytes) << "appends to what is there";
+        EXPECT_EQ(Decode(c.bytes), c.units);
+    }
+}
+
+TEST(Utf8, CodeUnitEncoderGivesTheSameBytesAcrossItsBlocks)
+{
+    // Runs of non-ASCII units longer than the encoder's block, between ASCII.
+    WideString text;
+    for (unsigned i = 0; i < 3000; ++i) {
+        text.push_back(static_cast<WideChar>(i % 700 < 600 ? 0x80 + (i * 37) % 0xFF00 : u'a' + i % 26));
+    }
+    CodeUnitEncoder encoder;
+    std::string unitByUnit;
+    for (const WideChar unit : text) {
+        ASSERT_TRUE(encoder.Append(&unit, 1, unitByUnit));
+    }
+    std::string whole;
+    ASSERT_TRUE(encoder.Append(text.data(), text.size(), whole));
+    EXPECT_EQ(whole, unitByUnit);
+    EXPECT_EQ(Decode(whole), text);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/WideString.h"
+#include <tandrelxml/platform/Export.h>
+#include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +11,7 @@
 // to InlineCapacity code units live inside the object, so the usual element
 // name costs no heap block. Order is ordinal by code unit, the same on every
 // platform, which makes the writer's element order predictable.
-class CKivoString {
+class TANDREL_API CKivoString {
 public:
     static constexpr std::uint32_t InlineCapacity = 27;
 

@@ -1,0 +1,46 @@
+#pragma once
+
+// The steps of the goal-values entry, for its own source and its tests.
+
+#include <tandrelxml/platform/WideString.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+namespace Tessaly::CorvaneUtils::GoalValues {
+
+// Goal parameter code -> GUID texts of the goals with that code, in the
+// order of the "GoalInfo" list. A code is present only with a text.
+using GoalGuidsByParameter = std::map<std::int32_t, std::vector<WideString>>;
+
+// Excel parameter type code -> value of the first usable node of that type.
+using ExcelParameterValues = std::map<std::int32_t, double>;
+
+// The list `listName` inside the first `inner` node of the first `outer` node
+// of `root`; false when any level is missing.
+bool GetNestedChildren(const CKivoProjectSettings& root, const WideChar* outer, const WideChar* inner,
+                       const WideChar* listName, std::vector<CKivoProjectSettings>& children);
+
+// The goals under "ConvergenceOptions" / "GoalsInfo" / "GoalInfo", grouped by
+// "Parameter"; none when a level is missing. A node without a convertible
+// "Parameter" or without "GUID" is left out; GUID texts are kept as written.
+GoalGuidsByParameter GetGoalGuidsByParameter(const CKivoProjectSettings& root);
+
+// The usable "ExcelParameter" nodes (type and value both convert), the first
+// of each type winning.
+ExcelParameterValues GetExcelParameterValues(const std::vector<CKivoProjectSettings>& nodes);
+
+// Every GUID text once, with the value of the lowest code it appears under:
+// the value of the first of the code's preferred Excel parameter types that
+// is present, whatever that value is; 0.0 when none is, or the code has no
+// preferred types.
+std::map<WideString, double> AssignInitialValues(const GoalGuidsByParameter& goals,
+                                                 const ExcelParameterValues& excelValues);
+
+// Empty unless the document has "AmbientParameter" / "ExcelParameterCollection"
+// / "ExcelParameter"; with them, every goal.
+std::map<WideString, double> CollectAmbientValues(const CKivoProjectSettings& root, const GoalGuidsByParameter& goals);
+
+} // namespace Tessaly::CorvaneUtils::GoalValues

@@ -1,0 +1,92 @@
+#pragma once
+
+#include <tandrelxml/platform/WideString.h>
+
+#include <cstddef>
+#include <cwchar>
+#include <locale>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// UTF-8 of UTF-16 code units, in the two forms the system needs, and back:
+// - code unit by code unit, as a configuration file holds its text: every
+//   surrogate, paired or not, becomes three bytes (D83D DE00 -> ED A0 BD
+//   ED B8 80);
+// - code point by code point, for messages and JSON: a surrogate pair becomes
+//   its one four-byte sequence, only an unpaired surrogate three bytes.
+// Decode reads either form back unit for unit.
+namespace Tessaly::CorvaneUtils::Utf8 {
+
+// The code-unit form, through Boost's facet; one encoder serves a whole file.
+class CodeUnitEncoder {
+public:
+    CodeUnitEncoder();
+    CodeUnitEncoder(const CodeUnitEncoder&) = delete;
+    CodeUnitEncoder& operator=(const CodeUnitEncoder&) = delete;
+
+    // Appends the encoding of [text, text + length) to bytes; false if the
+    // facet refuses a unit (it never does for 16-bit values).
+    bool Append(const WideChar* text, std::size_t length, std::string& bytes);
+
+private:
+    static constexpr std::size_t WideBlock = 256;
+
+    std::locale m_locale;
+    const std::codecvt<wchar_t, char, std::mbstate_t>& m_facet;
+    wchar_t m_wide[WideBlock];
+};
+
+// The code-point form.
+std::string EncodeCodePoints(WideStringView text);
+
+// Bytes that do not decode; the message names the byte offset.
+class DecodeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Strict UTF-8, except that a three-byte sequence encoding a single
+// surrogate code unit gives that unit, so the code-unit form reads back too.
+// Offsets in errors count from the start of `bytes` plus `baseOffset`.
+WideString Decode(std::string_view bytes, std::size_t baseOffset = 0);
+
+// The text of a text file: UTF-16 LE or BE after their byte-order mark,
+// otherwise UTF-8 (a byte-order mark dropped). Throws DecodeError with the
+// byte offset of the first byte that does not decode.
+WideString DecodeTextFile(std::string_view bytes);
+
+// The decoding of Decode and DecodeTextFile, a block at a time: the bytes go
+// in as they are read, the code units come out into the caller's room, so
+// that neither the whole input nor its whole text need be held. Errors throw
+// DecodeError with the byte offset in the whole input.
+class TextDecoder {
+public:
+    enum class Form { Unknown, Utf8, Utf16Le, Utf16Be };
+
+    // Unknown: the form is told by a byte-order mark at the start.
+    explicit TextDecoder(Form form = Form::Unknown, std::size_t baseOffset = 0) noexcept
+        : m_form(form), m_offset(baseOffset)
+    {
+    }
+
+    // Decodes the next bytes of the input into [out, out + room); returns
+    // the units written and sets `used` to the bytes consumed. Bytes of a
+    // sequence that `bytes` cuts off stay unused, unless `last` says no
+    // more bytes follow (then they are an error). Less than a full room
+    // comes back only when the bytes ran out.
+    std::size_t Decode(std::string_view bytes, bool last, WideChar* out, std::size_t room, std::size_t& used);
+
+private:
+    std::size_t DecodeUtf8Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                std::size_t room);
+    std::size_t DecodeUtf16Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                 std::size_t room);
+
+    Form m_form;
+    std::size_t m_offset;
+    WideChar m_pending = 0;
+    bool m_hasPending = false;
+};
+
+} // namespace Tessaly::CorvaneUtils::Utf8

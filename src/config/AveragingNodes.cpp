@@ -27,19 +27,6 @@ const CKivoProjectSettings::NodeList* FindChildList(const CKivoProjectSettings& 
     return it == node.Children().end() ? nullptr : &it->second;
 }
 
-// The node's "GUID" text up to its first NUL, as a CKivoString holds it, or
-// the empty text; written into `guid` so a loop reuses its room.
-void AssignGuid(const CKivoProjectSettings& node, WideString& guid)
-{
-    const auto value = node.Values().find(CKivoString(GuidName));
-    if (value == node.Values().end()) {
-        guid.clear();
-    } else {
-        const WideStringView text = value->second.View();
-        guid.assign(text.data(), std::min(text.find(WideChar(0)), text.size()));
-    }
-}
-
 bool HasWordWithNul(const CKivoProjectSettings& node, const WideChar* name)
 {
     const auto array = node.Arrays().find(name);
@@ -67,45 +54,87 @@ WideString DecimalText(unsigned short value)
     return WideString(digits + at, digits + sizeof digits / sizeof digits[0]);
 }
 
-// Which node-map entries have coupled a boundary condition: a flat set of
-// entry addresses, so marking one allocates nothing.
-class UsedEntries {
+// The node map as a flat table of its keys' hashes: matching a boundary
+// condition costs one probe, and a look at the key only when the hashes
+// agree, where the map itself would chase a bucket, a node and the key's
+// heap block; marking an entry as taken allocates nothing.
+class NodeMapIndex {
 public:
-    explicit UsedEntries(std::size_t entries)
+    explicit NodeMapIndex(const NativeNodeMap& nodeMap)
     {
         std::size_t size = 16;
-        while (size < entries * 2) {
+        while (size < nodeMap.size() * 2) {
             size *= 2;
         }
-        m_slots.assign(size, nullptr);
+        m_slots.resize(size);
+        for (const NativeNodeMap::value_type& entry : nodeMap) {
+            const std::uint64_t hash = Hash(entry.first);
+            Slot* slot = &m_slots[SlotOf(hash)];
+            while (slot->entry != nullptr) {
+                slot = Next(slot);
+            }
+            *slot = Slot{hash, &entry, false};
+        }
     }
 
-    // True the first time an entry is marked.
-    bool Mark(const void* entry)
+    // The entry whose key is `guid`, if no boundary condition took it yet;
+    // it is taken from now on.
+    const NativeNodeMap::value_type* Take(WideStringView guid)
     {
-        const std::size_t mask = m_slots.size() - 1;
-        std::size_t slot = (reinterpret_cast<std::uintptr_t>(entry) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
-        while (m_slots[slot] != nullptr) {
-            if (m_slots[slot] == entry) {
-                return false;
+        const std::uint64_t hash = Hash(guid);
+        for (Slot* slot = &m_slots[SlotOf(hash)]; slot->entry != nullptr; slot = Next(slot)) {
+            if (slot->hash == hash && WideStringView(slot->entry->first) == guid) {
+                if (slot->taken) {
+                    return nullptr;
+                }
+                slot->taken = true;
+                return slot->entry;
             }
-            slot = (slot + 1) & mask;
         }
-        m_slots[slot] = entry;
-        return true;
+        return nullptr;
     }
 
 private:
-    std::vector<const void*> m_slots;
+    struct Slot {
+        std::uint64_t hash = 0;
+        const NativeNodeMap::value_type* entry = nullptr;
+        bool taken = false;
+    };
+
+    static std::uint64_t Hash(WideStringView text) noexcept
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const WideChar unit : text) {
+            hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;
+        }
+        return hash ^ (hash >> 29);
+    }
+    std::size_t SlotOf(std::uint64_t hash) const noexcept
+    {
+        return static_cast<std::size_t>(hash * 0x9E3779B97F4A7C15ull >> 32) & (m_slots.size() - 1);
+    }
+    Slot* Next(Slot* slot) noexcept { return slot + 1 == m_slots.data() + m_slots.size() ? m_slots.data() : slot + 1; }
+
+    std::vector<Slot> m_slots;
 };
+
+// The node's "GUID" text up to its first NUL, as a CKivoString holds it, or
+// the empty text, as a view into the tree.
+WideStringView GuidView(const CKivoProjectSettings& node)
+{
+    const auto value = node.Values().find(GuidName);
+    if (value == node.Values().end()) {
+        return WideStringView();
+    }
+    const WideStringView text = value->second.View();
+    return text.substr(0, std::min(text.find(WideChar(0)), text.size()));
+}
 
 } // namespace
 
 WideString GetGuid(const CKivoProjectSettings& node)
 {
-    WideString guid;
-    AssignGuid(node, guid);
-    return guid;
+    return WideString(GuidView(node));
 }
 
 CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short nodeId)
@@ -152,42 +181,35 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
     std::vector<int> nodeIds(bcs->size(), NotCoupled);
     std::size_t coupled = 0;
     {
-        WideString guid;
-        UsedEntries used(nodeMap.size());
+        NodeMapIndex index(nodeMap);
         for (std::size_t i = 0; i < bcs->size(); ++i) {
-            AssignGuid((*bcs)[i], guid);
-            const auto entry = nodeMap.find(guid);
-            if (entry != nodeMap.end() && used.Mark(&*entry)) {
+            if (const auto* entry = index.Take(GuidView((*bcs)[i]))) {
                 nodeIds[i] = entry->second;
                 ++coupled;
             }
         }
     }
 
-    // The boundary conditions now move, none is copied, and the coupled ones
-    // leave the list in one pass. Every node made here lives in the tree's
-    // memory, so storing it back costs no copy either.
+    // The coupled boundary conditions leave the list in one pass, the others
+    // close up in place; nothing is copied, and every node made here lives in
+    // the tree's memory, so storing it back costs no copy either.
     CKivoProjectSettings feature = CKivoProjectSettings::InMemoryOf(settings);
     settings.TakeChild(FeaturesBCName, feature);
-    NodeList all;
-    feature.TakeChildren(BCName, all);
     NodeList averagingNodes;
     averagingNodes.reserve(coupled);
-    NodeList remaining;
-    remaining.reserve(all.size() - coupled);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (nodeIds[i] == NotCoupled) {
-            remaining.push_back(std::move(all[i]));
-        } else {
-            averagingNodes.push_back(MakeAveragingNode(std::move(all[i]), static_cast<unsigned short>(nodeIds[i])));
+    std::size_t position = 0;
+    feature.TakeChildrenIf(BCName, [&](CKivoProjectSettings& bc) {
+        const int nodeId = nodeIds[position++];
+        if (nodeId == NotCoupled) {
+            return false;
         }
-    }
-    all.clear();
+        averagingNodes.push_back(MakeAveragingNode(std::move(bc), static_cast<unsigned short>(nodeId)));
+        return true;
+    });
 
     CKivoProjectSettings container = CKivoProjectSettings::InMemoryOf(settings);
     container.SetChildren(AveragingNodeName, std::move(averagingNodes));
     settings.SetChild(AveragingNodesName, std::move(container));
-    feature.SetChildren(BCName, std::move(remaining));
     settings.SetChild(FeaturesBCName, std::move(feature));
     return ProjectStatus::Written;
 }

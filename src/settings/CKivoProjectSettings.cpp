@@ -634,6 +634,45 @@ bool CKivoProjectSettings::TakeChildren(const WideChar* name, std::vector<CKivoP
     return true;
 }
 
+bool CKivoProjectSettings::TakeChildrenIf(const WideChar* name,
+                                          const std::function<bool(CKivoProjectSettings& child)>& take)
+{
+    auto* entry = SettingsStorage::Find(m_children, WideStringView(name));
+    if (entry == m_children.end()) {
+        return false;
+    }
+    Node* nodes = SettingsStorage::Nodes(entry->second);
+    const std::size_t size = entry->second.size();
+    std::size_t kept = 0;
+    std::size_t next = 0;
+    // Closes the list up to what was decided, also when `take` throws: the
+    // children not yet looked at stay.
+    const auto closeUp = [&](std::size_t decidedUpTo) noexcept {
+        for (std::size_t i = decidedUpTo; i < size; ++i, ++kept) {
+            if (kept != i) {
+                SettingsStorage::TakeMaps(nodes[kept], nodes[i]);
+            }
+        }
+        SettingsStorage::Truncate(entry->second, kept);
+    };
+    try {
+        for (; next < size; ++next) {
+            if (take(nodes[next])) {
+                continue;
+            }
+            if (kept != next) {
+                SettingsStorage::TakeMaps(nodes[kept], nodes[next]);
+            }
+            ++kept;
+        }
+    } catch (...) {
+        closeUp(next);
+        throw;
+    }
+    SettingsStorage::Truncate(entry->second, kept);
+    return true;
+}
+
 // --- comparison ------------------------------------------------------------------
 
 bool operator==(const CKivoProjectSettings::WordList& a, const CKivoProjectSettings::WordList& b) noexcept

@@ -7,6 +7,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -313,6 +314,12 @@ public:
     // nodes taken share this tree's memory.
     bool TakeChild(const WideChar* name, CKivoProjectSettings& child);
     bool TakeChildren(const WideChar* name, std::vector<CKivoProjectSettings>& children);
+    // Removes from the list of `name` every child for which `take` returns
+    // true, called on each child in order; the others close up in place and
+    // keep their order. `take` may move a child's content out (into a node
+    // in this tree's memory, so nothing is copied) before it goes. False
+    // when there is no such list.
+    bool TakeChildrenIf(const WideChar* name, const std::function<bool(CKivoProjectSettings& child)>& take);
 
     // Read-only views, for the writer, tests and measurements.
     const ValuesMap& Values() const noexcept { return m_values; }

@@ -54,7 +54,9 @@ public:
     {
         const std::uint32_t size = CheckedLength(length);
         if (size <= text.m_capacity && text.m_data != nullptr) {
-            std::memmove(text.m_data, units, size * sizeof(WideChar));
+            if (size != 0) {
+                std::memmove(text.m_data, units, size * sizeof(WideChar));
+            }
             text.m_length = size;
             return;
         }
@@ -96,7 +98,11 @@ public:
         if (wanted <= map.m_capacity) {
             return;
         }
-        const std::size_t grown = map.m_capacity < 4 ? 4 : static_cast<std::size_t>(map.m_capacity) * 2;
+        // A map's first entry gets room for itself alone: many nodes made by
+        // hand hold one value.
+        const std::size_t grown = map.m_capacity == 0  ? 1
+                                  : map.m_capacity < 4 ? 4
+                                                       : static_cast<std::size_t>(map.m_capacity) * 2;
         const std::uint32_t capacity = CheckedLength(wanted > grown ? wanted : grown);
         auto* data = static_cast<Entry<V>*>(arena.Allocate(sizeof(Entry<V>) * capacity));
         if (map.m_size != 0) {
@@ -273,6 +279,13 @@ public:
             ::new (static_cast<void*>(list.m_data + i)) Node(Node::InTree{}, &arena);
         }
         list.m_size = static_cast<std::uint32_t>(size);
+    }
+
+    static void Truncate(NodeList& list, std::size_t size) noexcept
+    {
+        if (size < list.m_size) {
+            list.m_size = static_cast<std::uint32_t>(size);
+        }
     }
 
     static void Empty(NodeList& list) noexcept

@@ -175,37 +175,29 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
 
     // A map key couples the first boundary condition with its GUID text; the
     // averaging nodes follow the boundary conditions' document order, so the
-    // output does not depend on the hash map's order. One lookup per
-    // boundary condition keeps this linear.
-    constexpr int NotCoupled = -1;
-    std::vector<int> nodeIds(bcs->size(), NotCoupled);
-    std::size_t coupled = 0;
-    {
-        NodeMapIndex index(nodeMap);
-        for (std::size_t i = 0; i < bcs->size(); ++i) {
-            if (const auto* entry = index.Take(GuidView((*bcs)[i]))) {
-                nodeIds[i] = entry->second;
-                ++coupled;
-            }
-        }
-    }
-
-    // The coupled boundary conditions leave the list in one pass, the others
-    // close up in place; nothing is copied, and every node made here lives in
-    // the tree's memory, so storing it back costs no copy either.
+    // output does not depend on the hash map's order. One pass, one lookup per
+    // boundary condition: the coupled ones leave the list, the others close
+    // up in place. Nothing is copied, and every node made here lives in the
+    // tree's memory, so storing it back costs no copy either.
+    NodeMapIndex index(nodeMap);
     CKivoProjectSettings feature = CKivoProjectSettings::InMemoryOf(settings);
     settings.TakeChild(FeaturesBCName, feature);
     NodeList averagingNodes;
-    averagingNodes.reserve(coupled);
-    std::size_t position = 0;
-    feature.TakeChildrenIf(BCName, [&](CKivoProjectSettings& bc) {
-        const int nodeId = nodeIds[position++];
-        if (nodeId == NotCoupled) {
-            return false;
-        }
-        averagingNodes.push_back(MakeAveragingNode(std::move(bc), static_cast<unsigned short>(nodeId)));
-        return true;
-    });
+    try {
+        averagingNodes.reserve(std::min(nodeMap.size(), bcs->size()));
+        feature.TakeChildrenIf(BCName, [&](CKivoProjectSettings& bc) {
+            const auto* entry = index.Take(GuidView(bc));
+            if (entry == nullptr) {
+                return false;
+            }
+            averagingNodes.push_back(MakeAveragingNode(std::move(bc), entry->second));
+            return true;
+        });
+    } catch (...) {
+        // The boundary conditions not yet taken go back where they were.
+        settings.SetChild(FeaturesBCName, std::move(feature));
+        throw;
+    }
 
     CKivoProjectSettings container = CKivoProjectSettings::InMemoryOf(settings);
     container.SetChildren(AveragingNodeName, std::move(averagingNodes));

@@ -496,8 +496,8 @@ TEST_F(CKivoProjectSettingsLocale, UnderACommaLocaleNumbersKeepTheDecimalPoint)
 
 namespace {
 
-const WideString kNested = u"<a value=\"1\"/>\n<L size=\"2\"> p q </L>\n"
-                           u"<N index=\"0\">\n<b value=\"2\"/>\n<M index=\"0\">\n<c value=\"3\"/>\n</M>\n</N>\n";
+const WideString Nested = u"<a value=\"1\"/>\n<L size=\"2\"> p q </L>\n"
+                          u"<N index=\"0\">\n<b value=\"2\"/>\n<M index=\"0\">\n<c value=\"3\"/>\n</M>\n</N>\n";
 
 } // namespace
 
@@ -509,7 +509,7 @@ TEST(CKivoProjectSettingsMemory, NodesThatLeaveATreeOutliveItsRoot)
     std::vector<CKivoProjectSettings> takenList;
     CKivoProjectSettings moved;
     {
-        auto root = std::make_unique<CKivoProjectSettings>(ReadBody(kNested));
+        auto root = std::make_unique<CKivoProjectSettings>(ReadBody(Nested));
         ASSERT_TRUE(root->GetChild(u"N", child));
         ASSERT_TRUE(root->GetChildren(u"N", children));
         const CKivoProjectSettings copy(*root);
@@ -537,7 +537,7 @@ TEST(CKivoProjectSettingsMemory, ANodeStoredIntoAnotherTreeIsItsOwnThere)
 {
     CKivoProjectSettings target = ReadBody(u"<t value=\"0\"/>\n");
     {
-        auto source = std::make_unique<CKivoProjectSettings>(ReadBody(kNested));
+        auto source = std::make_unique<CKivoProjectSettings>(ReadBody(Nested));
         CKivoProjectSettings part;
         ASSERT_TRUE(source->GetChild(u"N", part));
         target.SetChild(u"Copied", *source);
@@ -564,7 +564,7 @@ TEST(CKivoProjectSettingsMemory, ANodeStoredIntoAnotherTreeIsItsOwnThere)
 
 TEST(CKivoProjectSettingsMemory, AssignmentsFromItselfOrItsOwnSubtreeKeepTheContent)
 {
-    CKivoProjectSettings tree = ReadBody(kNested);
+    CKivoProjectSettings tree = ReadBody(Nested);
     CKivoProjectSettings& alias = tree;
     tree = alias;
     tree = std::move(alias);
@@ -581,7 +581,7 @@ TEST(CKivoProjectSettingsMemory, AssignmentsFromItselfOrItsOwnSubtreeKeepTheCont
 
 TEST(CKivoProjectSettingsMemory, ClearAndReleaseGiveTheMemoryBack)
 {
-    CKivoProjectSettings tree = ReadBody(kNested);
+    CKivoProjectSettings tree = ReadBody(Nested);
     EXPECT_GT(tree.MemoryBytes(), 0u);
     CKivoProjectSettings sharing;
     ASSERT_TRUE(tree.TakeChild(u"N", sharing));
@@ -611,4 +611,34 @@ TEST(CKivoProjectSettingsMemory, NamesOutOfOrderAreSortedWithTheLastValueWinning
     std::vector<WideString> words;
     EXPECT_TRUE(tree.GetArray(u"Y", words));
     EXPECT_EQ(words, (std::vector<WideString>{u"y", u"w"}));
+}
+
+TEST(CKivoProjectSettingsMemory, TakeChildrenIfClosesUpTheOthersInOrder)
+{
+    CKivoProjectSettings tree = ReadBody(ThreeChildren + u"<N index=\"3\">\n<v value=\"3\"/>\n</N>\n");
+    CKivoProjectSettings kept = CKivoProjectSettings::InMemoryOf(tree);
+    std::vector<std::string> seen;
+    EXPECT_TRUE(tree.TakeChildrenIf(u"N", [&](CKivoProjectSettings& child) {
+        seen.push_back(Describe(child));
+        if (seen.size() % 2 == 0) {
+            return false;
+        }
+        kept.SetChild(u"K", std::move(child));
+        return true;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{R"({v="0"})", R"({v="1"})", R"({v="2"})", R"({v="3"})"}));
+    EXPECT_EQ(Describe(tree), R"({N:[{v="1"} {v="3"}]})");
+    EXPECT_EQ(Describe(kept), R"({K:[{v="2"}]})");
+    EXPECT_FALSE(tree.TakeChildrenIf(u"M", [](CKivoProjectSettings&) { return true; }));
+
+    // A take that throws leaves every child it did not take.
+    EXPECT_THROW(tree.TakeChildrenIf(u"N",
+                                     [](CKivoProjectSettings& child) -> bool {
+                                         if (child.Values().find(u"v")->second == u"3") {
+                                             throw std::runtime_error("stop");
+                                         }
+                                         return true;
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(Describe(tree), R"({N:[{v="3"}]})");
 }

@@ -18,7 +18,7 @@ constexpr const WideChar* ExcludedFacesKeysName = u"Excluded_Faces_Keys";
 constexpr const WideChar* FacesKeysName = u"Faces_Keys";
 constexpr const WideChar* BodiesIdsName = u"BodiesIDs";
 
-using NodeList = std::vector<CKivoProjectSettings>;
+using NodeVector = std::vector<CKivoProjectSettings>;
 
 // The list of the given name, or null when the node has none.
 const CKivoProjectSettings::NodeList* FindChildList(const CKivoProjectSettings& node, const WideChar* name)
@@ -27,6 +27,7 @@ const CKivoProjectSettings::NodeList* FindChildList(const CKivoProjectSettings& 
     return it == node.Children().end() ? nullptr : &it->second;
 }
 
+// Whether a word of the array holds a NUL, which a CKivoString would cut.
 bool HasWordWithNul(const CKivoProjectSettings& node, const WideChar* name)
 {
     const auto array = node.Arrays().find(name);
@@ -182,7 +183,7 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
     NodeMapIndex index(nodeMap);
     CKivoProjectSettings feature = CKivoProjectSettings::InMemoryOf(settings);
     settings.TakeChild(FeaturesBCName, feature);
-    NodeList averagingNodes;
+    NodeVector averagingNodes;
     try {
         averagingNodes.reserve(std::min(nodeMap.size(), bcs->size()));
         feature.TakeChildrenIf(BCName, [&](CKivoProjectSettings& bc) {

@@ -67,14 +67,17 @@ public:
         while (size < nodeMap.size() * 2) {
             size *= 2;
         }
-        m_slots.resize(size);
+        // Small slots, so that the table of a large map stays in the cache.
+        m_slots.assign(size, Slot{});
+        m_entries.reserve(nodeMap.size());
         for (const NativeNodeMap::value_type& entry : nodeMap) {
             const std::uint64_t hash = Hash(entry.first);
-            Slot* slot = &m_slots[SlotOf(hash)];
-            while (slot->entry != nullptr) {
+            std::size_t slot = SlotOf(hash);
+            while (m_slots[slot].entry != Empty) {
                 slot = Next(slot);
             }
-            *slot = Slot{hash, &entry, false};
+            m_slots[slot] = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(m_entries.size())};
+            m_entries.push_back(&entry);
         }
     }
 
@@ -83,23 +86,31 @@ public:
     const NativeNodeMap::value_type* Take(WideStringView guid)
     {
         const std::uint64_t hash = Hash(guid);
-        for (Slot* slot = &m_slots[SlotOf(hash)]; slot->entry != nullptr; slot = Next(slot)) {
-            if (slot->hash == hash && WideStringView(slot->entry->first) == guid) {
-                if (slot->taken) {
-                    return nullptr;
-                }
-                slot->taken = true;
-                return slot->entry;
+        for (std::size_t slot = SlotOf(hash); m_slots[slot].entry != Empty; slot = Next(slot)) {
+            Slot& candidate = m_slots[slot];
+            if (candidate.hash != static_cast<std::uint32_t>(hash)) {
+                continue;
             }
+            const NativeNodeMap::value_type* entry = m_entries[candidate.entry & ~Taken];
+            if (WideStringView(entry->first) != guid) {
+                continue;
+            }
+            if ((candidate.entry & Taken) != 0) {
+                return nullptr;
+            }
+            candidate.entry |= Taken;
+            return entry;
         }
         return nullptr;
     }
 
 private:
+    static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
+    static constexpr std::uint32_t Taken = 0x80000000u;
+
     struct Slot {
-        std::uint64_t hash = 0;
-        const NativeNodeMap::value_type* entry = nullptr;
-        bool taken = false;
+        std::uint32_t hash = 0;
+        std::uint32_t entry = Empty; // index into m_entries, | Taken once used
     };
 
     static std::uint64_t Hash(WideStringView text) noexcept
@@ -112,11 +123,12 @@ private:
     }
     std::size_t SlotOf(std::uint64_t hash) const noexcept
     {
-        return static_cast<std::size_t>(hash * 0x9E3779B97F4A7C15ull >> 32) & (m_slots.size() - 1);
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
     }
-    Slot* Next(Slot* slot) noexcept { return slot + 1 == m_slots.data() + m_slots.size() ? m_slots.data() : slot + 1; }
+    std::size_t Next(std::size_t slot) const noexcept { return (slot + 1) & (m_slots.size() - 1); }
 
     std::vector<Slot> m_slots;
+    std::vector<const NativeNodeMap::value_type*> m_entries;
 };
 
 // The node's "GUID" text up to its first NUL, as a CKivoString holds it, or

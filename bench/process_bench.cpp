@@ -35,9 +35,9 @@ using namespace TandrelBench;
 
 namespace {
 
-constexpr double kTimeBar = 1.5;
-constexpr double kGrowthBar = 1.05;
-constexpr double kMemoryBar = 1.5;
+constexpr double TimeBar = 1.5;
+constexpr double GrowthBar = 1.05;
+constexpr double MemoryBar = 1.5;
 
 struct ProcessFigures {
     double Seconds = 0;
@@ -185,9 +185,8 @@ SizeFigures MeasureSize(std::size_t sizeMb, int runs, const std::string& folder,
                 "memory %5.2fx%s%s\n",
                 sizeMb, Milliseconds(figures.Tool.Seconds), figures.Tool.PeakMb, Milliseconds(figures.Peer.Seconds),
                 figures.Peer.PeakMb, figures.TimeRatio, judged ? " (bar <= 1.5x: " : "",
-                judged ? (Verdict(figures.TimeRatio, kTimeBar) + ")").c_str() : "", figures.MemoryRatio,
-                judged ? " (bar <= 1.5x: " : "",
-                judged ? (Verdict(figures.MemoryRatio, kMemoryBar) + ")").c_str() : "");
+                judged ? (Verdict(figures.TimeRatio, TimeBar) + ")").c_str() : "", figures.MemoryRatio,
+                judged ? " (bar <= 1.5x: " : "", judged ? (Verdict(figures.MemoryRatio, MemoryBar) + ")").c_str() : "");
     std::fflush(stdout);
     return figures;
 }
@@ -243,7 +242,7 @@ int main(int argc, char** argv)
         if (const SizeFigures* ten = find(10), *forty = find(40); ten != nullptr && forty != nullptr) {
             const double growth = forty->TimeRatio / ten->TimeRatio;
             std::printf("   growth: time ratio at 40 MB over that at 10 MB %.2f   bar <= 1.05: %s\n", growth,
-                        Verdict(growth, kGrowthBar).c_str());
+                        Verdict(growth, GrowthBar).c_str());
         }
         return 0;
     } catch (const std::exception& error) {

@@ -5,6 +5,7 @@
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -677,41 +678,18 @@ bool CKivoProjectSettings::TakeChildrenIf(const WideChar* name,
 
 bool operator==(const CKivoProjectSettings::WordList& a, const CKivoProjectSettings::WordList& b) noexcept
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 bool operator==(const CKivoProjectSettings::WordList& a, const std::vector<WideString>& b) noexcept
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const Node::Text& word, const WideString& other) { return word == other; });
 }
 
 bool operator==(const CKivoProjectSettings::NodeList& a, const CKivoProjectSettings::NodeList& b)
 {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) {
-            return false;
-        }
-    }
-    return true;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
 namespace {

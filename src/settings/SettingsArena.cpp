@@ -7,9 +7,23 @@ namespace {
 
 // Chunks start small, for the many small nodes that live on their own, and
 // grow with the document up to a size that the allocator maps directly.
-constexpr std::size_t kFirstChunk = 512;
-constexpr std::size_t kLargestChunk = std::size_t(1) << 20;
-constexpr std::size_t kHeader = 16;
+constexpr std::size_t FirstChunk = 512;
+constexpr std::size_t LargestChunk = std::size_t(1) << 20;
+constexpr std::size_t Header = 16;
+
+// Links the list [first, last] after the list [head, tail].
+template <class Link> void Splice(Link*& head, Link*& tail, Link* first, Link* last) noexcept
+{
+    if (first == nullptr) {
+        return;
+    }
+    if (tail == nullptr) {
+        head = first;
+    } else {
+        tail->next = first;
+    }
+    tail = last;
+}
 
 } // namespace
 
@@ -26,23 +40,18 @@ char* SettingsArena::NewChunk(std::size_t room)
     if (room > static_cast<std::size_t>(-1) / 2) {
         throw std::bad_alloc();
     }
-    void* memory = ::operator new(kHeader + room);
+    void* memory = ::operator new(Header + room);
     auto* chunk = static_cast<Chunk*>(memory);
     chunk->next = nullptr;
     chunk->size = room;
-    if (m_lastChunk == nullptr) {
-        m_chunks = chunk;
-    } else {
-        m_lastChunk->next = chunk;
-    }
-    m_lastChunk = chunk;
-    return static_cast<char*>(memory) + kHeader;
+    Splice(m_chunks, m_lastChunk, chunk, chunk);
+    return static_cast<char*>(memory) + Header;
 }
 
 void* SettingsArena::AllocateSlow(std::size_t bytes)
 {
     if (m_nextChunkSize == 0) {
-        m_nextChunkSize = kFirstChunk;
+        m_nextChunkSize = FirstChunk;
     }
     // A request of more than half a chunk gets a chunk of its own, so that
     // a large list wastes nothing of the current chunk.
@@ -54,7 +63,7 @@ void* SettingsArena::AllocateSlow(std::size_t bytes)
     char* memory = NewChunk(m_nextChunkSize);
     m_position = memory + bytes;
     m_end = memory + m_nextChunkSize;
-    if (m_nextChunkSize < kLargestChunk) {
+    if (m_nextChunkSize < LargestChunk) {
         m_nextChunkSize *= 2;
     }
     m_bytesInUse += bytes;
@@ -75,12 +84,7 @@ void SettingsArena::Adopt(void* block)
     }
     record->memory = block;
     record->next = nullptr;
-    if (m_lastAdopted == nullptr) {
-        m_adopted = record;
-    } else {
-        m_lastAdopted->next = record;
-    }
-    m_lastAdopted = record;
+    Splice(m_adopted, m_lastAdopted, record, record);
 }
 
 void SettingsArena::Absorb(SettingsArena& other) noexcept
@@ -88,22 +92,8 @@ void SettingsArena::Absorb(SettingsArena& other) noexcept
     if (&other == this) {
         return;
     }
-    if (other.m_chunks != nullptr) {
-        if (m_lastChunk == nullptr) {
-            m_chunks = other.m_chunks;
-        } else {
-            m_lastChunk->next = other.m_chunks;
-        }
-        m_lastChunk = other.m_lastChunk;
-    }
-    if (other.m_adopted != nullptr) {
-        if (m_lastAdopted == nullptr) {
-            m_adopted = other.m_adopted;
-        } else {
-            m_lastAdopted->next = other.m_adopted;
-        }
-        m_lastAdopted = other.m_lastAdopted;
-    }
+    Splice(m_chunks, m_lastChunk, other.m_chunks, other.m_lastChunk);
+    Splice(m_adopted, m_lastAdopted, other.m_adopted, other.m_lastAdopted);
     m_bytesInUse += other.m_bytesInUse;
     other.m_chunks = other.m_lastChunk = nullptr;
     other.m_adopted = other.m_lastAdopted = nullptr;

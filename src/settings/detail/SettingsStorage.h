@@ -176,19 +176,28 @@ public:
         return InsertAt(map, map.m_size, arena);
     }
 
-    template <class V> static void Empty(Map<V>& map) noexcept
+    // Maps, word lists and node lists alike: an array in the arena, its size
+    // and its room.
+    template <class List> static void Empty(List& list) noexcept
     {
-        map.m_data = nullptr;
-        map.m_size = 0;
-        map.m_capacity = 0;
+        list.m_data = nullptr;
+        list.m_size = 0;
+        list.m_capacity = 0;
     }
 
-    template <class V> static void Steal(Map<V>& to, Map<V>& from) noexcept
+    template <class List> static void Steal(List& to, List& from) noexcept
     {
         to.m_data = from.m_data;
         to.m_size = from.m_size;
         to.m_capacity = from.m_capacity;
         Empty(from);
+    }
+
+    template <class List> static void Truncate(List& list, std::size_t size) noexcept
+    {
+        if (size < list.m_size) {
+            list.m_size = static_cast<std::uint32_t>(size);
+        }
     }
 
     // --- word lists -------------------------------------------------------------
@@ -219,27 +228,6 @@ public:
     }
 
     static Text* Words(WordList& list) noexcept { return list.m_data; }
-    static void Truncate(WordList& list, std::size_t size) noexcept
-    {
-        if (size < list.m_size) {
-            list.m_size = static_cast<std::uint32_t>(size);
-        }
-    }
-
-    static void Empty(WordList& list) noexcept
-    {
-        list.m_data = nullptr;
-        list.m_size = 0;
-        list.m_capacity = 0;
-    }
-
-    static void Steal(WordList& to, WordList& from) noexcept
-    {
-        to.m_data = from.m_data;
-        to.m_size = from.m_size;
-        to.m_capacity = from.m_capacity;
-        Empty(from);
-    }
 
     // The list holds copies of the given texts.
     template <class Iterator>
@@ -279,28 +267,6 @@ public:
             ::new (static_cast<void*>(list.m_data + i)) Node(Node::InTree{}, &arena);
         }
         list.m_size = static_cast<std::uint32_t>(size);
-    }
-
-    static void Truncate(NodeList& list, std::size_t size) noexcept
-    {
-        if (size < list.m_size) {
-            list.m_size = static_cast<std::uint32_t>(size);
-        }
-    }
-
-    static void Empty(NodeList& list) noexcept
-    {
-        list.m_data = nullptr;
-        list.m_size = 0;
-        list.m_capacity = 0;
-    }
-
-    static void Steal(NodeList& to, NodeList& from) noexcept
-    {
-        to.m_data = from.m_data;
-        to.m_size = from.m_size;
-        to.m_capacity = from.m_capacity;
-        Empty(from);
     }
 
     // A node in `arena` that holds nothing: a place to build content that is

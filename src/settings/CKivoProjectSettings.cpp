@@ -483,11 +483,13 @@ bool CKivoProjectSettings::MoveArray(const WideChar* name, CKivoProjectSettings&
         return false;
     }
     Arena& arena = *target.MemoryForWriting();
-    auto& destination = SettingsStorage::FindOrInsert(target.m_arrays, WideStringView(name), arena);
+    const bool sameArena = &arena == m_arena;
+    auto& destination = SettingsStorage::FindOrInsert(target.m_arrays, WideStringView(name), arena,
+                                                      sameArena ? &entry->first : nullptr);
     if (&destination == entry) {
         return true;
     }
-    if (&arena == m_arena) {
+    if (sameArena) {
         SettingsStorage::Steal(destination.second, entry->second);
     } else {
         SettingsStorage::AssignWords(destination.second, entry->second.begin(), entry->second.end(),

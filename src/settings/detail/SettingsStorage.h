@@ -147,25 +147,25 @@ public:
         return const_cast<Entry<V>*>(static_cast<const Map<V>&>(map).find(name));
     }
 
-    // The entry of `name`, made (with a copy of the name) when absent.
+    // The entry of `name`, made when absent: with a copy of the name, or with
+    // `shared`, a name of the same text already in this arena (names never
+    // change, so one can serve two entries).
     template <class V>
-    static Entry<V>& FindOrInsert(Map<V>& map, WideStringView name, SettingsArena& arena, bool* inserted = nullptr)
+    static Entry<V>& FindOrInsert(Map<V>& map, WideStringView name, SettingsArena& arena, const Name* shared = nullptr)
     {
         const std::size_t at = LowerBound(map, name);
         if (at < map.m_size && map.m_data[at].first.View() == name) {
-            if (inserted != nullptr) {
-                *inserted = false;
-            }
             return map.m_data[at];
         }
-        Name copy;
-        CopyName(copy, name.data(), name.size(), arena);
-        Entry<V>& entry = InsertAt(map, at, arena);
-        entry.first.m_data = copy.m_data;
-        entry.first.m_length = copy.m_length;
-        if (inserted != nullptr) {
-            *inserted = true;
+        Name kept;
+        if (shared != nullptr) {
+            ViewName(kept, shared->data(), shared->GetLength());
+        } else {
+            CopyName(kept, name.data(), name.size(), arena);
         }
+        Entry<V>& entry = InsertAt(map, at, arena);
+        entry.first.m_data = kept.m_data;
+        entry.first.m_length = kept.m_length;
         return entry;
     }
 

@@ -7,7 +7,7 @@
 #include "DocumentGenerator.h"
 
 #include "config/ConfigurationSteps.h"
-#include "platform/wmembuf.h"
+#include "platform/TextBlockBuffer.h"
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -102,6 +102,10 @@ struct StepTimes {
     double Adjust = 0;
     double Write = 0;
     double Release = 0;
+    // The tree's memory (its arena and the drained text it keeps) after the
+    // read and after the adjust step: what the step adds to the peak.
+    double ReadMb = 0;
+    double AdjustedMb = 0;
 };
 
 StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Config::NativeNodeMap>& nodeMap,
@@ -109,14 +113,16 @@ StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Con
 {
     StepTimes times;
     auto project = TransientProject(document, nodeMap, path, false);
-    std::vector<WideChar> text;
-    times.Drain = SecondsOf([&] { text = Config::ReadAllCharacters(*project->ProjectConfig); });
-    Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
-    WideIStream stream(&buffer);
+    // As the pipeline does it: the drained blocks go to the tree.
+    Tessaly::CorvaneUtils::TextBlockBuffer text;
+    times.Drain = SecondsOf([&] { Config::DrainTextBlocks(*project->ProjectConfig, text); });
+    WideIStream stream(&text);
     CKivoProjectSettings settings;
     times.Read = SecondsOf([&] { settings = Config::ReadProjectSettings(stream, project->OptionalTransientData); });
+    times.ReadMb = Mb(static_cast<long long>(settings.MemoryBytes()));
     Config::ProjectStatus adjusted = Config::ProjectStatus::Written;
     times.Adjust = SecondsOf([&] { adjusted = Config::AdjustProjectSettings(*project, settings); });
+    times.AdjustedMb = Mb(static_cast<long long>(settings.MemoryBytes()));
     bool written = false;
     times.Write = SecondsOf([&] { written = settings.Write(project->XmlConfigPath); });
     if (adjusted != Config::ProjectStatus::Written || !written) {
@@ -195,6 +201,9 @@ void MeasurePipeline(int runs, const TempFolder& folder)
                 Milliseconds(medianOf(&StepTimes::Drain)), Milliseconds(medianOf(&StepTimes::Read)),
                 Milliseconds(medianOf(&StepTimes::Adjust)), Milliseconds(medianOf(&StepTimes::Write)),
                 Milliseconds(medianOf(&StepTimes::Release)));
+    std::printf("   the tree's memory: %.1f MB after the read, %.1f MB after the adjust step (the boundary conditions "
+                "it removes stay where they were read; nothing is copied)\n",
+                medianOf(&StepTimes::ReadMb), medianOf(&StepTimes::AdjustedMb));
     const double memoryRatio = PerUtf8Byte(peak, utf8Bytes);
     std::printf("   peak memory of the pipeline %.1f MB = %.2fx the UTF-8 size   bar <= 12x: %s\n", Mb(peak),
                 memoryRatio, Verdict(memoryRatio, MemoryBar).c_str());

@@ -70,7 +70,7 @@ void* SettingsArena::AllocateSlow(std::size_t bytes)
     return memory;
 }
 
-void SettingsArena::Adopt(void* block)
+void SettingsArena::Adopt(void* block, std::size_t bytes)
 {
     if (block == nullptr) {
         return;
@@ -84,6 +84,7 @@ void SettingsArena::Adopt(void* block)
     }
     record->memory = block;
     record->next = nullptr;
+    m_bytesInUse += bytes;
     Splice(m_adopted, m_lastAdopted, record, record);
 }
 

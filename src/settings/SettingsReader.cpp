@@ -103,7 +103,7 @@ public:
         std::size_t next = 0;
         try {
             for (; next < blocks.size(); ++next) {
-                arena.Adopt(blocks[next].Units);
+                arena.Adopt(blocks[next].Units, blocks[next].Size * sizeof(WideChar));
             }
         } catch (...) {
             // Adopt frees the block it fails on; the rest are ours to free.

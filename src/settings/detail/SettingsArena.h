@@ -23,9 +23,9 @@ public:
     // Room for code units, two-byte aligned.
     void* AllocateUnits(std::size_t units);
 
-    // A block from ::operator new, released with the arena (also when this
-    // call fails).
-    void Adopt(void* block);
+    // A block of `bytes` from ::operator new, released with the arena (also
+    // when this call fails).
+    void Adopt(void* block, std::size_t bytes);
 
     // Takes over all of other's memory, which then belongs to this arena.
     void Absorb(SettingsArena& other) noexcept;
@@ -33,7 +33,7 @@ public:
     // Gives back every chunk and adopted block.
     void ReleaseAll() noexcept;
 
-    // Bytes handed out, and bytes taken from the allocator (measurements).
+    // Bytes handed out and adopted (measurements).
     std::size_t BytesInUse() const noexcept { return m_bytesInUse; }
 
     // Nodes outside a tree that hold this arena; the last one to let go

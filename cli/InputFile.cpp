@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "Descriptor.h"
+#include "InputEncoding.h"
 #include "ToolError.h"
 
 #include <cerrno>
@@ -13,24 +15,8 @@ namespace TandrelTool {
 namespace {
 
 constexpr std::size_t ByteBlock = 1 << 16;
-
-// Closes the descriptor when the read ends, also by an exception.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd > STDERR_FILENO) {
-            ::close(m_fd);
-        }
-    }
-    int Get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
+// As many first bytes as UnreadableEncoding looks at.
+constexpr std::size_t SniffedBytes = 64;
 
 int OpenForReading(const std::string& path, const std::string& name)
 {
@@ -97,8 +83,9 @@ void InputTextReader::Open()
     if (m_bytes) {
         return;
     }
-    m_bytes = std::make_unique<char[]>(ByteBlock);
+    auto bytes = std::make_unique<char[]>(ByteBlock);
     m_fd = m_fromStandardInput ? STDIN_FILENO : OpenForReading(m_path, m_name);
+    m_bytes = std::move(bytes);
 }
 
 void InputTextReader::Close() noexcept
@@ -125,7 +112,18 @@ void InputTextReader::ReadMore()
 
 std::size_t InputTextReader::ReadUnits(WideChar* out, std::size_t room, bool& ended)
 {
-    Open();
+    if (!m_bytes) {
+        Open();
+        // An encoding the tool does not read is told from the first bytes,
+        // before anything is decoded.
+        while (m_end < SniffedBytes && !m_atEnd) {
+            ReadMore();
+        }
+        if (const std::string unreadable = UnreadableEncoding(std::string_view(m_bytes.get(), m_end));
+            !unreadable.empty()) {
+            throw ToolInputError(m_name, unreadable);
+        }
+    }
     std::size_t written = 0;
     while (written < room && !m_ended) {
         std::size_t used = 0;

@@ -51,7 +51,7 @@ public:
 private:
     std::size_t Read(WideChar* buffer, std::size_t capacity, bool& ended) const
     {
-        m_progress->CurrentProject = m_index;
+        m_progress->Reach(m_index);
         return m_text.ReadUnits(buffer, capacity, ended);
     }
 
@@ -96,9 +96,23 @@ private:
 
 } // namespace
 
+namespace {
+
+std::string InProject(const ProjectSpec& project, const std::string& name)
+{
+    return project.Origin.empty() ? name : project.Origin + ": " + name;
+}
+
+} // namespace
+
 std::string SettingsName(const ProjectSpec& project)
 {
-    return project.SettingsFromStandardInput ? "standard input" : project.SettingsPath;
+    return InProject(project, project.SettingsFromStandardInput ? "standard input" : project.SettingsPath);
+}
+
+std::string OutputName(const ProjectSpec& project)
+{
+    return InProject(project, project.OutputPath == "-" ? "standard output" : project.OutputPath);
 }
 
 WideString OutputPathText(const std::string& path)

@@ -3,8 +3,6 @@
 #include "settings/detail/SettingsArena.h"
 #include "settings/detail/SettingsStorage.h"
 
-#include <boost/lexical_cast.hpp>
-
 #include <algorithm>
 #include <clocale>
 #include <cstdlib>
@@ -717,69 +715,3 @@ bool operator==(const CKivoProjectSettings& a, const CKivoProjectSettings& b)
     return MapsEqual(a.m_values, b.m_values) && MapsEqual(a.m_arrays, b.m_arrays) &&
            MapsEqual(a.m_children, b.m_children);
 }
-
-// --- number texts ----------------------------------------------------------------
-
-namespace Tessaly::CorvaneUtils::SettingsText {
-
-WideString FromInteger(long long value)
-{
-    return Text::Widen(boost::lexical_cast<std::string>(value));
-}
-
-WideString FromUnsigned(unsigned long long value)
-{
-    return Text::Widen(boost::lexical_cast<std::string>(value));
-}
-
-WideString FromDouble(double value)
-{
-    return Text::Widen(boost::lexical_cast<std::string>(value));
-}
-
-namespace {
-
-bool NarrowAsciiView(WideStringView wide, std::string& narrow)
-{
-    narrow.clear();
-    narrow.reserve(wide.size());
-    for (const WideChar c : wide) {
-        if (static_cast<unsigned>(c) > 0x7F) {
-            return false;
-        }
-        narrow.push_back(static_cast<char>(c));
-    }
-    return true;
-}
-
-} // namespace
-
-bool ToInt32(WideStringView text, std::int32_t& value)
-{
-    std::string narrow;
-    if (!NarrowAsciiView(text, narrow)) {
-        return false;
-    }
-    return boost::conversion::try_lexical_convert(narrow, value);
-}
-
-bool ToDouble(WideStringView text, double& value)
-{
-    std::string narrow;
-    if (!NarrowAsciiView(text, narrow)) {
-        return false;
-    }
-    return boost::conversion::try_lexical_convert(narrow, value);
-}
-
-bool ToInt32(const WideString& text, std::int32_t& value)
-{
-    return ToInt32(WideStringView(text), value);
-}
-
-bool ToDouble(const WideString& text, double& value)
-{
-    return ToDouble(WideStringView(text), value);
-}
-
-} // namespace Tessaly::CorvaneUtils::SettingsText

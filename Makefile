@@ -3,7 +3,8 @@
 BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev libboost-filesystem-dev \
                   libgtest-dev libpugixml-dev libcli11-dev nlohmann-json3-dev help2man
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
-LOCALE_PACKAGES := locales
+# The comma locale that the number tests run under.
+TEST_LOCALES   := de_DE.UTF-8
 MONO_PACKAGES  := mono-mcs mono-runtime
 
 .PHONY: all deps build demo test clang-test asan-test fuzz-build fuzz bench bench-dotnet clean
@@ -19,6 +20,7 @@ build: deps
 
 # The managed assembly is tested under Mono against the shared library.
 test: build
+	@scripts/ensure-locale $(TEST_LOCALES)
 	ctest --preset default
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run test build/default
@@ -40,11 +42,13 @@ clang-test: deps
 	@scripts/ensure-packages $(FUZZ_PACKAGES)
 	cmake --preset clang
 	cmake --build --preset clang
+	@scripts/ensure-locale $(TEST_LOCALES)
 	ctest --preset clang
 
 asan-test: deps
 	cmake --preset asan
 	cmake --build --preset asan
+	@scripts/ensure-locale $(TEST_LOCALES)
 	ctest --preset asan
 
 fuzz-build: deps

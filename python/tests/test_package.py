@@ -102,5 +102,7 @@ def test_allocation_failure_is_memory_error(tmp_path):
     )
     if not pathlib.Path("/proc/self/status").exists():
         pytest.skip("no /proc")
+    if os.environ.get("TANDREL_SANITIZED"):
+        pytest.skip("the sanitizers' shadow memory does not fit under an address-space limit")
     run = run_python(code, tmp_path)
     assert (run.returncode, run.stdout.strip()) == (0, "MemoryError"), run.stderr

@@ -88,8 +88,7 @@ std::string ReprOf(const PythonProject& project)
 void RequireText(py::handle text)
 {
     if (!PyUnicode_Check(text.ptr())) {
-        throw py::type_error(std::string("text must be the document's text (str), not ") +
-                             Py_TYPE(text.ptr())->tp_name);
+        throw py::type_error("text must be the document's text (str), not " + TypeName(text));
     }
 }
 

@@ -20,11 +20,6 @@ using NativeTandrelXmlConfig::NativeTransientData;
 // (the run itself asks for whole blocks).
 constexpr std::size_t UnitRoadChars = 8192;
 
-std::string TypeName(py::handle object)
-{
-    return Py_TYPE(object.ptr())->tp_name;
-}
-
 // The text of a str, or of a text file object read with read(n), handed to
 // the run in blocks as it asks for them. Whatever the file object raises
 // passes through the run unchanged.

@@ -55,11 +55,6 @@ TreePtr ReadTree(const WideString& text)
     return tree;
 }
 
-std::string TypeName(py::handle object)
-{
-    return Py_TYPE(object.ptr())->tp_name;
-}
-
 bool IsType(py::handle type, PyTypeObject& expected)
 {
     return type.ptr() == reinterpret_cast<PyObject*>(&expected);

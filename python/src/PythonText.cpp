@@ -15,7 +15,7 @@ constexpr Py_UCS4 FirstSupplementary = 0x10000;
 void RequireStr(py::handle text)
 {
     if (!PyUnicode_Check(text.ptr())) {
-        throw py::type_error("expected a str, not " + std::string(Py_TYPE(text.ptr())->tp_name));
+        throw py::type_error("expected a str, not " + TypeName(text));
     }
 #if PY_VERSION_HEX < 0x030C0000
     if (PyUnicode_READY(text.ptr()) != 0) {
@@ -149,7 +149,7 @@ std::size_t CopyUnits(py::handle text, Py_ssize_t& position, WideChar* out, std:
 WideString NameArgument(py::handle name, const char* what)
 {
     if (!PyUnicode_Check(name.ptr())) {
-        throw py::type_error(std::string(what) + " must be a str, not " + Py_TYPE(name.ptr())->tp_name);
+        throw py::type_error(std::string(what) + " must be a str, not " + TypeName(name));
     }
     WideString units = ToWide(name);
     if (units.find(WideChar(0)) != WideString::npos) {
@@ -205,6 +205,11 @@ std::string Repr(py::handle object)
     }
     const auto owned = py::reinterpret_steal<py::bytes>(bytes);
     return std::string(BytesView(owned));
+}
+
+std::string TypeName(py::handle object)
+{
+    return Py_TYPE(object.ptr())->tp_name;
 }
 
 } // namespace TandrelPython

@@ -51,7 +51,8 @@ WideString ReadTextFile(py::handle path);
 // every character below U+10000. UnicodeDecodeError when they are not UTF-8.
 WideString PathText(py::handle path);
 
-// The repr() of an object, for messages.
+// The repr() of an object and the name of its type, for messages.
 std::string Repr(py::handle object);
+std::string TypeName(py::handle object);
 
 } // namespace TandrelPython

@@ -1,11 +1,13 @@
 """write_config_files and write_config_file: the tool's output, refusals, errors."""
 
+import gc
 import io
 import json
 import locale
 import os
 import pathlib
 import shutil
+import sys
 import types
 
 import pytest
@@ -193,14 +195,22 @@ def test_a_file_object_is_read_in_blocks_when_its_project_is_reached(tmp_path):
 
 def test_what_a_file_object_raises_passes_out_unchanged(tmp_path, other_numeric_locale):
     error = OSError("the network share went away")
+    failing = FailingFile(coupled_document()[:40], error)
     outputs = [tmp_path / f"{i}.xml" for i in range(3)]
-    settings = [coupled_document(), FailingFile(coupled_document()[:40], error), coupled_document()]
+    projects = [tandrelxml.Project(s, o) for s, o in zip([coupled_document(), failing, coupled_document()], outputs)]
+    held = sys.getrefcount(failing)
 
     with pytest.raises(OSError) as raised:
-        tandrelxml.write_config_files([tandrelxml.Project(s, o) for s, o in zip(settings, outputs)])
+        tandrelxml.write_config_files(projects)
     assert raised.value is error
     assert [o.exists() for o in outputs] == [True, False, False]
     assert locale.setlocale(locale.LC_NUMERIC) == other_numeric_locale
+
+    # The run let go of everything it held of the file object.
+    error.__traceback__ = None
+    del raised
+    gc.collect()
+    assert sys.getrefcount(failing) == held
 
 
 def test_a_file_object_must_give_text(tmp_path):
@@ -343,3 +353,10 @@ def test_a_file_object_is_read_under_the_scripts_locale(tmp_path, other_numeric_
     projects = [tandrelxml.Project(LocaleFile(), tmp_path / f"{i}.xml", PUMP_HOUSING_NODES, transient) for i in (1, 2)]
     assert tandrelxml.write_config_files(projects)
     assert len(seen) == 4 and set(seen) == {other_numeric_locale}
+
+
+def test_an_output_path_that_is_not_utf8(tmp_path):
+    with pytest.raises(UnicodeDecodeError) as raised:
+        tandrelxml.Project(coupled_document(), os.fsencode(tmp_path) + b"/\xff.xml")
+    assert raised.value.reason == "invalid UTF-8"
+    assert "is not UTF-8" in raised.value.__notes__[0]

@@ -8,7 +8,6 @@ from ._tandrelxml import (
     Result,
     Settings,
     Transient,
-    __version__,
     goal_initial_values,
     raw_goal_values,
     read_text,
@@ -17,6 +16,7 @@ from ._tandrelxml import (
 )
 
 __doc__ = _tandrelxml.__doc__
+__version__ = _tandrelxml.__version__
 __all__ = [
     "Project",
     "ProjectRefused",

@@ -297,7 +297,7 @@ def test_arguments_of_the_wrong_type(tmp_path, call):
 
 
 def test_a_document_beyond_the_reader_limits(tmp_path, other_numeric_locale):
-    deep = document("".join(f'<N index="0">\n' for _ in range(600)))
+    deep = document('<N index="0">\n' * 600)
     with pytest.raises(tandrelxml.ReadLimitError, match="deeper than 512") as raised:
         tandrelxml.write_config_file(deep, tmp_path / "out.xml", transient=tandrelxml.Transient(1, 2))
     assert isinstance(raised.value, ValueError)

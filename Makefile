@@ -1,7 +1,7 @@
 # Thin entry points over the CMake presets; see README.md.
 
 BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev libboost-filesystem-dev \
-                  libgtest-dev libpugixml-dev libcli11-dev nlohmann-json3-dev
+                  libgtest-dev libpugixml-dev libcli11-dev nlohmann-json3-dev help2man
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 LOCALE_PACKAGES := locales
 MONO_PACKAGES  := mono-mcs mono-runtime

@@ -1,5 +1,7 @@
 #include "InputFile.h"
 
+#include "Descriptor.h"
+#include "InputEncoding.h"
 #include "ToolError.h"
 #include "platform/Utf8.h"
 
@@ -14,24 +16,6 @@ namespace TandrelTool {
 namespace {
 
 namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
-
-// Closes the descriptor when the read ends, also by an exception.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd > STDERR_FILENO) {
-            ::close(m_fd);
-        }
-    }
-    int Get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::string ReadAll(const Descriptor& file, const std::string& name)
 {
@@ -75,6 +59,9 @@ std::string ReadStandardInputBytes()
 WideString ReadInputText(const std::string& path, const std::string& name, bool fromStandardInput)
 {
     const std::string bytes = fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(path, name);
+    if (const std::string unreadable = UnreadableEncoding(bytes); !unreadable.empty()) {
+        throw ToolInputError(name, unreadable);
+    }
     try {
         return Utf8::DecodeTextFile(bytes);
     } catch (const Utf8::DecodeError& error) {

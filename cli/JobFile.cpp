@@ -2,10 +2,15 @@
 
 #include "JsonInput.h"
 #include "NodeMapInput.h"
+#include "OutputFile.h"
 #include "ToolError.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
+
+#include <sys/stat.h>
 
 namespace TandrelTool {
 namespace {
@@ -37,6 +42,9 @@ std::string PathMember(const Json& project, const char* name, const std::string&
         throw ToolInputError(where, "the settings path holds a NUL character");
     }
     const std::filesystem::path given(path);
+    if (path == "-" && folder.empty()) {
+        return "./-"; // a job names files; "-" alone would be standard output
+    }
     if (given.is_absolute() || folder.empty()) {
         return path;
     }
@@ -45,9 +53,11 @@ std::string PathMember(const Json& project, const char* name, const std::string&
 
 double NumberMember(const Json& transient, const char* name, const std::string& where)
 {
+    // JSON has no NaN or infinity; zero or less would give a run without
+    // meaning, as on the command line.
     const auto member = transient.find(name);
-    if (member == transient.end() || !member->is_number()) {
-        throw ToolInputError(where, "\"transient\" needs a number " + QuoteForMessage(name));
+    if (member == transient.end() || !member->is_number() || !(member->get<double>() > 0.0)) {
+        throw ToolInputError(where, "\"transient\" needs a number " + QuoteForMessage(name) + " above 0");
     }
     return member->get<double>();
 }
@@ -59,6 +69,7 @@ ProjectSpec ParseProject(const Json& project, const std::string& folder, const s
     }
     RefuseUnknownKeys(project, {"settings", "output", "nodeMap", "transient"}, where);
     ProjectSpec spec;
+    spec.Origin = where;
     spec.SettingsPath = PathMember(project, "settings", folder, where);
     spec.OutputPath = PathMember(project, "output", folder, where);
     try {
@@ -82,13 +93,69 @@ ProjectSpec ParseProject(const Json& project, const std::string& folder, const s
     return spec;
 }
 
+std::string ProjectOrigin(const std::string& jobName, std::size_t index)
+{
+    return jobName + ", project " + std::to_string(index + 1);
+}
+
+// What a path names, for telling two paths of one file: the file's device
+// and inode when it exists (a hard link or a link is the same file), else
+// the path resolved.
+std::string FileIdentity(const std::string& path)
+{
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0) {
+        return "inode " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    }
+    return "path " + ResolvedPath(path);
+}
+
 } // namespace
+
+void RefuseSelfOverwrites(const std::vector<ProjectSpec>& projects)
+{
+    std::map<std::string, std::size_t> outputs;
+    std::map<std::string, std::vector<std::size_t>> settings; // identity -> projects, in order
+    std::vector<std::string> outputIdentities;
+    outputIdentities.reserve(projects.size());
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        if (!projects[i].SettingsFromStandardInput) {
+            settings[FileIdentity(projects[i].SettingsPath)].push_back(i);
+        }
+        outputIdentities.push_back(FileIdentity(projects[i].OutputPath));
+    }
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const ProjectSpec& project = projects[i];
+        const auto [first, inserted] = outputs.emplace(outputIdentities[i], i);
+        if (!inserted) {
+            throw ToolInputError(project.Origin, "the output " + project.OutputPath +
+                                                     " is also the output of project " +
+                                                     std::to_string(first->second + 1));
+        }
+        const auto readers = settings.find(outputIdentities[i]);
+        if (readers == settings.end()) {
+            continue;
+        }
+        const auto later = std::upper_bound(readers->second.begin(), readers->second.end(), i);
+        if (later != readers->second.end()) {
+            throw ToolInputError(project.Origin, "the output " + project.OutputPath +
+                                                     " is the settings file of project " + std::to_string(*later + 1) +
+                                                     ", which it would replace before that project is read");
+        }
+    }
+}
 
 std::vector<ProjectSpec> ParseJob(const WideString& text, const std::string& jobFolder, const std::string& jobName)
 {
     Json job;
     try {
         job = ParseJsonText(text);
+    } catch (const JsonKeyGivenTwice& error) {
+        // Inside a project: named as that project.
+        const std::vector<std::string>& at = error.Location();
+        const bool inProject = at.size() >= 2 && at[0] == "projects" && !at[1].empty() &&
+                               at[1].find_first_not_of("0123456789") == std::string::npos;
+        throw ToolInputError(inProject ? ProjectOrigin(jobName, std::stoul(at[1])) : jobName, error.what());
     } catch (const ToolInputError& error) {
         throw ToolInputError(jobName, error.what());
     }
@@ -100,7 +167,7 @@ std::vector<ProjectSpec> ParseJob(const WideString& text, const std::string& job
     const Json& list = job["projects"];
     projects.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i) {
-        projects.push_back(ParseProject(list[i], jobFolder, jobName + ", project " + std::to_string(i + 1)));
+        projects.push_back(ParseProject(list[i], jobFolder, ProjectOrigin(jobName, i)));
     }
     return projects;
 }

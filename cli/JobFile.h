@@ -18,4 +18,9 @@ namespace TandrelTool {
 // file in messages.
 std::vector<ProjectSpec> ParseJob(const WideString& text, const std::string& jobFolder, const std::string& jobName);
 
+// Refuses a job that would overwrite itself: two projects with one output,
+// or a project whose output is the settings file of a later project (paths
+// compared as the files they name). Throws ToolInputError naming both.
+void RefuseSelfOverwrites(const std::vector<ProjectSpec>& projects);
+
 } // namespace TandrelTool

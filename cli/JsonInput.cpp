@@ -13,25 +13,45 @@ namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 nlohmann::json ParseJsonText(const WideString& text)
 {
     using Json = nlohmann::json;
-    // The keys met so far in each object (and an unused set per array) that
-    // encloses the parser's position.
-    std::vector<std::set<std::string>> openKeys;
-    const Json::parser_callback_t onEvent = [&openKeys](int, Json::parse_event_t event, Json& parsed) {
+    // Each object and array that encloses the parser's position: an
+    // object's keys so far and its current key, an array's current index.
+    struct Frame {
+        bool IsArray = false;
+        std::set<std::string> Keys;
+        std::string Key;
+        std::size_t Index = 0;
+    };
+    std::vector<Frame> open;
+    const auto elementDone = [&open] {
+        if (!open.empty() && open.back().IsArray) {
+            ++open.back().Index;
+        }
+    };
+    const Json::parser_callback_t onEvent = [&](int, Json::parse_event_t event, Json& parsed) {
         switch (event) {
         case Json::parse_event_t::object_start:
         case Json::parse_event_t::array_start:
-            openKeys.emplace_back();
+            open.emplace_back();
+            open.back().IsArray = event == Json::parse_event_t::array_start;
             break;
         case Json::parse_event_t::object_end:
         case Json::parse_event_t::array_end:
-            openKeys.pop_back();
+            open.pop_back();
+            elementDone();
             break;
         case Json::parse_event_t::key:
-            if (!openKeys.back().insert(parsed.get<std::string>()).second) {
-                throw ToolInputError("the key " + QuoteForMessage(parsed.get<std::string>()) + " is given twice");
+            open.back().Key = parsed.get<std::string>();
+            if (!open.back().Keys.insert(open.back().Key).second) {
+                std::vector<std::string> location;
+                for (std::size_t i = 0; i + 1 < open.size(); ++i) {
+                    location.push_back(open[i].IsArray ? std::to_string(open[i].Index) : open[i].Key);
+                }
+                throw JsonKeyGivenTwice("the key " + QuoteForMessage(open.back().Key) + " is given twice",
+                                        std::move(location));
             }
             break;
         case Json::parse_event_t::value:
+            elementDone();
             break;
         }
         return true;

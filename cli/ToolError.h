@@ -23,4 +23,19 @@ private:
     std::string m_subject;
 };
 
+// The tool could not put a configuration file in place (exit status 1, as
+// when the library cannot write it): the output it concerns and the cause.
+class ToolOutputError : public std::runtime_error {
+public:
+    ToolOutputError(std::string output, const std::string& message)
+        : std::runtime_error(message), m_output(std::move(output))
+    {
+    }
+
+    const std::string& Output() const noexcept { return m_output; }
+
+private:
+    std::string m_output;
+};
+
 } // namespace TandrelTool

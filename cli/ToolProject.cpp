@@ -35,7 +35,7 @@ private:
         if (m_loaded) {
             return;
         }
-        m_progress->CurrentProject = m_index;
+        m_progress->Reach(m_index);
         m_text = ReadInputText(m_path, m_name, m_fromStandardInput);
         m_loaded = true;
     }
@@ -104,9 +104,23 @@ private:
 
 } // namespace
 
+namespace {
+
+std::string InProject(const ProjectSpec& project, const std::string& name)
+{
+    return project.Origin.empty() ? name : project.Origin + ": " + name;
+}
+
+} // namespace
+
 std::string SettingsName(const ProjectSpec& project)
 {
-    return project.SettingsFromStandardInput ? "standard input" : project.SettingsPath;
+    return InProject(project, project.SettingsFromStandardInput ? "standard input" : project.SettingsPath);
+}
+
+std::string OutputName(const ProjectSpec& project)
+{
+    return InProject(project, project.OutputPath == "-" ? "standard output" : project.OutputPath);
 }
 
 WideString OutputPathText(const std::string& path)

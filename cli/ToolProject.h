@@ -4,6 +4,7 @@
 #include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,16 +19,19 @@ struct TransientSpec {
 // One project as the tool runs it. Paths are as the tool opens them (a job's
 // relative paths already joined to the job file's folder).
 struct ProjectSpec {
+    std::string Origin; // where a job gives it ("job.json, project 2"); empty for `write`
     std::string SettingsPath;
     bool SettingsFromStandardInput = false; // `write -`; never in a job
-    std::string OutputPath;
-    WideString OutputPathText; // the same path as code units, for the library
+    std::string OutputPath;                 // - for standard output (`write -`)
+    WideString OutputPathText;              // the path the library writes, as code units
     Tessaly::CorvaneUtils::NodeDictionary NodeMap;
     std::optional<TransientSpec> Transient;
 };
 
-// The settings file's name in messages.
+// The settings file's and the output's names in messages, after the
+// project's origin in a job ("job.json, project 2: jobs/2.settings").
 std::string SettingsName(const ProjectSpec& project);
+std::string OutputName(const ProjectSpec& project);
 
 // The output path as the library takes it; ToolInputError when it is not
 // UTF-8 (the library writes the file under the UTF-8 of the code units).
@@ -35,9 +39,21 @@ WideString OutputPathText(const std::string& path);
 
 // Which project of a run the library is working on: the last one whose
 // settings text it asked for. Lets the tool name the file when the library
-// throws.
+// throws; and since the library reaches a project only once every project
+// before it is written, Reached (when set) may put their files in place.
 struct RunProgress {
     std::optional<std::size_t> CurrentProject;
+    std::function<void(std::size_t index)> Reached;
+
+    void Reach(std::size_t index)
+    {
+        if (CurrentProject != index) {
+            CurrentProject = index;
+            if (Reached) {
+                Reached(index);
+            }
+        }
+    }
 };
 
 // The tool as the library's host: one ICorvaneProject per project, whose

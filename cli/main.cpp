@@ -7,6 +7,7 @@
 #include "JobFile.h"
 #include "JsonInput.h"
 #include "NodeMapInput.h"
+#include "OutputFile.h"
 #include "ToolError.h"
 #include "ToolProject.h"
 #include <tandrelxml/api/TandrelXmlConfig.h>
@@ -14,9 +15,12 @@
 #include <CLI/CLI.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -51,14 +55,27 @@ bool IsOutputStatus(NativeTandrelXmlConfig::ProjectStatus status)
 }
 
 // The host's road: every project converted first, then the library's run,
-// which reads each settings file when it reaches that project.
+// which reads each settings file when it reaches that project. The library
+// writes each project to a path that OutputFiles gives and the tool puts the
+// file in place once the project is written. An output that cannot be
+// prepared ends the run before its project, as the library would.
 int RunProjects(const std::vector<ProjectSpec>& specs)
 {
-    const auto progress = std::make_shared<RunProgress>();
+    OutputFiles outputs(specs.size());
+    std::optional<ToolOutputError> unprepared;
     ProjectCollection projects;
     projects.reserve(specs.size());
+    const auto progress = std::make_shared<RunProgress>();
+    progress->Reached = [&outputs](std::size_t index) { outputs.CommitUpTo(index); };
     for (std::size_t i = 0; i < specs.size(); ++i) {
-        projects.push_back(MakeToolProject(specs[i], i, progress));
+        ProjectSpec spec = specs[i];
+        try {
+            spec.OutputPathText = OutputPathText(outputs.Prepare(spec.OutputPath, OutputName(spec)));
+        } catch (const ToolOutputError& error) {
+            unprepared = error;
+            break;
+        }
+        projects.push_back(MakeToolProject(spec, i, progress));
     }
     const auto currentName = [&] {
         return progress->CurrentProject ? SettingsName(specs.at(*progress->CurrentProject)) : std::string();
@@ -66,6 +83,10 @@ int RunProjects(const std::vector<ProjectSpec>& specs)
     NativeTandrelXmlConfig::ConfigurationResult result;
     try {
         result = TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects);
+        outputs.CommitUpTo(result.ProjectsWritten);
+    } catch (const ToolOutputError& error) {
+        Report(error.Output(), std::string("not written: ") + error.what());
+        return JobFailed;
     } catch (const ToolInputError& error) {
         Report(error.Subject(), error.what());
         return UsageOrInputError;
@@ -77,13 +98,20 @@ int RunProjects(const std::vector<ProjectSpec>& specs)
         Report(currentName(), error.what());
         return UsageOrInputError;
     }
-    if (result.Succeeded()) {
-        return Done;
+    if (!result.Succeeded()) {
+        const ProjectSpec& failed = specs.at(result.ProjectsWritten);
+        std::string message = std::string("not written: ") + NativeTandrelXmlConfig::Describe(result.Status);
+        if (result.SystemError != 0) {
+            message += std::string(": ") + std::strerror(result.SystemError);
+        }
+        Report(IsOutputStatus(result.Status) ? OutputName(failed) : SettingsName(failed), message);
+        return JobFailed;
     }
-    const ProjectSpec& failed = specs.at(result.ProjectsWritten);
-    Report(IsOutputStatus(result.Status) ? failed.OutputPath : SettingsName(failed),
-           std::string("not written: ") + NativeTandrelXmlConfig::Describe(result.Status));
-    return JobFailed;
+    if (unprepared) {
+        Report(unprepared->Output(), std::string("not written: ") + unprepared->what());
+        return JobFailed;
+    }
+    return Done;
 }
 
 struct WriteOptions {
@@ -105,8 +133,12 @@ int RunWrite(const WriteOptions& options)
     spec.OutputPathText = OutputPathText(options.Output);
     NodeMapBuilder nodeMap;
     if (!options.NodeMapFile.empty()) {
-        const std::string& name = options.NodeMapFile;
-        const WideString text = ReadInputText(name, name);
+        const bool fromStandardInput = options.NodeMapFile == "-";
+        if (fromStandardInput && spec.SettingsFromStandardInput) {
+            throw ToolInputError("--node-map", "only one input can be standard input (-)");
+        }
+        const std::string name = fromStandardInput ? "standard input" : options.NodeMapFile;
+        const WideString text = ReadInputText(options.NodeMapFile, name, fromStandardInput);
         nlohmann::json object;
         try {
             object = ParseJsonText(text);
@@ -129,7 +161,9 @@ int RunBatch(const std::string& jobPath)
 {
     const WideString text = ReadInputText(jobPath, jobPath);
     const std::string folder = std::filesystem::path(jobPath).parent_path().string();
-    return RunProjects(ParseJob(text, folder, jobPath));
+    const std::vector<ProjectSpec> projects = ParseJob(text, folder, jobPath);
+    RefuseSelfOverwrites(projects);
+    return RunProjects(projects);
 }
 
 int RunGoals(const std::string& settings, bool raw, bool json)
@@ -168,6 +202,76 @@ int RunGoals(const std::string& settings, bool raw, bool json)
     return Done;
 }
 
+// A time step or duration: zero, a negative number, NaN or infinity would
+// give a transient run without meaning.
+CLI::Validator FiniteAboveZero()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            double value = 0.0;
+            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value <= 0.0) {
+                return "must be a finite number above 0, not " + QuoteForMessage(text);
+            }
+            return std::string();
+        },
+        "");
+}
+
+// The tool's commands as the command line knows them, so that the help, the
+// unknown-command message and the man page follow every command added.
+std::vector<const CLI::App*> Commands(const CLI::App& app)
+{
+    return app.get_subcommands([](const CLI::App*) { return true; });
+}
+
+const CLI::App* FindCommand(const CLI::App& app, const std::string& name)
+{
+    for (const CLI::App* command : Commands(app)) {
+        if (command->check_name(name)) {
+            return command;
+        }
+    }
+    return nullptr;
+}
+
+std::string UnknownCommand(const CLI::App& app, const std::string& name)
+{
+    std::string message = "unknown command '" + name + "' (commands:";
+    const char* separator = " ";
+    for (const CLI::App* command : Commands(app)) {
+        message += separator + command->get_name();
+        separator = ", ";
+    }
+    return message + "; see tandrel-xml --help)";
+}
+
+std::string HelpOf(const CLI::App& app, const CLI::App& command)
+{
+    if (&command == &app) {
+        return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+    }
+    return command.help(app.get_name());
+}
+
+int RunHelp(const CLI::App& app, const std::string& topic)
+{
+    std::string text;
+    if (topic.empty()) {
+        text = HelpOf(app, app);
+    } else if (const CLI::App* command = FindCommand(app, topic)) {
+        text = HelpOf(app, *command);
+    } else {
+        Report("", UnknownCommand(app, topic));
+        return UsageOrInputError;
+    }
+    std::cout << text << std::flush;
+    if (!std::cout) {
+        Report("standard output", "cannot write");
+        return UsageOrInputError;
+    }
+    return Done;
+}
+
 int Run(int argc, char** argv)
 {
     CLI::App app("Writes the configuration files of coupled Tessaly/Corvane runs and reads goal initial values.",
@@ -179,26 +283,35 @@ int Run(int argc, char** argv)
                "--node-map examples/pump-housing.nodemap.json\n"
                "  tandrel-xml goals examples/pump-housing.settings --json\n"
                "  tandrel-xml batch examples/transient-job.json\n"
+               "  tandrel-xml help write\n"
                "\n"
-               "Exit status: 0 done; 1 the job failed (a project was refused, a goal GUID error);\n"
-               "2 usage or input error.");
+               "Exit status:\n"
+               "  0  done\n"
+               "  1  the job failed: a project was refused, a goal GUID error\n"
+               "  2  usage or input error");
 
     WriteOptions write;
     CLI::App* writeCommand = app.add_subcommand(
         "write", "Write one project's configuration file (transient with --time-step and --duration)");
     writeCommand->add_option("SETTINGS", write.Settings, "Project settings document (- for standard input)")
         ->required();
-    writeCommand->add_option("OUTPUT", write.Output, "Configuration file to write")->required();
+    writeCommand->add_option("OUTPUT", write.Output, "Configuration file to write (- for standard output)")->required();
     writeCommand
         ->add_option("--node", write.Nodes, "Couple the boundary condition with this GUID text to network node ID")
         ->type_name("GUID=ID")
         ->allow_extra_args(false);
-    writeCommand->add_option("--node-map", write.NodeMapFile, "JSON object from GUID text to node id (0 to 65535)")
+    writeCommand
+        ->add_option("--node-map", write.NodeMapFile,
+                     "JSON object from GUID text to node id (0 to 65535; - for standard input)")
         ->type_name("FILE.json");
     CLI::Option* timeStep =
-        writeCommand->add_option("--time-step", write.TimeStep, "Time step of a transient run")->type_name("S");
+        writeCommand->add_option("--time-step", write.TimeStep, "Time step of a transient run (a number above 0)")
+            ->type_name("S")
+            ->check(FiniteAboveZero());
     CLI::Option* duration =
-        writeCommand->add_option("--duration", write.Duration, "Duration of a transient run")->type_name("D");
+        writeCommand->add_option("--duration", write.Duration, "Duration of a transient run (a number above 0)")
+            ->type_name("D")
+            ->check(FiniteAboveZero());
     timeStep->needs(duration);
     duration->needs(timeStep);
     writeCommand->footer("Example:\n  tandrel-xml write examples/pump-housing.settings out.xml "
@@ -222,6 +335,16 @@ int Run(int argc, char** argv)
                          "Job: {\"projects\": [{\"settings\": PATH, \"output\": PATH, \"nodeMap\": {GUID: ID},\n"
                          "                     \"transient\": {\"timeStep\": S, \"duration\": D} or null}, ...]}");
 
+    // Last, so that the listing ends with it.
+    std::string helpTopic;
+    CLI::App* helpCommand = app.add_subcommand("help", "Print the help of the tool, or of one command");
+    helpCommand->add_option("COMMAND", helpTopic, "The command to explain");
+    helpCommand->footer("Example:\n  tandrel-xml help write");
+
+    if (argc > 1 && argv[1][0] != '-' && FindCommand(app, argv[1]) == nullptr) {
+        Report("", UnknownCommand(app, argv[1]));
+        return UsageOrInputError;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -234,6 +357,9 @@ int Run(int argc, char** argv)
     write.Transient = timeStep->count() > 0;
 
     try {
+        if (*helpCommand) {
+            return RunHelp(app, helpTopic);
+        }
         if (*writeCommand) {
             return RunWrite(write);
         }

@@ -1,8 +1,9 @@
 // Arbitrary bytes as each of the tool's inputs: a settings or JSON file to
-// decode, the decoded text as a node map and as a job, and the bytes as a
-// --node value. Every input decodes or gives a one-line error; what decodes
+// sniff and decode, the decoded text as a node map and as a job, and the
+// bytes as a --node value. Every input decodes or gives a one-line error; what decodes
 // encodes back unit for unit, and a goal key survives the JSON output.
 #include "GoalsOutput.h"
+#include "InputEncoding.h"
 #include "JobFile.h"
 #include "JsonInput.h"
 #include "NodeMapInput.h"
@@ -62,6 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         builder.AddOption(bytes);
     } catch (const ToolInputError& error) {
         CheckOneLine(error);
+    }
+
+    if (UnreadableEncoding(bytes).find('\n') != std::string::npos) {
+        std::abort();
     }
 
     WideString text;

@@ -73,8 +73,7 @@ std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader)
 CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
                                          const std::shared_ptr<NativeTransientData>& optionalTransientData)
 {
-    // Constructed first: it switches LC_NUMERIC to "C" before the time step
-    // is formatted.
+    // Constructed first: the root switches LC_NUMERIC to "C" for the run.
     CKivoProjectSettings settings;
     if (!optionalTransientData) {
         settings.Read(stream);
@@ -93,7 +92,7 @@ ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoPr
     return SetMaxPhysTime(settings, *project.OptionalTransientData);
 }
 
-ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
+ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project, int* systemError)
 {
     CKivoProjectSettings settings = [&project] {
         const std::vector<WideChar> text = ReadAllCharacters(*project.ProjectConfig);
@@ -109,14 +108,14 @@ ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project)
         // The file is not opened, so whatever lies at the path stays.
         return adjusted;
     }
-    return ToProjectStatus(settings.WriteFile(project.XmlConfigPath));
+    return ToProjectStatus(settings.WriteFile(project.XmlConfigPath, systemError));
 }
 
 ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects)
 {
     ConfigurationResult result;
     for (const std::shared_ptr<NativeCorvaneProject>& project : projects) {
-        result.Status = WriteProjectXmlConfigFile(*project);
+        result.Status = WriteProjectXmlConfigFile(*project, &result.SystemError);
         if (!result.Succeeded()) {
             break;
         }

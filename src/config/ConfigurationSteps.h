@@ -24,9 +24,9 @@ std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader);
 CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
                                          const std::shared_ptr<NativeTransientData>& optionalTransientData);
 
-// The reader's callback that puts the time step, in the "%f" form, into
-// every Excel parameter of type 1077. Made while a root holds LC_NUMERIC at
-// "C", so the separator is a point.
+// The reader's callback that puts the time step into every Excel parameter
+// of type 1077: in the "%f" form where that reads back as the same double,
+// else in the tree's 17-digit form.
 CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep);
 
 // The adjusting steps report why a project cannot be written, or Written
@@ -46,7 +46,8 @@ ProjectStatus SetMaxPhysTime(CKivoProjectSettings& settings, const NativeTransie
 // Everything the coupled run changes after reading, in order.
 ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings);
 
-// Drain, read, adjust and write one project.
-ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project);
+// Drain, read, adjust and write one project; a failed open or write puts
+// its errno in *systemError.
+ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project, int* systemError = nullptr);
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -2,7 +2,8 @@
 
 #include <boost/make_shared.hpp>
 
-#include <cstdio>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <string>
 #include <utility>
@@ -19,18 +20,28 @@ constexpr const WideChar* ExcelParameterValueName = u"ExcelParameterValue";
 using SubstitutionMap = std::map<WideString, WideString>;
 
 // The "%f" form (six fixed decimals) that the Excel parameters carry, not
-// the tree's 17 significant digits. Formatted while a root holds LC_NUMERIC
-// at "C", so the separator is a point.
+// the tree's 17 significant digits; the classic "%f" whatever the process's
+// locales.
 WideString FixedSixDecimals(double value)
 {
-    const int length = std::snprintf(nullptr, 0, "%f", value);
-    if (length <= 0) {
-        return WideString();
-    }
-    std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%f", value);
-    text.resize(static_cast<std::size_t>(length));
-    return Text::Widen(text);
+    // "%f" of the largest double: 309 digits, the point and six decimals.
+    char text[400];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    static_cast<void>(error);
+    return WideString(text, end);
+}
+
+// The time step's text: the "%f" form wherever it reads back as the same
+// double, so the steps people use keep the text they always had; otherwise
+// the tree's 17-digit form, as "%f" would turn 1e-7 into a zero step and
+// 1.25e-5 into another one.
+WideString TimeStepText(double timeStep)
+{
+    const WideString fixed = FixedSixDecimals(timeStep);
+    double readBack = 0.0;
+    const bool same = SettingsText::ToDouble(fixed, readBack) &&
+                      (readBack == timeStep || (std::isnan(readBack) && std::isnan(timeStep)));
+    return same ? fixed : SettingsText::FromDouble(timeStep);
 }
 
 // Judges every node by its own value elements: each node whose parse has
@@ -74,7 +85,7 @@ private:
 CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep)
 {
     SubstitutionMap substitutions;
-    substitutions.emplace(Text::Widen(std::to_string(TimeStepExcelParameterType)), FixedSixDecimals(timeStep));
+    substitutions.emplace(SettingsText::FromInteger(TimeStepExcelParameterType), TimeStepText(timeStep));
     return boost::make_shared<FindAndReplaceExcelParameters>(std::move(substitutions));
 }
 

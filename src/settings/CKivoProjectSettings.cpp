@@ -1,7 +1,5 @@
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
-#include <boost/lexical_cast.hpp>
-
 #include <clocale>
 #include <cstring>
 #include <utility>
@@ -237,40 +235,3 @@ bool operator==(const CKivoProjectSettings& a, const CKivoProjectSettings& b)
 {
     return a.m_values == b.m_values && a.m_arrays == b.m_arrays && a.m_children == b.m_children;
 }
-
-namespace Tessaly::CorvaneUtils::SettingsText {
-
-WideString FromInteger(long long value)
-{
-    return Text::Widen(boost::lexical_cast<std::string>(value));
-}
-
-WideString FromUnsigned(unsigned long long value)
-{
-    return Text::Widen(boost::lexical_cast<std::string>(value));
-}
-
-WideString FromDouble(double value)
-{
-    return Text::Widen(boost::lexical_cast<std::string>(value));
-}
-
-bool ToInt32(const WideString& text, std::int32_t& value)
-{
-    std::string narrow;
-    if (!Text::NarrowAscii(text, narrow)) {
-        return false;
-    }
-    return boost::conversion::try_lexical_convert(narrow, value);
-}
-
-bool ToDouble(const WideString& text, double& value)
-{
-    std::string narrow;
-    if (!Text::NarrowAscii(text, narrow)) {
-        return false;
-    }
-    return boost::conversion::try_lexical_convert(narrow, value);
-}
-
-} // namespace Tessaly::CorvaneUtils::SettingsText

@@ -2,6 +2,7 @@
 
 #include "platform/Utf8.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -87,6 +88,8 @@ public:
     explicit FileSink(std::FILE* file) : m_file(file) { m_bytes.reserve(BlockUnits * 3); }
 
     bool Failed() const noexcept { return m_failed; }
+    // The errno of the first failure, 0 when none set one.
+    int Error() const noexcept { return m_error; }
 
     // Closes the file; false when anything went wrong on the way.
     bool Close()
@@ -94,7 +97,11 @@ public:
         Flush();
         std::FILE* file = m_file.release();
         const bool closed = std::fclose(file) == 0;
-        return closed && !m_failed;
+        if (!closed && !m_failed) {
+            m_failed = true;
+            m_error = errno;
+        }
+        return !m_failed;
     }
 
 private:
@@ -104,9 +111,11 @@ private:
             return;
         }
         m_bytes.clear();
-        if (!m_encoder.Append(text, length, m_bytes) ||
-            std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file.get()) != m_bytes.size()) {
+        if (!m_encoder.Append(text, length, m_bytes)) {
             m_failed = true;
+        } else if (std::fwrite(m_bytes.data(), 1, m_bytes.size(), m_file.get()) != m_bytes.size()) {
+            m_failed = true;
+            m_error = errno;
         }
     }
 
@@ -114,6 +123,7 @@ private:
     CodeUnitEncoder m_encoder;
     std::string m_bytes;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 const WideString Declaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -185,8 +195,10 @@ bool ToFileName(const WideString& path, std::string& fileName)
     if (path.find(WideChar(0)) != WideString::npos) {
         return false;
     }
-    CodeUnitEncoder encoder;
-    return encoder.Append(path.data(), path.size(), fileName);
+    // By code point, as every other program names the file: a pair unit by
+    // unit would be two three-byte sequences, another file.
+    fileName = Tessaly::CorvaneUtils::Utf8::EncodeCodePoints(path);
+    return true;
 }
 
 } // namespace Tessaly::CorvaneUtils::SettingsText
@@ -196,8 +208,11 @@ bool CKivoProjectSettings::Write(const WideString& fileName) const
     return WriteFile(fileName) == WriteStatus::Written;
 }
 
-CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideString& fileName) const
+CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideString& fileName, int* systemError) const
 {
+    int ignored = 0;
+    int& error = systemError != nullptr ? *systemError : ignored;
+    error = 0;
     std::string narrowName;
     // A NUL would silently name a shorter path, another file.
     if (!Tessaly::CorvaneUtils::SettingsText::ToFileName(fileName, narrowName)) {
@@ -205,6 +220,7 @@ CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideStri
     }
     std::FILE* file = std::fopen(narrowName.c_str(), "w");
     if (file == nullptr) {
+        error = errno;
         return WriteStatus::CannotOpen;
     }
     FileSink sink(file);
@@ -214,12 +230,19 @@ CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideStri
         sink.Close();
         throw;
     }
-    return sink.Close() ? WriteStatus::Written : WriteStatus::Incomplete;
+    if (!sink.Close()) {
+        error = sink.Error();
+        return WriteStatus::Incomplete;
+    }
+    return WriteStatus::Written;
 }
 
 bool CKivoProjectSettings::Write(WideOStream& stream) const
 {
     StreamSink sink(stream);
     SettingsWriter::WriteDocument(*this, sink);
-    return true;
+    // As the file form: false when the stream failed, before or on the way,
+    // or cannot pass the text on.
+    stream.flush();
+    return !stream.fail();
 }

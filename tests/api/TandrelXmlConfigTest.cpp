@@ -2,12 +2,14 @@
 
 #include "HostFakes.h"
 #include "support/GoalDocuments.h"
+#include "support/NumericLocale.h"
 #include "support/TempFolder.h"
 
 #include <boost/uuid/string_generator.hpp>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <locale>
 #include <stdexcept>
 
 using namespace HostFakes;
@@ -151,4 +153,35 @@ TEST(TandrelXmlConfig, TwoTextsOfOneGuidThrow)
         EXPECT_STREQ(error.what(), "goal GUID texts \"0123456789ABCDEF0123456789ABCDEF\" and "
                                    "\"{01234567-89ab-cdef-0123-456789abcdef}\" denote the same GUID");
     }
+}
+
+// A C++ host may set its own global locale (a comma and digit grouping);
+// the files and the goal values are the same under it.
+TEST(TandrelXmlConfig, AHostsGlobalLocaleChangesNoNumber)
+{
+    const std::string guid = "{01234567-89ab-cdef-0123-456789abcdef}";
+    const WideString text = DocumentText(
+        Indexed("Features_BC", 0,
+                Indexed("BC", 0, Entry("GUID", "g1") + "<Faces_Keys size=\"2\"> 007 1234567 </Faces_Keys>\n")) +
+        Indexed("ExcelParameter", 0, Entry("ExcelParameterType", "1077") + Entry("ExcelParameterValue", "0.005")) +
+        Goals({{"1", guid}}) + Ambient({{"1", "293.5"}}));
+    TestSupport::GlobalLocale host("de_DE.UTF-8");
+    if (!host.Active) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    }
+    TempFolder dir;
+    auto project = MakeProject(text, W(dir.Path("p.xml").string()));
+    project->Nodes = std::make_shared<NodeDictionary>(NodeDictionary{{u"g1", 12345}});
+    project->Transient = std::make_shared<FakeTransientData>(0.25, 3600.5, &project->Log);
+    ASSERT_TRUE(TandrelXmlConfig::WriteTandrelXmlConfigFiles({project}));
+
+    const std::string written = ReadFileBytes(dir.Path("p.xml"));
+    for (const char* expected : {"<Node_id value=\"12345\"/>", "<Faces_Keys size=\"2\"> 7 1234567 </Faces_Keys>",
+                                 "<MaxPhysTime value=\"3600.5\"/>", "<ExcelParameterValue value=\"0.250000\"/>"}) {
+        EXPECT_NE(written.find(expected), std::string::npos) << expected << " in\n" << written;
+    }
+    const auto goals = TandrelXmlConfig::PopulateAmbientParameterValues(text);
+    ASSERT_EQ(goals.size(), 1u);
+    EXPECT_EQ(goals.begin()->second, 293.5);
+    EXPECT_EQ(std::locale().name(), "de_DE.UTF-8");
 }

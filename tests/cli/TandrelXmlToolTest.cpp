@@ -136,6 +136,21 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
               ReadFileBytes(Path("again.xml")));
 }
 
+TEST_F(TandrelXmlToolTest, DashIsStandardOutputAndTheNodeMapFromStandardInput)
+{
+    const std::string settings = File("p.settings", Project);
+    const ToolRun run =
+        Run({"write", settings, "-", "--node-map", "-", "--time-step", "0.01", "--duration", "3600"}, R"({"g1": 12})");
+    EXPECT_EQ(0, run.Status) << run.Err;
+    EXPECT_EQ(TransientOutput, run.Out);
+    EXPECT_EQ("", run.Err);
+
+    // A refused project sends nothing.
+    const ToolRun refused = Run({"write", File("bare.settings", NoFeatures), "-"});
+    EXPECT_EQ(1, refused.Status);
+    EXPECT_EQ("", refused.Out);
+}
+
 TEST_F(TandrelXmlToolTest, EveryInputEncodingGivesTheSameFile)
 {
     // Surrogate-free text for the UTF-16 forms.
@@ -173,7 +188,8 @@ TEST_F(TandrelXmlToolTest, ARefusedProjectIsStatus1AndWritesNothing)
     const std::string output = Path("no-such-folder/p.xml");
     const ToolRun unopened = Run({"write", File("p.settings", Project), output});
     EXPECT_EQ(1, unopened.Status);
-    EXPECT_EQ("tandrel-xml: " + output + ": not written: the output file cannot be opened\n", unopened.Err);
+    EXPECT_EQ("tandrel-xml: " + output + ": not written: the output file cannot be opened: No such file or directory\n",
+              unopened.Err);
 }
 
 TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
@@ -183,12 +199,16 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
     const std::string map = File("map.json", R"({"g1": 12, "g0": 1.5})");
     const std::string dupMap = File("dup.json", R"({"g1": 12})");
     const std::string missing = Path("missing.settings");
+    const std::string utf16WithoutBom = File("utf16.settings", Utf16(Project, false).substr(2));
     const std::string output = Path("out.xml");
     const struct {
         std::vector<std::string> Args;
         std::string Message;
     } cases[] = {
         {{"write", missing, output}, missing + ": cannot open: No such file or directory"},
+        {{"write", utf16WithoutBom, output},
+         utf16WithoutBom + ": the input looks like UTF-16 without a byte-order mark (every other byte is NUL): save "
+                           "it as UTF-8, or as UTF-16 with its byte-order mark"},
         {{"write", badBytes, output},
          badBytes + ": invalid UTF-8 at byte offset " + std::to_string(Header.size() + 14)},
         {{"write", good, output, "--node-map", Path("none.json")},
@@ -196,13 +216,25 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"write", good, output, "--node-map", map}, map + ": the node id of \"g0\" is not an integer from 0 to 65535"},
         {{"write", good, output, "--node-map", dupMap, "--node", "g1=3"},
          "--node: the node map key \"g1\" is given in " + dupMap + " and in --node"},
+        {{"write", "-", output, "--node-map", "-"}, "--node-map: only one input can be standard input (-)"},
         {{"write", good, output, "--node", "g1=65536"},
          "--node g1=65536: the node id of \"g1\" is not an integer from 0 to 65535"},
         {{"write", good, output, "--time-step", "1"}, "--time-step requires --duration (see tandrel-xml --help)"},
+        {{"write", good, output, "--time-step", "0", "--duration", "1"},
+         "--time-step: must be a finite number above 0, not \"0\" (see tandrel-xml --help)"},
+        {{"write", good, output, "--time-step", "nan", "--duration", "1"},
+         "--time-step: must be a finite number above 0, not \"nan\" (see tandrel-xml --help)"},
+        {{"write", good, output, "--time-step", "1", "--duration", "inf"},
+         "--duration: must be a finite number above 0, not \"inf\" (see tandrel-xml --help)"},
+        {{"write", good, output, "--time-step", "1", "--duration", "-3600"},
+         "--duration: must be a finite number above 0, not \"-3600\" (see tandrel-xml --help)"},
         {{"write", good}, "OUTPUT is required (see tandrel-xml --help)"},
         {{"write", good, output, "--bogus"},
          "The following argument was not expected: --bogus (see tandrel-xml --help)"},
-        {{"frobnicate"}, "A subcommand is required (see tandrel-xml --help)"},
+        {{"frobnicate"}, "unknown command 'frobnicate' (commands: write, goals, batch, help; see tandrel-xml --help)"},
+        {{"help", "frobnicate"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, help; see tandrel-xml --help)"},
+        {{}, "A subcommand is required (see tandrel-xml --help)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -282,11 +314,11 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
         const char* Name;
         const std::string* Second;
         int Status;
-        std::string Message;
+        std::string Message; // after "JOB, project 2: FOLDER/2.settings: "
     } cases[] = {
-        {"refused", &NoFeatures, 1, "2.settings: not written: the document has no \"Features_BC\" node"},
-        {"missing", nullptr, 2, "2.settings: cannot open: No such file or directory"},
-        {"undecodable", &bad, 2, "2.settings: invalid UTF-8 at byte offset " + std::to_string(Header.size())},
+        {"refused", &NoFeatures, 1, "not written: the document has no \"Features_BC\" node"},
+        {"missing", nullptr, 2, "cannot open: No such file or directory"},
+        {"undecodable", &bad, 2, "invalid UTF-8 at byte offset " + std::to_string(Header.size())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -295,11 +327,75 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
         }
         const ToolRun run = RunJob(c.Second);
         EXPECT_EQ(c.Status, run.Status);
-        EXPECT_EQ("tandrel-xml: " + Path(c.Message) + "\n", run.Err);
+        EXPECT_EQ("tandrel-xml: " + Path("job.json") + ", project 2: " + Path("2.settings") + ": " + c.Message + "\n",
+                  run.Err);
         // The projects before the failure are written, none after it.
         EXPECT_EQ(TransientOutput, ReadFileBytes(Path("1.xml")));
         EXPECT_FALSE(fs::exists(Path("2.xml")));
         EXPECT_FALSE(fs::exists(Path("3.xml")));
+    }
+}
+
+TEST_F(BatchTest, AnOutputThatCannotBeMadeEndsTheBatchAtItsProject)
+{
+    File("1.settings", Project);
+    File("2.settings", Project);
+    const std::string job = File("job.json", R"({"projects": [
+        {"settings": "1.settings", "output": "1.xml"},
+        {"settings": "2.settings", "output": "missing/2.xml"}]})");
+    const ToolRun run = Run({"batch", job});
+    EXPECT_EQ(1, run.Status);
+    EXPECT_EQ("tandrel-xml: " + job + ", project 2: " + Path("missing/2.xml") +
+                  ": not written: the output file cannot be opened: No such file or directory\n",
+              run.Err);
+    EXPECT_TRUE(fs::exists(Path("1.xml")));
+}
+
+TEST_F(BatchTest, AJobThatWouldOverwriteItselfWritesNothing)
+{
+    File("1.settings", Project);
+    File("2.settings", Project);
+    fs::create_symlink("1.xml", Path("link.xml"));
+    const struct {
+        const char* Projects;
+        std::string Message; // empty: the job runs
+    } cases[] = {
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "sub/../1.xml"})",
+         "project 2: the output " + Path("sub/../1.xml") + " is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "link.xml"})",
+         "project 2: the output " + Path("link.xml") + " is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "2.settings"}, {"settings": "2.settings", "output": "2.xml"})",
+         "project 1: the output " + Path("2.settings") +
+             " is the settings file of project 2, which it would replace before that project is read"},
+        {R"({"settings": "1.settings", "output": "2.xml"}, {"settings": "2.xml", "output": "3.xml"})",
+         "project 1: the output " + Path("2.xml") +
+             " is the settings file of project 2, which it would replace before that project is read"},
+        {R"({"settings": "1.settings", "output": "1.xml", "output": "2.xml"}, {"settings": "2.settings", "output": "2.xml"})",
+         "project 1: the key \"output\" is given twice"},
+        {R"({"settings": "1.settings", "output": "1.xml"},
+            {"settings": "2.settings", "output": "2.xml", "nodeMap": {"g1": 1, "g1": 2}})",
+         "project 2: the key \"g1\" is given twice"},
+        // An earlier project's settings, and a project's own, may be replaced.
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "1.settings"})", ""},
+        {R"({"settings": "2.settings", "output": "2.settings"})", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Projects);
+        File("2.settings", Project);
+        File("1.settings", Project);
+        fs::remove(Path("1.xml"));
+        fs::remove(Path("2.xml"));
+        const std::string job = File("job.json", std::string(R"({"projects": [)") + c.Projects + "]}");
+        const ToolRun run = Run({"batch", job});
+        if (c.Message.empty()) {
+            EXPECT_EQ(0, run.Status) << run.Err;
+            continue;
+        }
+        EXPECT_EQ(2, run.Status);
+        EXPECT_EQ("tandrel-xml: " + job + ", " + c.Message + "\n", run.Err);
+        EXPECT_FALSE(fs::exists(Path("1.xml")));
+        EXPECT_FALSE(fs::exists(Path("2.xml")));
+        EXPECT_EQ(Project, ReadFileBytes(Path("2.settings")));
     }
 }
 
@@ -330,6 +426,40 @@ TEST_F(TandrelXmlToolTest, HelpShowsAnExamplePerCommandAndVersionTheRelease)
     const ToolRun version = Run({"--version"});
     EXPECT_EQ(0, version.Status);
     EXPECT_EQ(0u, version.Out.find("tandrel-xml "));
+}
+
+// The commands as the tool's own help lists them.
+std::vector<std::string> ListedCommands(const std::string& help)
+{
+    std::vector<std::string> commands;
+    auto at = help.find("Subcommands:\n");
+    EXPECT_NE(std::string::npos, at);
+    for (at = help.find('\n', at) + 1; help.compare(at, 2, "  ") == 0; at = help.find('\n', at) + 1) {
+        commands.push_back(help.substr(at + 2, help.find(' ', at + 2) - at - 2));
+    }
+    return commands;
+}
+
+TEST_F(TandrelXmlToolTest, HelpCommandAndManPageFollowEveryCommand)
+{
+    const ToolRun help = Run({"help"});
+    EXPECT_EQ(0, help.Status);
+    EXPECT_EQ(Run({"--help"}).Out, help.Out);
+    const std::vector<std::string> commands = ListedCommands(help.Out);
+    EXPECT_EQ((std::vector<std::string>{"write", "goals", "batch", "help"}), commands);
+
+    // The man page is made from the same help at build time.
+    const std::string manPage = ReadFileBytes(TANDREL_MAN_PAGE);
+    ASSERT_FALSE(manPage.empty());
+    for (const std::string& command : commands) {
+        SCOPED_TRACE(command);
+        const ToolRun commandHelp = Run({"help", command});
+        EXPECT_EQ(0, commandHelp.Status);
+        EXPECT_EQ(Run({command, "--help"}).Out, commandHelp.Out);
+        EXPECT_NE(std::string::npos, manPage.find(".SS " + command + "\n")) << manPage;
+        const auto usage = commandHelp.Out.substr(commandHelp.Out.find("Usage: "));
+        EXPECT_NE(std::string::npos, manPage.find(usage.substr(0, usage.find('\n')))) << usage;
+    }
 }
 
 TEST_F(TandrelXmlToolTest, TheExamplesRun)

@@ -2,15 +2,18 @@
 
 #include "support/TempFolder.h"
 
+#include <csignal>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace CliTest {
 
-ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch, const std::string& input)
+pid_t StartTool(const std::vector<std::string>& args, const std::filesystem::path& scratch, const std::string& input,
+                const ToolLimits& limits)
 {
     const auto in = scratch / "tool.stdin";
     const auto out = scratch / "tool.stdout";
@@ -37,16 +40,37 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
                 ::_exit(126);
             }
         }
+        if (limits.FileSizeLimit) {
+            // A write past the limit then fails with EFBIG instead of ending
+            // the tool by SIGXFSZ.
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{static_cast<rlim_t>(*limits.FileSizeLimit), static_cast<rlim_t>(*limits.FileSizeLimit)};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                ::_exit(126);
+            }
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    return child;
+}
+
+ToolRun WaitForTool(pid_t child, const std::filesystem::path& scratch)
+{
     int status = 0;
     ::waitpid(child, &status, 0);
     ToolRun run;
     run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.Out = TestSupport::ReadFileBytes(out);
-    run.Err = TestSupport::ReadFileBytes(err);
+    run.Signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.Out = TestSupport::ReadFileBytes(scratch / "tool.stdout");
+    run.Err = TestSupport::ReadFileBytes(scratch / "tool.stderr");
     return run;
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch, const std::string& input,
+                const ToolLimits& limits)
+{
+    return WaitForTool(StartTool(args, scratch, input, limits), scratch);
 }
 
 } // namespace CliTest

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,14 +12,26 @@ namespace CliTest {
 
 struct ToolRun {
     int Status = -1; // exit status; -1 when the tool did not exit normally
+    int Signal = 0;  // the signal that ended it, if one did
     std::string Out;
     std::string Err;
+};
+
+struct ToolLimits {
+    // Largest file the tool may write (RLIMIT_FSIZE): a write beyond it
+    // fails with EFBIG, as on a full disk.
+    std::optional<std::size_t> FileSizeLimit;
 };
 
 // Runs the built tandrel-xml with `args`, feeding `input` to its standard
 // input, and collects its exit status and both outputs. `scratch` holds
 // the files that carry the streams.
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch,
-                const std::string& input = {});
+                const std::string& input = {}, const ToolLimits& limits = {});
+
+// The same in two steps, for a test that acts while the tool runs.
+pid_t StartTool(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                const std::string& input = {}, const ToolLimits& limits = {});
+ToolRun WaitForTool(pid_t child, const std::filesystem::path& scratch);
 
 } // namespace CliTest

@@ -53,7 +53,7 @@ TEST(ExcelParameters, SteadyProjectIsReadAsWritten)
     EXPECT_EQ(tree, ReadBody(Parameter1077));
 }
 
-TEST(ExcelParameters, TimeStepTakesSixFixedDecimals)
+TEST(ExcelParameters, TimeStepTakesSixFixedDecimalsWhereTheyReadBackAsTheStep)
 {
     struct Case {
         double timeStep;
@@ -64,7 +64,15 @@ TEST(ExcelParameters, TimeStepTakesSixFixedDecimals)
         {0.01, u"0.010000"},
         {2.5, u"2.500000"},
         {42.125, u"42.125000"},
-        {0.0000001, u"0.000000"},
+        {0.001, u"0.001000"},
+        {0.3, u"0.300000"},
+        {1e20, u"100000000000000000000.000000"},
+        // "%f" would give another step, or none at all.
+        {0.0000001, u"9.9999999999999995e-08"},
+        {1.25e-5, u"1.2500000000000001e-05"},
+        {0.1 + 0.2, u"0.30000000000000004"},
+        {1.0 / 3, u"0.33333333333333331"},
+        {1e-300, u"1e-300"},
         {-0.25, u"-0.250000"},
         {1e6, u"1000000.000000"},
         {inf, u"inf"},

@@ -1,6 +1,7 @@
 #include "ConfigTestSupport.h"
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
@@ -135,17 +136,23 @@ TEST(NativeTandrelXmlConfig, SamePathTwiceKeepsTheSecond)
 TEST(NativeTandrelXmlConfig, OutputThatCannotBeWrittenStopsTheRun)
 {
     const TempFolder folder;
-    const std::pair<WideString, ProjectStatus> cases[] = {
-        {WidePath(folder, "missing/out.xml"), ProjectStatus::CannotOpenOutput},
-        {WidePath(folder, "out") + WideString(1, u'\0') + u".xml", ProjectStatus::PathHoldsNul},
+    const struct {
+        WideString Path;
+        ProjectStatus Status;
+        int SystemError;
+    } cases[] = {
+        {WidePath(folder, "missing/out.xml"), ProjectStatus::CannotOpenOutput, ENOENT},
+        {WidePath(folder, "out") + WideString(1, u'\0') + u".xml", ProjectStatus::PathHoldsNul, 0},
+        {u"/dev/full", ProjectStatus::OutputIncomplete, ENOSPC},
     };
-    for (const auto& [path, status] : cases) {
+    for (const auto& [path, status, systemError] : cases) {
         const auto later = Source(Minimal);
         const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
             MakeProject(path, Source(Minimal)),
             MakeProject(WidePath(folder, "later.xml"), later),
         });
         EXPECT_EQ(result.Status, status) << Describe(result.Status);
+        EXPECT_EQ(result.SystemError, systemError);
         EXPECT_EQ(result.ProjectsWritten, 0u);
         EXPECT_EQ(later->EndOfStreamCalls, 0u);
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -110,6 +112,54 @@ TEST(SettingsWriter, LongTextsPassWhole)
     EXPECT_EQ(ReadText(text), tree);
 }
 
+// Takes `room` units, then refuses every further one; or fails to sync.
+class LimitedBuffer final : public WideStreamBuf {
+public:
+    explicit LimitedBuffer(std::size_t room, bool syncFails = false) : m_room(room), m_syncFails(syncFails) {}
+
+private:
+    std::streamsize xsputn(const WideChar*, std::streamsize count) override
+    {
+        const auto taken = std::min<std::streamsize>(count, static_cast<std::streamsize>(m_room));
+        m_room -= static_cast<std::size_t>(taken);
+        return taken;
+    }
+    int_type overflow(int_type c) override
+    {
+        return m_room > 0 && xsputn(nullptr, 1) == 1 ? traits_type::not_eof(c) : traits_type::eof();
+    }
+    int sync() override { return m_syncFails ? -1 : 0; }
+
+    std::size_t m_room;
+    bool m_syncFails;
+};
+
+TEST(SettingsWriter, AStreamThatFailsIsFalse)
+{
+    const CKivoProjectSettings tree = ReadBody(u"<a value=\"1\"/>\n");
+    LimitedBuffer full(10);
+    WideOStream fills(&full);
+    EXPECT_FALSE(tree.Write(fills));
+
+    LimitedBuffer unsynced(1000, true);
+    WideOStream syncFails(&unsynced);
+    EXPECT_FALSE(tree.Write(syncFails));
+
+    WideOStream noBuffer(nullptr);
+    EXPECT_FALSE(tree.Write(noBuffer));
+
+    // A stream that failed before is written nothing and stays failed.
+    std::basic_stringbuf<WideChar> text;
+    WideOStream failed(&text);
+    failed.setstate(std::ios_base::failbit);
+    EXPECT_FALSE(tree.Write(failed));
+    EXPECT_TRUE(text.str().empty());
+
+    LimitedBuffer roomy(1000);
+    WideOStream fits(&roomy);
+    EXPECT_TRUE(tree.Write(fits));
+}
+
 // --- files ----------------------------------------------------------------
 
 CKivoProjectSettings SampleTree()
@@ -164,8 +214,10 @@ TEST(SettingsWriterFile, AFileThatCannotBeOpenedIsFalse)
     TempFolder folder;
     const CKivoProjectSettings tree = SampleTree();
     EXPECT_FALSE(tree.Write(W(folder.Path("missing/out.xml").string())));
-    EXPECT_EQ(tree.WriteFile(W(folder.Path("missing/out.xml").string())),
+    int error = -1;
+    EXPECT_EQ(tree.WriteFile(W(folder.Path("missing/out.xml").string()), &error),
               CKivoProjectSettings::WriteStatus::CannotOpen);
+    EXPECT_EQ(error, ENOENT);
     EXPECT_FALSE(tree.Write(W(folder.Path().string())));
     EXPECT_FALSE(tree.Write(u""));
     EXPECT_FALSE(fs::exists(folder.Path("missing")));
@@ -178,10 +230,17 @@ TEST(SettingsWriterFile, AFullDiskIsFalse)
     }
     // Small enough to sit in the file's buffer until it is closed, and large
     // enough to fail while writing.
-    EXPECT_EQ(CKivoProjectSettings().WriteFile(u"/dev/full"), CKivoProjectSettings::WriteStatus::Incomplete);
+    // The cause comes with the status, from the write or from the close.
+    int error = 0;
+    EXPECT_EQ(CKivoProjectSettings().WriteFile(u"/dev/full", &error), CKivoProjectSettings::WriteStatus::Incomplete);
+    EXPECT_EQ(error, ENOSPC);
     CKivoProjectSettings large;
     large.SetValue(u"v", WideString(1 << 20, u'x'));
-    EXPECT_EQ(large.WriteFile(u"/dev/full"), CKivoProjectSettings::WriteStatus::Incomplete);
+    error = 0;
+    EXPECT_EQ(large.WriteFile(u"/dev/full", &error), CKivoProjectSettings::WriteStatus::Incomplete);
+    EXPECT_EQ(error, ENOSPC);
+    EXPECT_EQ(large.WriteFile(WideString(u"/dev/null"), &error), CKivoProjectSettings::WriteStatus::Written);
+    EXPECT_EQ(error, 0);
     EXPECT_FALSE(large.Write(u"/dev/full"));
 }
 
@@ -199,9 +258,18 @@ TEST(SettingsWriterFile, ANonAsciiPathIsTheFileNameInUtf8)
     TempFolder folder;
     const WideString name = u"\u00e9\u20ac\U0001F600" + WideString(1, WideChar(0xDC00)) + u".xml";
     EXPECT_TRUE(SampleTree().Write(W(folder.Path().string()) + u"/" + name));
-    const fs::path expected = folder.Path("\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80\xED\xB0\x80.xml");
+    // The pair is one character of four bytes, the unpaired surrogate three.
+    const fs::path expected = folder.Path("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xED\xB0\x80.xml");
     EXPECT_TRUE(fs::exists(expected));
     EXPECT_EQ(ReadFileBytes(expected), Utf8OfEachUnit(WriteText(SampleTree())));
+
+    // A high surrogate without its low one stays three bytes; the content
+    // keeps every unit on its own, the pair too.
+    CKivoProjectSettings tree;
+    tree.SetValue(u"v", WideString(u"\U0001F600"));
+    EXPECT_TRUE(tree.Write(W(folder.Path().string()) + u"/" + WideString(1, WideChar(0xD83D)) + u"x.xml"));
+    const std::string content = ReadFileBytes(folder.Path("\xED\xA0\xBDx.xml"));
+    EXPECT_NE(content.find("<v value=\"\xED\xA0\xBD\xED\xB8\x80\"/>"), std::string::npos) << content;
 }
 
 // --- round trip on generated documents ---------------------------------------

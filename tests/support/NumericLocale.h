@@ -1,6 +1,8 @@
 #pragma once
 
 #include <clocale>
+#include <locale>
+#include <stdexcept>
 #include <string>
 
 namespace TestSupport {
@@ -24,6 +26,35 @@ public:
 
 private:
     std::string m_saved;
+};
+
+// Sets the C++ global locale for one test, as a host may, and puts it back
+// afterwards with the C library's locale, which a named global locale sets
+// too (every category).
+class GlobalLocale {
+public:
+    explicit GlobalLocale(const char* name) : m_saved(std::locale()), m_savedC(std::setlocale(LC_ALL, nullptr))
+    {
+        try {
+            std::locale::global(std::locale(name));
+            Active = true;
+        } catch (const std::runtime_error&) {
+            // Not installed: both stay as they were.
+        }
+    }
+    GlobalLocale(const GlobalLocale&) = delete;
+    GlobalLocale& operator=(const GlobalLocale&) = delete;
+    ~GlobalLocale()
+    {
+        std::locale::global(m_saved);
+        std::setlocale(LC_ALL, m_savedC.c_str());
+    }
+
+    bool Active = false;
+
+private:
+    std::locale m_saved;
+    std::string m_savedC;
 };
 
 } // namespace TestSupport

@@ -27,6 +27,9 @@ TANDREL_API const char* Describe(ProjectStatus status) noexcept;
 struct ConfigurationResult {
     std::size_t ProjectsWritten = 0;
     ProjectStatus Status = ProjectStatus::Written;
+    // For CannotOpenOutput and OutputIncomplete, the system's cause (errno)
+    // when it gave one; otherwise 0.
+    int SystemError = 0;
 
     bool Succeeded() const noexcept { return Status == ProjectStatus::Written; }
 };

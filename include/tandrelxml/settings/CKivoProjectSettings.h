@@ -65,10 +65,13 @@ public:
 
     // Writing. The file variant is false when the path holds a NUL code unit,
     // the file cannot be opened, or writing or closing it fails; WriteFile
-    // tells which.
+    // tells which, and puts the system's cause (errno) of a failed open,
+    // write or close in *systemError (0 for any other outcome).
     enum class WriteStatus { Written, PathHoldsNul, CannotOpen, Incomplete };
     bool Write(const WideString& fileName) const;
-    WriteStatus WriteFile(const WideString& fileName) const;
+    WriteStatus WriteFile(const WideString& fileName, int* systemError = nullptr) const;
+    // The stream variant is false when the stream has failed, before or
+    // while the document is written or flushed.
     bool Write(WideOStream& stream) const;
 
     // Values.
@@ -125,18 +128,26 @@ private:
 namespace Tessaly::CorvaneUtils::SettingsText {
 
 // Text forms of numbers as the tree stores them: integers in plain decimal,
-// doubles with 17 significant digits ("%.17g"), under the "C" conventions.
+// doubles with 17 significant digits ("%.17g", "nan", "-inf"), exactly as
+// boost::lexical_cast gives them in the classic locale, whatever the C and
+// C++ locales of the process.
 TANDREL_API WideString FromInteger(long long value);
 TANDREL_API WideString FromUnsigned(unsigned long long value);
 TANDREL_API WideString FromDouble(double value);
 
-// Whole-text conversions as boost::lexical_cast does them; a text with any
-// non-ASCII code unit does not convert.
+// Whole-text conversions that take exactly the texts boost::lexical_cast
+// takes in the classic locale, whatever the locales of the process; false
+// (and the value as it was) for any other text, also for one with a
+// non-ASCII code unit.
+TANDREL_API bool ToInt32(WideStringView text, std::int32_t& value);
+TANDREL_API bool ToDouble(WideStringView text, double& value);
 TANDREL_API bool ToInt32(const WideString& text, std::int32_t& value);
 TANDREL_API bool ToDouble(const WideString& text, double& value);
 
-// The file name for a wide path on this platform: each code unit in UTF-8 on
-// its own, as in the files we write. False when the path holds a NUL.
+// The file name for a wide path on this platform: its UTF-8, a surrogate
+// pair as its one four-byte sequence and an unpaired surrogate as three
+// bytes (the file's content is written unit by unit). False when the path
+// holds a NUL.
 TANDREL_API bool ToFileName(const WideString& path, std::string& fileName);
 
 } // namespace Tessaly::CorvaneUtils::SettingsText

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace TandrelTool {
+
+// The configuration files of one run of the tool, and the road by which each
+// reaches the output the user named. The library writes each project to the
+// path that Prepare gives, and the tool puts it in place with Commit once the
+// project is written:
+// - a regular file, or none yet (also at the end of symbolic links): the
+//   library writes a new temporary file in the same folder, which Commit
+//   renames over the output, with the old file's permission bits; until
+//   then the old file stays as it was, and a temporary file that is not
+//   committed is removed, also when SIGINT, SIGTERM, SIGHUP or SIGPIPE
+//   ends the tool;
+// - a device, a named pipe or another file that is not regular: written in
+//   place, never replaced (there is nothing to commit);
+// - "-" (standard output): a temporary file whose bytes Commit copies to
+//   standard output, so that a project that fails sends nothing there.
+// Failures throw ToolOutputError naming the output, with the system's cause.
+class OutputFiles {
+public:
+    // Room for `count` outputs; the signal handlers are set from here on.
+    explicit OutputFiles(std::size_t count);
+    OutputFiles(const OutputFiles&) = delete;
+    OutputFiles& operator=(const OutputFiles&) = delete;
+    // Removes every temporary file not committed; puts the handlers back.
+    ~OutputFiles();
+
+    // Prepares the next output (in project order) and returns the path the
+    // library is to write it to; `name` names it in messages.
+    const std::string& Prepare(const std::string& output, const std::string& name);
+
+    // Puts outputs [committed so far, count) in place, in order.
+    void CommitUpTo(std::size_t count);
+
+    struct Output;
+
+private:
+    void Commit(std::size_t index);
+
+    std::vector<Output> m_outputs;
+    std::size_t m_committed = 0;
+    // The temporary file of each output, as the signal handler reads it.
+    std::unique_ptr<std::atomic<const char*>[]> m_pending;
+    std::size_t m_capacity;
+};
+
+// The file a path names in the end, for comparing paths: the symbolic links
+// at its end followed (also to a target that does not exist yet), then made
+// absolute with the links, "." and ".." of its folders resolved.
+std::string ResolvedPath(const std::string& path);
+
+} // namespace TandrelTool

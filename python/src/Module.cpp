@@ -9,7 +9,7 @@
 
 #include <pybind11/pybind11.h>
 
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -61,6 +61,17 @@ py::object StatusObject(ProjectStatus status)
     return py::reinterpret_borrow<py::object>(Types().ProjectStatusEnum)(static_cast<int>(status));
 }
 
+// The status in a line, with the system's cause when it gave one, as the
+// tool says it.
+std::string Message(const ConfigurationResult& result)
+{
+    std::string message = NativeTandrelXmlConfig::Describe(result.Status);
+    if (result.SystemError != 0) {
+        message += std::string(": ") + std::strerror(result.SystemError);
+    }
+    return message;
+}
+
 std::string ReprOf(const NativeTransientData& transient)
 {
     return "Transient(time_step=" + Repr(py::float_(transient.TimeStep)) +
@@ -70,8 +81,7 @@ std::string ReprOf(const NativeTransientData& transient)
 std::string ReprOf(const ConfigurationResult& result)
 {
     return "Result(projects_written=" + std::to_string(result.ProjectsWritten) +
-           ", status=" + Repr(StatusObject(result.Status)) +
-           ", message=" + Repr(py::str(NativeTandrelXmlConfig::Describe(result.Status))) + ")";
+           ", status=" + Repr(StatusObject(result.Status)) + ", message=" + Repr(py::str(Message(result))) + ")";
 }
 
 std::string ReprOf(const PythonProject& project)
@@ -94,10 +104,11 @@ void RequireText(py::handle text)
 
 [[noreturn]] void ThrowProjectRefused(const ConfigurationResult& result)
 {
-    const char* message = NativeTandrelXmlConfig::Describe(result.Status);
+    const std::string message = Message(result);
     const py::object error = py::reinterpret_borrow<py::object>(Types().ProjectRefused)(message);
     error.attr("status") = StatusObject(result.Status);
     error.attr("message") = message;
+    error.attr("errno") = result.SystemError;
     PyErr_SetObject(Types().ProjectRefused, error.ptr());
     throw py::error_already_set();
 }
@@ -148,7 +159,7 @@ PYBIND11_MODULE(_tandrelxml, module)
     PyObject* refused = PyErr_NewExceptionWithDoc(
         "tandrelxml.ProjectRefused",
         "The library refused the project of write_config_file: .status (a ProjectStatus) says why, .message "
-        "in a line (also str() of the exception).",
+        "in a line (also str() of the exception), .errno the system's cause of an output failure (0: none).",
         PyExc_Exception, nullptr);
     if (refused == nullptr) {
         throw py::error_already_set();
@@ -240,17 +251,19 @@ transient: a Transient for a transient run, None for a steady one.)doc")
 projects_written: the projects before this index were written.
 status: WRITTEN, or why project `projects_written` was not (the projects
   after it were not touched).
-message: the status in a line.)doc")
+message: the status in a line.
+errno: the system's cause of an output failure, 0 when there is none.)doc")
         .def_property_readonly(
             "projects_written", [](const ConfigurationResult& result) { return result.ProjectsWritten; },
             "How many projects were written, from the first.")
         .def_property_readonly(
             "status", [](const ConfigurationResult& result) { return StatusObject(result.Status); },
             "A ProjectStatus: WRITTEN, or why the next project was not written.")
+        .def_property_readonly("message", &Message,
+                               "The status in a line a person can act on, with the system's cause if any.")
         .def_property_readonly(
-            "message",
-            [](const ConfigurationResult& result) { return NativeTandrelXmlConfig::Describe(result.Status); },
-            "The status in a line a person can act on.")
+            "errno", [](const ConfigurationResult& result) { return result.SystemError; },
+            "The system's cause (an errno value) of CANNOT_OPEN_OUTPUT or OUTPUT_INCOMPLETE; 0: none.")
         .def("__bool__", &ConfigurationResult::Succeeded, "True when every project was written.")
         .def("__repr__", [](const ConfigurationResult& result) { return ReprOf(result); });
 

@@ -207,17 +207,17 @@ The document as write() writes it, as text.)doc");
         "write",
         [](const Tree& tree, py::handle path) {
             const WideString name = PathText(path);
-            errno = 0;
-            const Tree::WriteStatus status = tree.WriteFile(name);
+            int systemError = 0;
+            const Tree::WriteStatus status = tree.WriteFile(name, &systemError);
             if (status == Tree::WriteStatus::Written) {
                 return;
             }
             if (status == Tree::WriteStatus::PathHoldsNul) {
                 throw py::value_error("the path holds a NUL character: " + Repr(path));
             }
-            // What fopen, fwrite or fclose reported; OSError picks the
-            // subclass of the cause (FileNotFoundError, ...).
-            const int cause = errno != 0 ? errno : EIO;
+            // What the system reported; OSError picks the subclass of the
+            // cause (FileNotFoundError, ...).
+            const int cause = systemError != 0 ? systemError : EIO;
             const py::object fileName = py::module_::import("os").attr("fspath")(path);
             const py::object error =
                 py::reinterpret_borrow<py::object>(PyExc_OSError)(cause, std::strerror(cause), fileName);

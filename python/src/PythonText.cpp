@@ -1,5 +1,6 @@
 #include "PythonText.h"
 
+#include "InputEncoding.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -53,12 +54,12 @@ const char* EncodingOf(std::string_view bytes)
     return "utf-8";
 }
 
-[[noreturn]] void ThrowUnicodeDecodeError(const Utf8::DecodeError& error, const py::bytes& bytes, const char* encoding,
-                                          const std::string& note)
+[[noreturn]] void ThrowUnicodeDecodeError(const char* encoding, const py::bytes& bytes, std::size_t offset,
+                                          std::size_t length, const std::string& reason, const std::string& note)
 {
-    const auto start = static_cast<Py_ssize_t>(error.Offset());
-    py::object exception =
-        py::reinterpret_borrow<py::object>(PyExc_UnicodeDecodeError)(encoding, bytes, start, start + 1, error.Reason());
+    const auto start = static_cast<Py_ssize_t>(offset);
+    py::object exception = py::reinterpret_borrow<py::object>(PyExc_UnicodeDecodeError)(
+        encoding, bytes, start, start + static_cast<Py_ssize_t>(length), reason);
     exception.attr("add_note")(note);
     PyErr_SetObject(PyExc_UnicodeDecodeError, exception.ptr());
     throw py::error_already_set();
@@ -178,10 +179,17 @@ WideString ReadTextFile(py::handle path)
 {
     const py::bytes bytes = ReadFileBytes(path);
     const std::string_view view = BytesView(bytes);
+    // The tool's own refusal of texts that would decode into nonsense, told
+    // from the first bytes.
+    if (const std::string unreadable = TandrelTool::UnreadableEncoding(view); !unreadable.empty()) {
+        ThrowUnicodeDecodeError(EncodingOf(view), bytes, 0, std::min<std::size_t>(view.size(), 4), unreadable,
+                                "while reading " + FileName(path));
+    }
     try {
         return Utf8::DecodeTextFile(view);
     } catch (const Utf8::DecodeError& error) {
-        ThrowUnicodeDecodeError(error, bytes, EncodingOf(view), "while reading " + FileName(path));
+        ThrowUnicodeDecodeError(EncodingOf(view), bytes, error.Offset(), 1, error.Reason(),
+                                "while reading " + FileName(path));
     }
 }
 
@@ -191,7 +199,8 @@ WideString PathText(py::handle path)
     try {
         return Utf8::Decode(BytesView(bytes));
     } catch (const Utf8::DecodeError& error) {
-        ThrowUnicodeDecodeError(error, bytes, "utf-8", "the path " + FileName(path) + " is not UTF-8");
+        ThrowUnicodeDecodeError("utf-8", bytes, error.Offset(), 1, error.Reason(),
+                                "the path " + FileName(path) + " is not UTF-8");
     }
 }
 

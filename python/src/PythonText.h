@@ -41,14 +41,15 @@ WideString NameArgument(py::handle name, const char* what = "name");
 py::bytes ReadFileBytes(py::handle path);
 
 // The text of a settings, node-map or job file, decoded as the tool decodes
-// it. Bytes that do not decode raise UnicodeDecodeError (the offset as its
-// start, the file named in a note).
+// it, which also refuses UTF-32 and UTF-16 without a byte-order mark. Bytes
+// that do not decode raise UnicodeDecodeError (the offset as its start, the
+// file named in a note).
 WideString ReadTextFile(py::handle path);
 
 // A path as the library takes it, as the tool makes it: the file system's
-// bytes of the path (os.fsencode) decoded from UTF-8. The library names the
-// file by the UTF-8 of each code unit, so the bytes come back unchanged for
-// every character below U+10000. UnicodeDecodeError when they are not UTF-8.
+// bytes of the path (os.fsencode) decoded from UTF-8; the library names the
+// file by the UTF-8 of the text, so the bytes come back unchanged.
+// UnicodeDecodeError when they are not UTF-8.
 WideString PathText(py::handle path);
 
 // The repr() of an object and the name of its type, for messages.

@@ -23,6 +23,7 @@ class ProjectStatus(enum.IntEnum):
 class ProjectRefused(Exception):
     status: ProjectStatus
     message: str
+    errno: int
 
 class ReadLimitError(ValueError): ...
 
@@ -57,6 +58,8 @@ class Result:
     def status(self) -> ProjectStatus: ...
     @property
     def message(self) -> str: ...
+    @property
+    def errno(self) -> int: ...
     def __bool__(self) -> bool: ...
 
 _SettingsT = TypeVar("_SettingsT", bound="Settings")

@@ -35,6 +35,25 @@ UNDECODABLE = [
     ("utf-16 of odd length", b"\xff\xfex\0y", "utf-16-le", 4, "incomplete UTF-16 code unit"),
 ]
 
+# Texts the tool refuses from their first bytes rather than decode into nonsense.
+REFUSED = [
+    ("utf-32 le", "\ufeff<settings/>".encode("utf-32-le")),
+    ("utf-32 be", "\ufeff<settings/>".encode("utf-32-be")),
+    ("utf-16 without byte-order mark", "<settings/>".encode("utf-16-le")),
+]
+
+
+@pytest.mark.parametrize("data", [c[1] for c in REFUSED], ids=[c[0] for c in REFUSED])
+def test_encodings_the_tool_refuses(tmp_path, run_tool, data):
+    path = tmp_path / "input.settings"
+    path.write_bytes(data)
+    with pytest.raises(UnicodeDecodeError) as raised:
+        tandrelxml.read_text(path)
+    assert raised.value.start == 0
+    run = run_tool("goals", path)
+    assert run.returncode == 2
+    assert run.stderr.decode().rstrip().endswith(raised.value.reason)
+
 
 @pytest.mark.parametrize(
     "data, encoding, start, reason", [c[1:] for c in UNDECODABLE], ids=[c[0] for c in UNDECODABLE]

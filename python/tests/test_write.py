@@ -1,5 +1,6 @@
 """write_config_files and write_config_file: the tool's output, refusals, errors."""
 
+import errno
 import gc
 import io
 import json
@@ -123,17 +124,19 @@ NO_FEATURES_BC = document(value("ProjectName", "x"))
 NO_BC_LIST = document(indexed("Features_BC", 0, value("Description", "x")))
 
 REFUSALS = [
-    ("no Features_BC", NO_FEATURES_BC, None, "out.xml", Status.NO_FEATURES_BC),
-    ("no BC list", NO_BC_LIST, None, "out.xml", Status.NO_BC_LIST),
-    ("transient without ConvergenceOptions", coupled_document(), (0.01, 10), "out.xml", Status.NO_CONVERGENCE_OPTIONS),
-    ("folder missing", coupled_document(), None, "missing/out.xml", Status.CANNOT_OPEN_OUTPUT),
-    ("path holds NUL", coupled_document(), None, "out\0.xml", Status.PATH_HOLDS_NUL),
-    ("disk full", coupled_document(), None, "/dev/full", Status.OUTPUT_INCOMPLETE),
+    ("no Features_BC", NO_FEATURES_BC, None, "out.xml", Status.NO_FEATURES_BC, 0),
+    ("no BC list", NO_BC_LIST, None, "out.xml", Status.NO_BC_LIST, 0),
+    ("transient, no ConvergenceOptions", coupled_document(), (0.01, 10), "out.xml", Status.NO_CONVERGENCE_OPTIONS, 0),
+    ("folder missing", coupled_document(), None, "missing/out.xml", Status.CANNOT_OPEN_OUTPUT, errno.ENOENT),
+    ("path holds NUL", coupled_document(), None, "out\0.xml", Status.PATH_HOLDS_NUL, 0),
+    ("disk full", coupled_document(), None, "/dev/full", Status.OUTPUT_INCOMPLETE, errno.ENOSPC),
 ]
 
 
-@pytest.mark.parametrize("text, transient, output, status", [r[1:] for r in REFUSALS], ids=[r[0] for r in REFUSALS])
-def test_a_refused_project_says_why_as_the_tool_does(tmp_path, run_tool, text, transient, output, status):
+@pytest.mark.parametrize(
+    "text, transient, output, status, cause", [r[1:] for r in REFUSALS], ids=[r[0] for r in REFUSALS]
+)
+def test_a_refused_project_says_why_as_the_tool_does(tmp_path, run_tool, text, transient, output, status, cause):
     if output == "/dev/full" and not os.path.exists(output):
         pytest.skip("no /dev/full")
     transient = tandrelxml.Transient(*transient) if transient else None
@@ -141,13 +144,14 @@ def test_a_refused_project_says_why_as_the_tool_does(tmp_path, run_tool, text, t
 
     result = tandrelxml.write_config_files([tandrelxml.Project(text, output, transient=transient)])
     assert not result
-    assert (result.projects_written, result.status) == (0, status)
+    assert (result.projects_written, result.status, result.errno) == (0, status, cause)
     with pytest.raises(tandrelxml.ProjectRefused) as refused:
         tandrelxml.write_config_file(text, output, transient=transient)
-    assert (refused.value.status, refused.value.message, str(refused.value)) == (
+    assert (refused.value.status, refused.value.message, str(refused.value), refused.value.errno) == (
         status,
         result.message,
         result.message,
+        cause,
     )
 
     if "\0" not in output:
@@ -360,3 +364,9 @@ def test_an_output_path_that_is_not_utf8(tmp_path):
         tandrelxml.Project(coupled_document(), os.fsencode(tmp_path) + b"/\xff.xml")
     assert raised.value.reason == "invalid UTF-8"
     assert "is not UTF-8" in raised.value.__notes__[0]
+
+
+def test_the_file_has_the_name_python_gave_it(tmp_path):
+    output = tmp_path / "pump \U0001F600 \u00e9.xml"
+    tandrelxml.write_config_file(coupled_document(), output)
+    assert os.listdir(tmp_path) == [output.name]

@@ -3,7 +3,6 @@
 #include "PythonText.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>

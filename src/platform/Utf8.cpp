@@ -3,13 +3,14 @@
 #include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
 
 #include <cstdint>
+#include <utility>
 
 namespace Tessaly::CorvaneUtils::Utf8 {
 namespace {
 
-std::string OffsetText(const char* what, std::size_t offset)
+DecodeFailure OffsetText(const char* what, std::size_t offset)
 {
-    return std::string(what) + " at byte offset " + std::to_string(offset);
+    return DecodeFailure{what, offset};
 }
 
 [[noreturn]] void ThrowInvalidUtf8(std::size_t offset)
@@ -52,6 +53,12 @@ void AppendCodePoint(WideString& text, std::uint32_t codePoint)
 }
 
 } // namespace
+
+DecodeError::DecodeError(DecodeFailure failure)
+    : std::runtime_error(failure.Reason + " at byte offset " + std::to_string(failure.Offset)),
+      m_failure(std::move(failure))
+{
+}
 
 WideString Decode(std::string_view bytes, std::size_t baseOffset)
 {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,12 @@ std::size_t FillBlock(const INativeStreamReader& reader, WideChar* block, std::s
 {
     std::size_t filled = 0;
     while (filled < room && !ended) {
-        filled += std::min(reader.ReadBlock(block + filled, room - filled, ended), room - filled);
+        const std::size_t count = reader.ReadBlock(block + filled, room - filled, ended);
+        if (count == 0 && !ended) {
+            // Asking again would wait forever.
+            throw InvalidProjectError("a stream reader handed over no code unit without reporting its end");
+        }
+        filled += std::min(count, room - filled);
     }
     return filled;
 }
@@ -119,6 +125,18 @@ ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project, int
 
 ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects)
 {
+    // Every record checked before the first is drained: nothing is written
+    // for a list that cannot be run to its end.
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const char* missing = !projects[i]                  ? "is null"
+                              : !projects[i]->NodeMap       ? "has no node map"
+                              : !projects[i]->ProjectConfig ? "has no stream reader"
+                                                            : nullptr;
+        if (missing != nullptr) {
+            throw InvalidProjectError("project " + std::to_string(i + 1) + " of " + std::to_string(projects.size()) +
+                                      " " + missing);
+        }
+    }
     ConfigurationResult result;
     for (const std::shared_ptr<NativeCorvaneProject>& project : projects) {
         result.Status = WriteProjectXmlConfigFile(*project, &result.SystemError);

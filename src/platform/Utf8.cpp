@@ -4,13 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace Tessaly::CorvaneUtils::Utf8 {
 namespace {
 
-std::string OffsetText(const char* what, std::size_t offset)
+DecodeFailure OffsetText(const char* what, std::size_t offset)
 {
-    return std::string(what) + " at byte offset " + std::to_string(offset);
+    return DecodeFailure{what, offset};
 }
 
 [[noreturn]] void ThrowInvalidUtf8(std::size_t offset)
@@ -24,6 +25,12 @@ bool IsContinuation(unsigned char byte) noexcept
 }
 
 } // namespace
+
+DecodeError::DecodeError(DecodeFailure failure)
+    : std::runtime_error(failure.Reason + " at byte offset " + std::to_string(failure.Offset)),
+      m_failure(std::move(failure))
+{
+}
 
 std::size_t TextDecoder::Decode(std::string_view bytes, bool last, WideChar* out, std::size_t room, std::size_t& used)
 {

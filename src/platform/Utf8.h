@@ -40,10 +40,23 @@ private:
 // The code-point form.
 std::string EncodeCodePoints(WideStringView text);
 
-// Bytes that do not decode; the message names the byte offset.
+// Why and where bytes do not decode.
+struct DecodeFailure {
+    std::string Reason; // e.g. "invalid UTF-8"
+    std::size_t Offset = 0;
+};
+
+// Bytes that do not decode; the message names the byte offset ("invalid
+// UTF-8 at byte offset 5"), and a binding can take both parts apart.
 class DecodeError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DecodeError(DecodeFailure failure);
+
+    const std::string& Reason() const noexcept { return m_failure.Reason; }
+    std::size_t Offset() const noexcept { return m_failure.Offset; }
+
+private:
+    DecodeFailure m_failure;
 };
 
 // Strict UTF-8, except that a three-byte sequence encoding a single

@@ -569,10 +569,13 @@ bool CKivoProjectSettings::GetChildren(const WideChar* name, std::vector<CKivoPr
 void CKivoProjectSettings::SetChild(const WideChar* name, const CKivoProjectSettings& child)
 {
     Arena& arena = *MemoryForWriting();
-    // Copied first: child may be this node or lie in its subtree.
+    // The list and its first element come first, then the copy: a node
+    // stored into itself is copied with the list it has just gained.
+    auto& entry = SettingsStorage::FindOrInsert(m_children, WideStringView(name), arena);
+    SettingsStorage::Resize(entry.second, 1, arena);
     Node copy = SettingsStorage::Scratch(arena);
     SettingsStorage::DeepCopy(child, copy, arena);
-    SetChild(name, std::move(copy));
+    SettingsStorage::Nodes(entry.second)[0] = std::move(copy);
 }
 
 void CKivoProjectSettings::SetChild(const WideChar* name, CKivoProjectSettings&& child)

@@ -61,6 +61,8 @@ TEST(Utf8, TextFileDecodesOrNamesTheOffendingByte)
                 ADD_FAILURE() << "decoded";
             } catch (const DecodeError& error) {
                 EXPECT_EQ(*c.Error, error.what());
+                // The parts a binding takes apart (Python's UnicodeDecodeError).
+                EXPECT_EQ(*c.Error, error.Reason() + " at byte offset " + std::to_string(error.Offset()));
             }
         } else {
             EXPECT_EQ(c.Units, DecodeTextFile(c.Bytes));

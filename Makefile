@@ -3,23 +3,39 @@
 BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev libboost-filesystem-dev \
                   libgtest-dev libpugixml-dev libcli11-dev nlohmann-json3-dev help2man
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
-LOCALE_PACKAGES := locales
+# The comma locale that the number tests run under.
+TEST_LOCALES   := de_DE.UTF-8
 MONO_PACKAGES  := mono-mcs mono-runtime
+PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-venv python3-pytest
 
-.PHONY: all deps build demo test fault clang-test asan-test fuzz-build fuzz bench bench-dotnet clean
+# Debian's interpreter, whatever python3 comes first on PATH (pyenv, conda).
+PYTHON := /usr/bin/python3
+VENV   := .venv
+
+.PHONY: all deps build python demo test fault clang-test asan-test fuzz-build fuzz bench bench-dotnet clean
 
 all: build
 
 deps:
-	@scripts/ensure-packages $(BUILD_PACKAGES)
+	@scripts/ensure-packages $(BUILD_PACKAGES) $(PYTHON_PACKAGES)
 
 build: deps
 	cmake --preset default
 	cmake --build --preset default
 
+# The Python module in $(VENV), a virtual environment of $(PYTHON) that sees
+# Debian's packages (pytest); one made by another interpreter is made anew.
+python: build
+	@if [ "$$(readlink -f $(VENV)/bin/python)" != "$$(readlink -f $(PYTHON))" ]; then \
+	  rm -rf $(VENV) && $(PYTHON) -m venv --system-site-packages $(VENV); fi
+	cmake --install build/default --component python \
+	  --prefix "$$($(VENV)/bin/python -c 'import sysconfig; print(sysconfig.get_path("platlib"))')"
+	$(VENV)/bin/python -c 'import tandrelxml; print("tandrelxml", tandrelxml.__version__, "in $(VENV)")'
+
 # The managed assembly is tested under Mono against the shared library, and
 # swept with every native allocation failing in turn.
 test: build
+	@scripts/ensure-locale $(TEST_LOCALES)
 	ctest --preset default
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run test build/default
@@ -28,6 +44,7 @@ test: build
 # Only the fault sweeps (tests/fault), the large project's through the tool
 # too, in the release and the sanitizer builds, and the managed assembly's.
 fault: build
+	@scripts/ensure-locale $(TEST_LOCALES)
 	TANDREL_FAULT_LARGE=1 ctest --preset default -L fault
 	cmake --preset asan
 	cmake --build --preset asan
@@ -52,11 +69,13 @@ clang-test: deps
 	@scripts/ensure-packages $(FUZZ_PACKAGES)
 	cmake --preset clang
 	cmake --build --preset clang
+	@scripts/ensure-locale $(TEST_LOCALES)
 	ctest --preset clang
 
 asan-test: deps
 	cmake --preset asan
 	cmake --build --preset asan
+	@scripts/ensure-locale $(TEST_LOCALES)
 	ctest --preset asan
 
 fuzz-build: deps
@@ -72,6 +91,7 @@ fuzz: fuzz-build
 bench: build
 	build/default/bench/settings_bench
 	build/default/bench/pipeline_bench
+	build/default/bench/process_bench
 
 bench-dotnet: build
 	@scripts/ensure-packages $(MONO_PACKAGES)

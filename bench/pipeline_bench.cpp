@@ -7,7 +7,7 @@
 #include "DocumentGenerator.h"
 
 #include "config/ConfigurationSteps.h"
-#include "platform/wmembuf.h"
+#include "platform/TextBlockBuffer.h"
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -25,9 +25,9 @@ namespace Config = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
 
 namespace {
 
-constexpr double PipelineBar = 5.0;
+constexpr double PipelineBar = 2.0;
 constexpr double MemoryBar = 12.0;
-constexpr double ScalingBar = 15.0;
+constexpr double ScalingBar = 11.0;
 constexpr std::size_t PipelineSizeMb = 10;
 constexpr std::size_t SmallCoupled = 5000;
 constexpr std::size_t LargeCoupled = 50000;
@@ -102,6 +102,10 @@ struct StepTimes {
     double Adjust = 0;
     double Write = 0;
     double Release = 0;
+    // The tree's memory (its arena and the drained text it keeps) after the
+    // read and after the adjust step: what the step adds to the peak.
+    double ReadMb = 0;
+    double AdjustedMb = 0;
 };
 
 StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Config::NativeNodeMap>& nodeMap,
@@ -109,14 +113,16 @@ StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Con
 {
     StepTimes times;
     auto project = TransientProject(document, nodeMap, path, false);
-    std::vector<WideChar> text;
-    times.Drain = SecondsOf([&] { text = Config::ReadAllCharacters(*project->ProjectConfig); });
-    Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
-    WideIStream stream(&buffer);
+    // As the pipeline does it: the drained blocks go to the tree.
+    Tessaly::CorvaneUtils::TextBlockBuffer text;
+    times.Drain = SecondsOf([&] { Config::DrainTextBlocks(*project->ProjectConfig, text); });
+    WideIStream stream(&text);
     CKivoProjectSettings settings;
     times.Read = SecondsOf([&] { settings = Config::ReadProjectSettings(stream, project->OptionalTransientData); });
+    times.ReadMb = Mb(static_cast<long long>(settings.MemoryBytes()));
     Config::ProjectStatus adjusted = Config::ProjectStatus::Written;
     times.Adjust = SecondsOf([&] { adjusted = Config::AdjustProjectSettings(*project, settings); });
+    times.AdjustedMb = Mb(static_cast<long long>(settings.MemoryBytes()));
     bool written = false;
     times.Write = SecondsOf([&] { written = settings.Write(project->XmlConfigPath); });
     if (adjusted != Config::ProjectStatus::Written || !written) {
@@ -185,7 +191,7 @@ void MeasurePipeline(int runs, const TempFolder& folder)
     const double ratio = pipeline / anchor;
     const double blockPipeline = Median(blocks);
     std::printf("   pipeline (reader delivers unit by unit) %8.2f ms   pugixml parse + save %8.2f ms (%.2f + %.2f)   "
-                "ratio %5.2fx   bar <= 5x: %s\n",
+                "ratio %5.2fx   bar <= 2x: %s\n",
                 Milliseconds(pipeline), Milliseconds(anchor), Milliseconds(Median(parse)), Milliseconds(Median(save)),
                 ratio, Verdict(ratio, PipelineBar).c_str());
     std::printf("   pipeline (reader delivers blocks)       %8.2f ms   ratio %5.2fx\n", Milliseconds(blockPipeline),
@@ -195,6 +201,9 @@ void MeasurePipeline(int runs, const TempFolder& folder)
                 Milliseconds(medianOf(&StepTimes::Drain)), Milliseconds(medianOf(&StepTimes::Read)),
                 Milliseconds(medianOf(&StepTimes::Adjust)), Milliseconds(medianOf(&StepTimes::Write)),
                 Milliseconds(medianOf(&StepTimes::Release)));
+    std::printf("   the tree's memory: %.1f MB after the read, %.1f MB after the adjust step (the boundary conditions "
+                "it removes stay where they were read; nothing is copied)\n",
+                medianOf(&StepTimes::ReadMb), medianOf(&StepTimes::AdjustedMb));
     const double memoryRatio = PerUtf8Byte(peak, utf8Bytes);
     std::printf("   peak memory of the pipeline %.1f MB = %.2fx the UTF-8 size   bar <= 12x: %s\n", Mb(peak),
                 memoryRatio, Verdict(memoryRatio, MemoryBar).c_str());
@@ -236,7 +245,7 @@ void MeasureAveraging(int runs)
     std::printf("   %zu coupled BCs %8.2f ms (%.2f us per coupled BC)\n", LargeCoupled, Milliseconds(large),
                 large * 1e6 / static_cast<double>(LargeCoupled));
     const double ratio = large / small;
-    std::printf("   %zuk over %zuk: %.2fx (linear would be %.0fx)   bar <= 15x: %s\n", LargeCoupled / 1000,
+    std::printf("   %zuk over %zuk: %.2fx (linear would be %.0fx)   bar <= 11x: %s\n", LargeCoupled / 1000,
                 SmallCoupled / 1000, ratio, static_cast<double>(LargeCoupled) / SmallCoupled,
                 Verdict(ratio, ScalingBar).c_str());
 }

@@ -5,9 +5,12 @@
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
 
+#include "platform/TextBlockBuffer.h"
+
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -18,7 +21,8 @@ using namespace TandrelBench;
 
 namespace {
 
-constexpr double ReadBar = 3.0;
+constexpr double ReadBar = 2.0;
+constexpr double ReleaseBarMs = 2.0;
 constexpr double WriteBar = 1.5;
 // The bars are judged on this document.
 constexpr std::size_t BarSizeMb = 10;
@@ -37,6 +41,35 @@ double TimeRead(const GeneratedDocument& document)
 {
     CKivoProjectSettings tree;
     return SecondsOf([&] { ReadSettingsText(document.Utf16, tree); });
+}
+
+// The text handed to a tree in blocks, as the pipeline hands it the drained
+// text: the tree reads them in place and keeps them.
+void ReadFromBlocks(const GeneratedDocument& document, CKivoProjectSettings& tree)
+{
+    Tessaly::CorvaneUtils::TextBlockBuffer blocks;
+    const std::size_t size = document.Utf16.size();
+    auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
+    std::memcpy(units, document.Utf16.data(), size * sizeof(WideChar));
+    blocks.Append(units, size);
+    WideIStream stream(&blocks);
+    tree.Read(stream);
+}
+
+// The pipeline's road; copying the text into the block is timed too, as
+// pugixml's load_buffer copies its buffer.
+double TimeReadBlocks(const GeneratedDocument& document)
+{
+    CKivoProjectSettings tree;
+    return SecondsOf([&] { ReadFromBlocks(document, tree); });
+}
+
+// Destroying a tree read on the pipeline's road.
+double TimeRelease(const GeneratedDocument& document)
+{
+    auto tree = std::make_unique<CKivoProjectSettings>();
+    ReadFromBlocks(document, *tree);
+    return SecondsOf([&] { tree.reset(); });
 }
 
 double TimeWrite(const CKivoProjectSettings& tree, const WideString& path)
@@ -88,9 +121,11 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempFolder& folder)
     // libraries alike and the ratios stay meaningful.
     pugi::xml_document loaded;
     LoadPugiDocument(loaded, document.Utf8);
-    std::vector<double> read, write, parse, save;
+    std::vector<double> read, readBlocks, release, write, parse, save;
     for (int run = 0; run < runs; ++run) {
         read.push_back(TimeRead(document));
+        readBlocks.push_back(TimeReadBlocks(document));
+        release.push_back(TimeRelease(document));
         parse.push_back(TimePugiParse(document.Utf8));
         write.push_back(TimeWrite(*tree, oursWide));
         save.push_back(TimePugiSave(loaded, theirs));
@@ -100,15 +135,24 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempFolder& folder)
     const double writeSeconds = Median(write);
     const double saveSeconds = Median(save);
 
-    const double readRatio = readSeconds / parseSeconds;
+    const double blocksSeconds = Median(readBlocks);
+    const double releaseMs = Milliseconds(Median(release));
+    const double readRatio = blocksSeconds / parseSeconds;
+    const double copyingRatio = readSeconds / parseSeconds;
     const double writeRatio = writeSeconds / saveSeconds;
     const bool judged = sizeMb == BarSizeMb;
-    std::printf("   Read  (UTF-16 in memory -> tree) %8.2f ms   pugixml parse %8.2f ms   Read/parse %5.2fx%s%s\n",
-                Milliseconds(readSeconds), Milliseconds(parseSeconds), readRatio, judged ? "   bar <= 3x: " : "",
+    std::printf("   Read  (UTF-16 handed over in blocks -> tree) %8.2f ms   pugixml parse %8.2f ms   Read/parse "
+                "%5.2fx%s%s\n",
+                Milliseconds(blocksSeconds), Milliseconds(parseSeconds), readRatio, judged ? "   bar <= 2x: " : "",
                 judged ? Verdict(readRatio, ReadBar).c_str() : "");
-    std::printf("   Write (tree -> file)             %8.2f ms   pugixml save  %8.2f ms   Write/save %5.2fx%s%s\n",
-                Milliseconds(writeSeconds), Milliseconds(saveSeconds), writeRatio, judged ? "   bar <= 1.5x: " : "",
-                judged ? Verdict(writeRatio, WriteBar).c_str() : "");
+    std::printf("   Read  (UTF-16 in memory through wmembuf, texts copied) %8.2f ms   Read/parse %5.2fx\n",
+                Milliseconds(readSeconds), copyingRatio);
+    std::printf("   release of the tree %6.2f ms%s%s\n", releaseMs, judged ? "   bar <= 2 ms: " : "",
+                judged ? Verdict(releaseMs, ReleaseBarMs).c_str() : "");
+    std::printf(
+        "   Write (tree -> file)                         %8.2f ms   pugixml save  %8.2f ms   Write/save %5.2fx%s%s\n",
+        Milliseconds(writeSeconds), Milliseconds(saveSeconds), writeRatio, judged ? "   bar <= 1.5x: " : "",
+        judged ? Verdict(writeRatio, WriteBar).c_str() : "");
     std::printf("   throughput in MB of UTF-8 per second: Read %.0f, parse %.0f, Write %.0f, save %.0f\n",
                 Megabytes(utf8Bytes) / readSeconds, Megabytes(utf8Bytes) / parseSeconds,
                 Megabytes(utf8Bytes) / writeSeconds, Megabytes(utf8Bytes) / saveSeconds);

@@ -3,7 +3,6 @@
 #include "Descriptor.h"
 #include "InputEncoding.h"
 #include "ToolError.h"
-#include "platform/Utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -15,7 +14,32 @@
 namespace TandrelTool {
 namespace {
 
-namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
+constexpr std::size_t ByteBlock = 1 << 16;
+// As many first bytes as UnreadableEncoding looks at.
+constexpr std::size_t SniffedBytes = 64;
+
+int OpenForReading(const std::string& path, const std::string& name)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw ToolInputError(name, std::string("cannot open: ") + std::strerror(errno));
+    }
+    return fd;
+}
+
+// Up to `size` bytes; 0 at the end of the file.
+std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& name)
+{
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, size);
+        if (count >= 0) {
+            return static_cast<std::size_t>(count);
+        }
+        if (errno != EINTR) {
+            throw ToolInputError(name, std::string("cannot read: ") + std::strerror(errno));
+        }
+    }
+}
 
 std::string ReadAll(const Descriptor& file, const std::string& name)
 {
@@ -24,30 +48,18 @@ std::string ReadAll(const Descriptor& file, const std::string& name)
     if (::fstat(file.Get(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
         bytes.reserve(static_cast<std::size_t>(status.st_size));
     }
-    char block[65536];
-    for (;;) {
-        const ssize_t count = ::read(file.Get(), block, sizeof block);
-        if (count == 0) {
-            return bytes;
-        }
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw ToolInputError(name, std::string("cannot read: ") + std::strerror(errno));
-        }
-        bytes.append(block, static_cast<std::size_t>(count));
+    char block[ByteBlock];
+    while (const std::size_t count = ReadSome(file.Get(), block, sizeof block, name)) {
+        bytes.append(block, count);
     }
+    return bytes;
 }
 
 } // namespace
 
 std::string ReadFileBytes(const std::string& path, const std::string& name)
 {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0) {
-        throw ToolInputError(name, std::string("cannot open: ") + std::strerror(errno));
-    }
+    const Descriptor file(OpenForReading(path, name));
     return ReadAll(file, name);
 }
 
@@ -56,17 +68,96 @@ std::string ReadStandardInputBytes()
     return ReadAll(Descriptor(STDIN_FILENO), "standard input");
 }
 
+InputTextReader::InputTextReader(std::string path, std::string name, bool fromStandardInput)
+    : m_path(std::move(path)), m_name(std::move(name)), m_fromStandardInput(fromStandardInput)
+{
+}
+
+InputTextReader::~InputTextReader()
+{
+    Close();
+}
+
+void InputTextReader::Open()
+{
+    if (m_bytes) {
+        return;
+    }
+    auto bytes = std::make_unique<char[]>(ByteBlock);
+    m_fd = m_fromStandardInput ? STDIN_FILENO : OpenForReading(m_path, m_name);
+    m_bytes = std::move(bytes);
+}
+
+void InputTextReader::Close() noexcept
+{
+    if (m_fd > STDERR_FILENO) {
+        ::close(m_fd);
+    }
+    m_fd = -1;
+}
+
+void InputTextReader::ReadMore()
+{
+    // What is left is the start of a sequence that the next bytes complete.
+    std::memmove(m_bytes.get(), m_bytes.get() + m_begin, m_end - m_begin);
+    m_end -= m_begin;
+    m_begin = 0;
+    const std::size_t count = ReadSome(m_fd, m_bytes.get() + m_end, ByteBlock - m_end, m_name);
+    if (count == 0) {
+        m_atEnd = true;
+        Close();
+    }
+    m_end += count;
+}
+
+std::size_t InputTextReader::ReadUnits(WideChar* out, std::size_t room, bool& ended)
+{
+    if (!m_bytes) {
+        Open();
+        // An encoding the tool does not read is told from the first bytes,
+        // before anything is decoded.
+        while (m_end < SniffedBytes && !m_atEnd) {
+            ReadMore();
+        }
+        if (const std::string unreadable = UnreadableEncoding(std::string_view(m_bytes.get(), m_end));
+            !unreadable.empty()) {
+            throw ToolInputError(m_name, unreadable);
+        }
+    }
+    std::size_t written = 0;
+    while (written < room && !m_ended) {
+        std::size_t used = 0;
+        try {
+            written += m_decoder.Decode(std::string_view(m_bytes.get() + m_begin, m_end - m_begin), m_atEnd,
+                                        out + written, room - written, used);
+        } catch (const Tessaly::CorvaneUtils::Utf8::DecodeError& error) {
+            throw ToolInputError(m_name, error.what());
+        }
+        m_begin += used;
+        if (written == room) {
+            break;
+        }
+        if (m_atEnd) {
+            m_ended = true;
+            break;
+        }
+        ReadMore();
+    }
+    ended = m_ended;
+    return written;
+}
+
 WideString ReadInputText(const std::string& path, const std::string& name, bool fromStandardInput)
 {
-    const std::string bytes = fromStandardInput ? ReadStandardInputBytes() : ReadFileBytes(path, name);
-    if (const std::string unreadable = UnreadableEncoding(bytes); !unreadable.empty()) {
-        throw ToolInputError(name, unreadable);
+    InputTextReader reader(path, name, fromStandardInput);
+    WideString text;
+    bool ended = false;
+    while (!ended) {
+        const std::size_t at = text.size();
+        text.resize(at + ByteBlock);
+        text.resize(at + reader.ReadUnits(text.data() + at, ByteBlock, ended));
     }
-    try {
-        return Utf8::DecodeTextFile(bytes);
-    } catch (const Utf8::DecodeError& error) {
-        throw ToolInputError(name, error.what());
-    }
+    return text;
 }
 
 } // namespace TandrelTool

@@ -3,10 +3,13 @@
 #include "Descriptor.h"
 #include "ToolError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <stdexcept>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,7 +21,7 @@ enum class OutputRoad { Replace, InPlace, StandardOutput };
 
 struct OutputFiles::Output {
     OutputRoad Road = OutputRoad::InPlace;
-    std::string Name;        // as the user gave it, for messages
+    std::string Name;        // names the output in messages
     std::string Target;      // the file that ends up holding the output
     std::string LibraryPath; // where the library writes
 };
@@ -68,8 +71,13 @@ std::string FollowLinks(const std::string& name, std::string path)
         if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
             return path;
         }
-        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        // Some links (those of /proc) tell no size: grow until the target fits.
+        std::string target(std::max<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, 256), '\0');
+        ssize_t length = 0;
+        while ((length = ::readlink(path.c_str(), target.data(), target.size())) >= 0 &&
+               static_cast<std::size_t>(length) == target.size()) {
+            target.resize(target.size() * 2);
+        }
         if (length < 0) {
             throw SystemError(name, CannotOpen, errno);
         }
@@ -95,9 +103,10 @@ std::string CreateTemporaryFile(const std::string& name, const std::string& fold
     if (file.Get() < 0) {
         throw SystemError(name, CannotOpen, errno);
     }
-    // The replaced file's owner where we may give it; its bits in any case.
+    // The replaced file's owner where we may give it (where not, the file is
+    // ours, as a new one would be); its bits in any case.
     if (replaced != nullptr && ::fchown(file.Get(), replaced->st_uid, replaced->st_gid) != 0) {
-        errno = 0;
+        // not allowed: no failure
     }
     if (::fchmod(file.Get(), mode) != 0) {
         const int error = errno;

@@ -11,64 +11,56 @@ namespace {
 
 using namespace Tessaly::CorvaneUtils;
 
+// Decodes the settings file while the library drains it, a block at a
+// time, so that the tool never holds the file's bytes or its whole text.
 class SettingsFileReader final : public IStreamReader {
 public:
     SettingsFileReader(const ProjectSpec& spec, std::size_t index, std::shared_ptr<RunProgress> progress)
-        : m_path(spec.SettingsPath), m_name(SettingsName(spec)), m_fromStandardInput(spec.SettingsFromStandardInput),
-          m_index(index), m_progress(std::move(progress))
+        : m_text(spec.SettingsPath, SettingsName(spec), spec.SettingsFromStandardInput), m_index(index),
+          m_progress(std::move(progress))
     {
     }
 
+    BlockReader ReadBlock() const override
+    {
+        return [this](WideChar* buffer, std::size_t capacity, bool& ended) { return Read(buffer, capacity, ended); };
+    }
+
+    // The unit-by-unit road, for a caller that takes no blocks.
     std::function<bool()> EndOfStream() const override
     {
-        return [this] { return AtEnd(); };
+        return [this] {
+            if (!m_hasLookahead && !m_ended) {
+                m_hasLookahead = Read(&m_lookahead, 1, m_ended) == 1;
+            }
+            return !m_hasLookahead;
+        };
     }
 
     std::function<WideChar()> ReadNext() const override
     {
-        return [this] { return Next(); };
+        return [this] {
+            if (!m_hasLookahead) {
+                throw std::logic_error("ReadNext called without a unit left in the settings text");
+            }
+            m_hasLookahead = false;
+            return m_lookahead;
+        };
     }
 
 private:
-    void Load() const
+    std::size_t Read(WideChar* buffer, std::size_t capacity, bool& ended) const
     {
-        if (m_loaded) {
-            return;
-        }
         m_progress->Reach(m_index);
-        m_text = ReadInputText(m_path, m_name, m_fromStandardInput);
-        m_loaded = true;
+        return m_text.ReadUnits(buffer, capacity, ended);
     }
 
-    bool AtEnd() const
-    {
-        Load();
-        if (m_position < m_text.size()) {
-            return false;
-        }
-        // The library holds its own copy from here on.
-        WideString().swap(m_text);
-        m_position = 0;
-        return true;
-    }
-
-    WideChar Next() const
-    {
-        Load();
-        if (m_position >= m_text.size()) {
-            throw std::logic_error("ReadNext called at the end of the settings text");
-        }
-        return m_text[m_position++];
-    }
-
-    std::string m_path;
-    std::string m_name;
-    bool m_fromStandardInput;
+    mutable InputTextReader m_text;
     std::size_t m_index;
     std::shared_ptr<RunProgress> m_progress;
-    mutable bool m_loaded = false;
-    mutable WideString m_text;
-    mutable std::size_t m_position = 0;
+    mutable WideChar m_lookahead = 0;
+    mutable bool m_hasLookahead = false;
+    mutable bool m_ended = false;
 };
 
 class FixedTransientData final : public ITransientData {

@@ -57,10 +57,11 @@ struct RunProgress {
 };
 
 // The tool as the library's host: one ICorvaneProject per project, whose
-// stream reader loads and decodes the settings file when the library first
-// asks for a character, as a host's reader delivers its text when its
-// project is reached. A file that cannot be read or decoded then throws
-// ToolInputError out of the library's run.
+// stream reader opens the settings file when the library first asks for its
+// text, as a host's reader delivers its text when its project is reached,
+// and reads and decodes it block by block while the library drains it. A
+// file that cannot be read or decoded then throws ToolInputError out of the
+// library's run, before anything is written.
 std::shared_ptr<Tessaly::CorvaneUtils::ICorvaneProject> MakeToolProject(const ProjectSpec& spec, std::size_t index,
                                                                         const std::shared_ptr<RunProgress>& progress);
 

@@ -61,7 +61,7 @@ WideString WriteToMemory(const CKivoProjectSettings& tree)
     return buffer.str();
 }
 
-bool HasUnit(const WideString& text, bool (*unwanted)(WideChar))
+bool HasUnit(WideStringView text, bool (*unwanted)(WideChar))
 {
     for (const WideChar c : text) {
         if (unwanted(c)) {
@@ -88,9 +88,9 @@ bool NotInWord(WideChar c)
 
 // A value ending in "size=" or "index=" meets the writer's closing quote and
 // becomes a marker: the element reads back as an array or a child.
-bool EndsLikeAMarker(const WideString& text)
+bool EndsLikeAMarker(WideStringView text)
 {
-    const auto endsWith = [&text](const WideString& tail) {
+    const auto endsWith = [&text](WideStringView tail) {
         return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     };
     return endsWith(u"size=") || endsWith(u"index=");
@@ -113,7 +113,7 @@ bool FormatCarries(const CKivoProjectSettings& node)
         if (!NameCarries(name)) {
             return false;
         }
-        for (const WideString& word : words) {
+        for (const CKivoProjectSettings::Text& word : words) {
             if (word.empty() || HasUnit(word, NotInWord)) {
                 return false;
             }

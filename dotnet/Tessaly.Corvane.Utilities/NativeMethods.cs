@@ -12,8 +12,6 @@ namespace Tessaly.CorvaneUtils
         internal const int StatusHostException = 1;
         internal const int StatusOutOfMemory = 2;
 
-        internal const int ProjectWritten = 0;
-
         [StructLayout(LayoutKind.Sequential)]
         internal struct Text
         {
@@ -71,6 +69,9 @@ namespace Tessaly.CorvaneUtils
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern IntPtr tandrel_last_error_message();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern IntPtr tandrel_project_status_message(int status);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern int tandrel_write_xml_config_files(Project* projects, UIntPtr projectCount, ConfigResult* result);

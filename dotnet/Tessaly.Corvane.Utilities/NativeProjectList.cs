@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Runtime.ExceptionServices;
+using System.Runtime.InteropServices;
 
 namespace Tessaly.CorvaneUtils
 {
@@ -95,7 +96,7 @@ namespace Tessaly.CorvaneUtils
             return range;
         }
 
-        internal unsafe bool WriteTandrelXmlConfigFiles()
+        internal unsafe ConfigurationResult WriteTandrelXmlConfigFiles()
         {
             var projects = new NativeMethods.Project[records.Count];
             var nativeNodes = new NativeMethods.Node[nodes.Count];
@@ -136,7 +137,9 @@ namespace Tessaly.CorvaneUtils
             {
                 throw NativeMethods.ToException(status);
             }
-            return result.Status == NativeMethods.ProjectWritten;
+            string message = Marshal.PtrToStringAnsi(NativeMethods.tandrel_project_status_message(result.Status));
+            return new ConfigurationResult(checked((int)(ulong)result.ProjectsWritten), (ProjectStatus)result.Status,
+                                           message);
         }
 
         public void Dispose()

@@ -17,6 +17,18 @@ namespace Tessaly.CorvaneUtils
         /// <exception cref="TandrelXmlConfigException">The native core failed, for example on a reader limit.</exception>
         public static bool WriteTandrelXmlConfigFiles(IReadOnlyCollection<ICorvaneProject> networkProjects)
         {
+            return WriteTandrelXmlConfigFilesWithResult(networkProjects).Succeeded;
+        }
+
+        /// <summary>
+        /// As <see cref="WriteTandrelXmlConfigFiles"/>, and tells how many projects were written and why the next
+        /// one was not.
+        /// </summary>
+        /// <exception cref="NullReferenceException">As for <see cref="WriteTandrelXmlConfigFiles"/>.</exception>
+        /// <exception cref="TandrelXmlConfigException">The native core failed, for example on a reader limit.</exception>
+        public static ConfigurationResult WriteTandrelXmlConfigFilesWithResult(
+            IReadOnlyCollection<ICorvaneProject> networkProjects)
+        {
             using (NativeProjectList list = NetworkProjectsConverter.ToNativeNetworkProjectMap(networkProjects))
             {
                 return list.WriteTandrelXmlConfigFiles();

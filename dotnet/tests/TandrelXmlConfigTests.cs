@@ -122,6 +122,8 @@ namespace Tessaly.CorvaneUtils.Tests
                 Run("WritesCoupledProjectsDrainingEachInSequence", WritesCoupledProjectsDrainingEachInSequence);
                 Run("PropertiesAreReadOnceInOrderBeforeAnyProjectIsDrained",
                     PropertiesAreReadOnceInOrderBeforeAnyProjectIsDrained);
+                Run("ResultTellsHowManyWereWrittenAndWhyTheNextWasNot",
+                    ResultTellsHowManyWereWrittenAndWhyTheNextWasNot);
                 Run("NodeDictionariesBecomeAveragingNodes", NodeDictionariesBecomeAveragingNodes);
                 Run("NullTransientDataIsSteady", NullTransientDataIsSteady);
                 Run("PathWithNulIsNotCut", PathWithNulIsNotCut);
@@ -155,7 +157,10 @@ namespace Tessaly.CorvaneUtils.Tests
             AssemblyName corlib = assembly.GetReferencedAssemblies().Single(a => a.Name == "mscorlib");
             CheckEqual(new Version(4, 0, 0, 0), corlib.Version, "mscorlib version");
             Check(typeof(TandrelXmlConfigException).IsSubclassOf(typeof(Exception)), "exception type");
-            CheckEqual(5, assembly.GetExportedTypes().Length, "public types");
+            CheckEqual("ConfigurationResult ICorvaneProject IStreamReader ITransientData ProjectStatus TandrelXmlConfig " +
+                       "TandrelXmlConfigException",
+                       string.Join(" ", assembly.GetExportedTypes().Select(t => t.Name).OrderBy(n => n, StringComparer.Ordinal)),
+                       "public types");
         }
 
         private static void EmptyCollectionReadsOnlyItsCount()
@@ -216,6 +221,39 @@ namespace Tessaly.CorvaneUtils.Tests
             Check(third.EndOfStreamCalls == 0, "the project after the failing one is not drained");
             Check(Written("a.xml") != null, "the first project is written");
             Check(Written("b.xml") == null && Written("c.xml") == null, "later projects not written");
+        }
+
+        private static void ResultTellsHowManyWereWrittenAndWhyTheNextWasNot()
+        {
+            ConfigurationResult all = TandrelXmlConfig.WriteTandrelXmlConfigFilesWithResult(new ProjectCollection(
+                new Project(new TextReader(Documents.Coupled(Documents.Guid1)), PathOf("1.xml"), Nodes()),
+                new Project(new TextReader(Documents.Coupled(Documents.Guid2)), PathOf("2.xml"), Nodes())));
+            Check(all.Succeeded, "all written");
+            CheckEqual(2, all.ProjectsWritten, "projects written");
+            CheckEqual(ProjectStatus.Written, all.Status, "status");
+
+            var cases = new[]
+            {
+                new { Second = new Project(new TextReader(Documents.WithoutFeatures), PathOf("2.xml"), Nodes()),
+                      Status = ProjectStatus.NoFeaturesBC, Message = "the document has no \"Features_BC\" node" },
+                new { Second = new Project(new TextReader(Documents.Coupled(Documents.Guid2)),
+                                           PathOf("missing/2.xml"), Nodes()),
+                      Status = ProjectStatus.CannotOpenOutput, Message = "the output file cannot be opened" },
+            };
+            foreach (var c in cases)
+            {
+                var third = new TextReader(Documents.Coupled(Documents.Guid3));
+                ConfigurationResult result = TandrelXmlConfig.WriteTandrelXmlConfigFilesWithResult(
+                    new ProjectCollection(
+                        new Project(new TextReader(Documents.Coupled(Documents.Guid1)), PathOf("1.xml"), Nodes()),
+                        c.Second, new Project(third, PathOf("3.xml"), Nodes())));
+                Check(!result.Succeeded, c.Status + ": failed");
+                CheckEqual(1, result.ProjectsWritten, c.Status + ": projects written");
+                CheckEqual(c.Status, result.Status, c.Status + ": status");
+                CheckEqual(c.Message, result.Message, c.Status + ": message");
+                Check(third.EndOfStreamCalls == 0, c.Status + ": the project after it is not drained");
+                Check(Written("1.xml") != null && Written("3.xml") == null, c.Status + ": files");
+            }
         }
 
         private static void NodeDictionariesBecomeAveragingNodes()

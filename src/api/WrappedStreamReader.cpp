@@ -3,6 +3,7 @@
 #include <tandrelxml/api/Errors.h>
 
 #include <functional>
+#include <stdexcept>
 #include <utility>
 
 namespace Tessaly::CorvaneUtils {
@@ -38,6 +39,22 @@ WideChar WrappedStreamReader::ReadNext() const
         throw MissingObjectError("IStreamReader::ReadNext returned an empty callable");
     }
     return readNext();
+}
+
+std::size_t WrappedStreamReader::ReadBlock(WideChar* buffer, std::size_t capacity, bool& ended) const
+{
+    const IStreamReader::BlockReader readBlock = Reader().ReadBlock();
+    if (!readBlock) {
+        return INativeStreamReader::ReadBlock(buffer, capacity, ended);
+    }
+    const std::size_t count = readBlock(buffer, capacity, ended);
+    if (count > capacity) {
+        throw std::invalid_argument("IStreamReader::ReadBlock reported more code units than the block holds");
+    }
+    if (count < capacity && !ended) {
+        throw std::invalid_argument("IStreamReader::ReadBlock returned a short block without reporting the end");
+    }
+    return count;
 }
 
 } // namespace Tessaly::CorvaneUtils

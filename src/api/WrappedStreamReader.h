@@ -18,6 +18,8 @@ public:
 
     bool EndOfStream() const override;
     WideChar ReadNext() const override;
+    // The host's block reader when it gives one; else unit by unit.
+    std::size_t ReadBlock(WideChar* buffer, std::size_t capacity, bool& ended) const override;
 
 private:
     const IStreamReader& Reader() const;

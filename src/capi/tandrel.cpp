@@ -60,6 +60,9 @@ template <class Step> tandrel_status Guarded(Step&& step) noexcept
     } catch (const ContractViolation& error) {
         SetLastError(error.what());
         return TANDREL_INVALID_ARGUMENT;
+    } catch (const InvalidProjectError& error) {
+        SetLastError(error.what());
+        return TANDREL_INVALID_ARGUMENT;
     } catch (const std::bad_alloc&) {
         SetLastError("out of memory");
         return TANDREL_OUT_OF_MEMORY;

@@ -1,7 +1,7 @@
 #include "config/ConfigurationSteps.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,154 +18,203 @@ constexpr const WideChar* ExcludedFacesKeysName = u"Excluded_Faces_Keys";
 constexpr const WideChar* FacesKeysName = u"Faces_Keys";
 constexpr const WideChar* BodiesIdsName = u"BodiesIDs";
 
-using NodeList = std::vector<CKivoProjectSettings>;
+using NodeVector = std::vector<CKivoProjectSettings>;
 
 // The list of the given name, or null when the node has none.
-const NodeList* FindChildList(const CKivoProjectSettings& node, const WideChar* name)
+const CKivoProjectSettings::NodeList* FindChildList(const CKivoProjectSettings& node, const WideChar* name)
 {
     const auto it = node.Children().find(CKivoString(name));
     return it == node.Children().end() ? nullptr : &it->second;
 }
 
-// True when the word is already the text the tree gives its 32-bit value:
-// an optional "-", then digits without a leading zero, within range.
-bool IsPlainInt32Text(const WideString& word)
+// Whether a word of the array holds a NUL, which a CKivoString would cut.
+bool HasWordWithNul(const CKivoProjectSettings& node, const WideChar* name)
 {
-    const std::size_t sign = !word.empty() && word[0] == u'-' ? 1 : 0;
-    const std::size_t digits = word.size() - sign;
-    if (digits == 0 || digits > 10 || (word[sign] == u'0' && (digits > 1 || sign == 1))) {
+    const auto array = node.Arrays().find(name);
+    if (array == node.Arrays().end()) {
         return false;
     }
-    for (std::size_t i = sign; i < word.size(); ++i) {
-        if (word[i] < u'0' || word[i] > u'9') {
-            return false;
+    for (const CKivoProjectSettings::Text& word : array->second) {
+        if (word.View().find(WideChar(0)) != WideStringView::npos) {
+            return true;
         }
     }
-    return digits < 10 || word.compare(sign, 10, sign == 1 ? u"2147483648" : u"2147483647") <= 0;
+    return false;
 }
 
-// The words as 32-bit integers in decimal text, up to the first word that is
-// not one; words already in that form stay as they are, which spares a
-// conversion each way.
-void NormaliseIntegerWords(std::vector<WideString>& words)
+// A node id's decimal text, as the tree writes an integer (no sign, no
+// leading zero), without a trip through the number conversion.
+WideString DecimalText(unsigned short value)
 {
-    for (std::size_t i = 0; i < words.size(); ++i) {
-        std::int32_t value = 0;
-        if (IsPlainInt32Text(words[i])) {
-            continue;
-        }
-        if (!SettingsText::ToInt32(words[i], value)) {
-            words.resize(i);
-            return;
-        }
-        words[i] = SettingsText::FromInteger(value);
-    }
+    WideChar digits[8];
+    std::size_t at = sizeof digits / sizeof digits[0];
+    do {
+        digits[--at] = static_cast<WideChar>(u'0' + value % 10);
+        value = static_cast<unsigned short>(value / 10);
+    } while (value != 0);
+    return WideString(digits + at, digits + sizeof digits / sizeof digits[0]);
 }
 
-// As CKivoString keeps them: each word up to its first NUL.
-void CutWordsAtNul(std::vector<WideString>& words)
-{
-    for (WideString& word : words) {
-        const std::size_t nul = word.find(WideChar(0));
-        if (nul != WideString::npos) {
-            word.resize(nul);
+// The node map as a flat table of its keys' hashes: matching a boundary
+// condition costs one probe, and a look at the key only when the hashes
+// agree, where the map itself would chase a bucket, a node and the key's
+// heap block; marking an entry as taken allocates nothing.
+class NodeMapIndex {
+public:
+    explicit NodeMapIndex(const NativeNodeMap& nodeMap)
+    {
+        std::size_t size = 16;
+        while (size < nodeMap.size() * 2) {
+            size *= 2;
+        }
+        // Small slots, so that the table of a large map stays in the cache.
+        m_slots.assign(size, Slot{});
+        m_entries.reserve(nodeMap.size());
+        for (const NativeNodeMap::value_type& entry : nodeMap) {
+            const std::uint64_t hash = Hash(entry.first);
+            std::size_t slot = SlotOf(hash);
+            while (m_slots[slot].entry != Empty) {
+                slot = Next(slot);
+            }
+            m_slots[slot] = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(m_entries.size())};
+            m_entries.push_back(&entry);
         }
     }
-}
+
+    // The entry whose key is `guid`, if no boundary condition took it yet;
+    // it is taken from now on.
+    const NativeNodeMap::value_type* Take(WideStringView guid)
+    {
+        const std::uint64_t hash = Hash(guid);
+        for (std::size_t slot = SlotOf(hash); m_slots[slot].entry != Empty; slot = Next(slot)) {
+            Slot& candidate = m_slots[slot];
+            if (candidate.hash != static_cast<std::uint32_t>(hash)) {
+                continue;
+            }
+            const NativeNodeMap::value_type* entry = m_entries[candidate.entry & ~Taken];
+            if (WideStringView(entry->first) != guid) {
+                continue;
+            }
+            if ((candidate.entry & Taken) != 0) {
+                return nullptr;
+            }
+            candidate.entry |= Taken;
+            return entry;
+        }
+        return nullptr;
+    }
+
+private:
+    static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
+    static constexpr std::uint32_t Taken = 0x80000000u;
+
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t entry = Empty; // index into m_entries, | Taken once used
+    };
+
+    static std::uint64_t Hash(WideStringView text) noexcept
+    {
+        std::uint64_t hash = 14695981039346656037ull;
+        for (const WideChar unit : text) {
+            hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;
+        }
+        return hash ^ (hash >> 29);
+    }
+    std::size_t SlotOf(std::uint64_t hash) const noexcept
+    {
+        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
+    }
+    std::size_t Next(std::size_t slot) const noexcept { return (slot + 1) & (m_slots.size() - 1); }
+
+    std::vector<Slot> m_slots;
+    std::vector<const NativeNodeMap::value_type*> m_entries;
+};
 
 // The node's "GUID" text up to its first NUL, as a CKivoString holds it, or
-// the empty text; written into `guid` so a loop reuses its room.
-void AssignGuid(const CKivoProjectSettings& node, WideString& guid)
+// the empty text, as a view into the tree.
+WideStringView GuidView(const CKivoProjectSettings& node)
 {
-    const auto value = node.Values().find(CKivoString(GuidName));
+    const auto value = node.Values().find(GuidName);
     if (value == node.Values().end()) {
-        guid.clear();
-    } else {
-        guid.assign(value->second.c_str());
+        return WideStringView();
     }
+    const WideStringView text = value->second.View();
+    return text.substr(0, std::min(text.find(WideChar(0)), text.size()));
 }
 
 } // namespace
 
 WideString GetGuid(const CKivoProjectSettings& node)
 {
-    WideString guid;
-    AssignGuid(node, guid);
-    return guid;
+    return WideString(GuidView(node));
 }
 
 CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short nodeId)
 {
-    // The boundary condition leaves the tree, so its arrays move over.
-    CKivoProjectSettings node;
-    node.SetValue(NodeIdName, static_cast<int>(nodeId));
-    std::vector<WideString> words;
+    // The boundary condition leaves the tree: the averaging node is made in
+    // its memory, so its arrays move over without a copy.
+    CKivoProjectSettings node = CKivoProjectSettings::InMemoryOf(bc);
+    node.SetValue(NodeIdName, DecimalText(nodeId));
     for (const WideChar* name : {ExcludedFacesKeysName, FacesKeysName}) {
-        words.clear();
-        bc.TakeArray(name, words);
-        NormaliseIntegerWords(words);
-        node.SetArray(name, std::move(words));
+        if (bc.MoveArray(name, node)) {
+            node.NormaliseIntegerArray(name);
+        } else {
+            node.SetArray(name, std::vector<WideString>());
+        }
     }
-    words.clear();
-    bc.TakeArray(BodiesIdsName, words);
-    CutWordsAtNul(words);
-    node.SetArray(BodiesIdsName, std::move(words));
+    // The words as a CKivoString holds them: each up to its first NUL, which
+    // only a word that holds one needs a copy for.
+    if (HasWordWithNul(bc, BodiesIdsName)) {
+        std::vector<CKivoString> bodies;
+        bc.GetArray(BodiesIdsName, bodies);
+        node.SetArray(BodiesIdsName, bodies);
+    } else if (!bc.MoveArray(BodiesIdsName, node)) {
+        node.SetArray(BodiesIdsName, std::vector<WideString>());
+    }
     return node;
 }
 
 ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap)
 {
-    const NodeList* features = FindChildList(settings, FeaturesBCName);
+    const CKivoProjectSettings::NodeList* features = FindChildList(settings, FeaturesBCName);
     if (features == nullptr || features->empty()) {
         return ProjectStatus::NoFeaturesBC;
     }
-    const NodeList* bcs = FindChildList(features->front(), BCName);
+    const CKivoProjectSettings::NodeList* bcs = FindChildList(features->front(), BCName);
     if (bcs == nullptr) {
         return ProjectStatus::NoBCList;
     }
 
     // A map key couples the first boundary condition with its GUID text; the
     // averaging nodes follow the boundary conditions' document order, so the
-    // output does not depend on the hash map's order. One lookup per
-    // boundary condition keeps this linear.
-    constexpr int NotCoupled = -1;
-    std::vector<int> nodeIds(bcs->size(), NotCoupled);
-    std::size_t coupled = 0;
-    {
-        WideString guid;
-        std::unordered_set<const NativeNodeMap::value_type*> used;
-        for (std::size_t i = 0; i < bcs->size(); ++i) {
-            AssignGuid((*bcs)[i], guid);
-            const auto entry = nodeMap.find(guid);
-            if (entry != nodeMap.end() && used.insert(&*entry).second) {
-                nodeIds[i] = entry->second;
-                ++coupled;
-            }
-        }
-    }
-
-    // The boundary conditions now move, none is copied, and the coupled ones
-    // leave the list in one pass.
-    CKivoProjectSettings feature;
+    // output does not depend on the hash map's order. One pass, one lookup per
+    // boundary condition: the coupled ones leave the list, the others close
+    // up in place. Nothing is copied, and every node made here lives in the
+    // tree's memory, so storing it back costs no copy either.
+    NodeMapIndex index(nodeMap);
+    CKivoProjectSettings feature = CKivoProjectSettings::InMemoryOf(settings);
     settings.TakeChild(FeaturesBCName, feature);
-    NodeList all;
-    feature.TakeChildren(BCName, all);
-    NodeList averagingNodes;
-    averagingNodes.reserve(coupled);
-    NodeList remaining;
-    remaining.reserve(all.size() - coupled);
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (nodeIds[i] == NotCoupled) {
-            remaining.push_back(std::move(all[i]));
-        } else {
-            averagingNodes.push_back(MakeAveragingNode(std::move(all[i]), static_cast<unsigned short>(nodeIds[i])));
-        }
+    NodeVector averagingNodes;
+    try {
+        averagingNodes.reserve(std::min(nodeMap.size(), bcs->size()));
+        feature.TakeChildrenIf(BCName, [&](CKivoProjectSettings& bc) {
+            const auto* entry = index.Take(GuidView(bc));
+            if (entry == nullptr) {
+                return false;
+            }
+            averagingNodes.push_back(MakeAveragingNode(std::move(bc), entry->second));
+            return true;
+        });
+    } catch (...) {
+        // The boundary conditions not yet taken go back where they were.
+        settings.SetChild(FeaturesBCName, std::move(feature));
+        throw;
     }
 
-    CKivoProjectSettings container;
+    CKivoProjectSettings container = CKivoProjectSettings::InMemoryOf(settings);
     container.SetChildren(AveragingNodeName, std::move(averagingNodes));
     settings.SetChild(AveragingNodesName, std::move(container));
-    feature.SetChildren(BCName, std::move(remaining));
     settings.SetChild(FeaturesBCName, std::move(feature));
     return ProjectStatus::Written;
 }

@@ -1,8 +1,10 @@
 #include "config/ConfigurationSteps.h"
-#include "platform/wmembuf.h"
+#include "platform/TextBlockBuffer.h"
 
 #include <algorithm>
 #include <memory>
+#include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,12 @@ std::size_t FillBlock(const INativeStreamReader& reader, WideChar* block, std::s
 {
     std::size_t filled = 0;
     while (filled < room && !ended) {
-        filled += std::min(reader.ReadBlock(block + filled, room - filled, ended), room - filled);
+        const std::size_t count = reader.ReadBlock(block + filled, room - filled, ended);
+        if (count == 0 && !ended) {
+            // Asking again would wait forever.
+            throw InvalidProjectError("a stream reader handed over no code unit without reporting its end");
+        }
+        filled += std::min(count, room - filled);
     }
     return filled;
 }
@@ -36,38 +43,43 @@ ProjectStatus ToProjectStatus(CKivoProjectSettings::WriteStatus status)
 
 } // namespace
 
+void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text)
+{
+    // Blocks grow with the text, so a long one takes few of them, and are
+    // never joined: the tree reads them where they are and keeps them.
+    constexpr std::size_t LargestBlockUnits = std::size_t(1) << 22;
+    std::size_t room = DrainBufferUnits;
+    bool ended = false;
+    while (!ended) {
+        auto* block = static_cast<WideChar*>(::operator new(room * sizeof(WideChar)));
+        std::size_t filled = 0;
+        try {
+            filled = FillBlock(reader, block, room, ended);
+        } catch (...) {
+            ::operator delete(block);
+            throw;
+        }
+        if (filled == 0) {
+            ::operator delete(block);
+            break;
+        }
+        // Units the last block did not fill were never touched, so they take
+        // no memory of the machine.
+        text.Append(block, filled);
+        room = std::min(room * 2, LargestBlockUnits);
+    }
+}
+
 std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader)
 {
-    std::vector<WideChar> text(DrainBufferUnits);
-    bool ended = false;
-    text.resize(FillBlock(reader, text.data(), text.size(), ended));
-    if (ended) {
-        return text;
+    TextBlockBuffer blocks;
+    DrainTextBlocks(reader, blocks);
+    std::vector<WideChar> text;
+    text.reserve(std::max(blocks.Size(), DrainBufferUnits));
+    for (const TextBlockBuffer::Block& block : blocks.Blocks()) {
+        text.insert(text.end(), block.Units, block.Units + block.Size);
     }
-
-    // A longer text is kept in blocks of the same room while it arrives and
-    // then joined once into a buffer of exactly its size: at most twice the
-    // text (plus one block) is held at any moment, where a doubling vector
-    // holds three times the text while it grows.
-    std::vector<std::unique_ptr<WideChar[]>> blocks;
-    std::size_t total = text.size();
-    std::size_t lastBlockSize = 0;
-    while (!ended) {
-        blocks.emplace_back(new WideChar[DrainBufferUnits]);
-        lastBlockSize = FillBlock(reader, blocks.back().get(), DrainBufferUnits, ended);
-        total += lastBlockSize;
-    }
-
-    std::vector<WideChar> joined;
-    joined.reserve(total);
-    joined.insert(joined.end(), text.begin(), text.end());
-    std::vector<WideChar>().swap(text);
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        const std::size_t size = i + 1 == blocks.size() ? lastBlockSize : DrainBufferUnits;
-        joined.insert(joined.end(), blocks[i].get(), blocks[i].get() + size);
-        blocks[i].reset();
-    }
-    return joined;
+    return text;
 }
 
 CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
@@ -97,11 +109,11 @@ namespace {
 ProjectStatus WriteProjectSettings(const NativeCorvaneProject& project, int* systemError)
 {
     CKivoProjectSettings settings = [&project] {
-        const std::vector<WideChar> text = ReadAllCharacters(*project.ProjectConfig);
-        // The stream reads the text in place; text, buffer and stream go as
-        // soon as the tree is read, which lowers the project's peak memory.
-        wmembuf buffer(text.data(), text.data() + text.size());
-        WideIStream stream(&buffer);
+        // The tree takes the drained blocks over and keeps its names and
+        // texts where they lie in them: the text is held once, by the tree.
+        TextBlockBuffer text;
+        DrainTextBlocks(*project.ProjectConfig, text);
+        WideIStream stream(&text);
         return ReadProjectSettings(stream, project.OptionalTransientData);
     }();
 
@@ -127,6 +139,18 @@ ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project, int
 
 ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects)
 {
+    // Every record checked before the first is drained: nothing is written
+    // for a list that cannot be run to its end.
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        const char* missing = !projects[i]                  ? "is null"
+                              : !projects[i]->NodeMap       ? "has no node map"
+                              : !projects[i]->ProjectConfig ? "has no stream reader"
+                                                            : nullptr;
+        if (missing != nullptr) {
+            throw InvalidProjectError("project " + std::to_string(i + 1) + " of " + std::to_string(projects.size()) +
+                                      " " + missing);
+        }
+    }
     ConfigurationResult result;
     for (const std::shared_ptr<NativeCorvaneProject>& project : projects) {
         result.Status = WriteProjectXmlConfigFile(*project, &result.SystemError);

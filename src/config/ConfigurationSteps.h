@@ -3,6 +3,7 @@
 // The steps of the configuration pipeline, for the library's own sources,
 // its tests and its benchmarks. Not part of the installed interface.
 
+#include "platform/TextBlockBuffer.h"
 #include <tandrelxml/config/NativeCorvaneProject.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
@@ -16,7 +17,10 @@ namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 // Room of the drain buffer before the first code unit is read (512 KiB).
 constexpr std::size_t DrainBufferUnits = 0x40000;
 
-// The whole settings text of a project, every code unit as delivered.
+// The whole settings text of a project, every code unit as delivered, in
+// blocks that a settings tree reads in place and takes over.
+void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text);
+// The same text in one buffer.
 std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader);
 
 // Reads the text into a new root; a transient project's time step replaces

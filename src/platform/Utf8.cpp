@@ -2,15 +2,17 @@
 
 #include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 namespace Tessaly::CorvaneUtils::Utf8 {
 namespace {
 
-std::string OffsetText(const char* what, std::size_t offset)
+DecodeFailure OffsetText(const char* what, std::size_t offset)
 {
-    return std::string(what) + " at byte offset " + std::to_string(offset);
+    return DecodeFailure{what, offset};
 }
 
 [[noreturn]] void ThrowInvalidUtf8(std::size_t offset)
@@ -23,48 +25,87 @@ bool IsContinuation(unsigned char byte) noexcept
     return (byte & 0xC0) == 0x80;
 }
 
-WideString DecodeUtf16(std::string_view bytes, bool bigEndian)
-{
-    constexpr std::size_t BomBytes = 2;
-    if ((bytes.size() - BomBytes) % 2 != 0) {
-        throw DecodeError(OffsetText("incomplete UTF-16 code unit", bytes.size() - 1));
-    }
-    WideString text;
-    text.reserve((bytes.size() - BomBytes) / 2);
-    for (std::size_t i = BomBytes; i < bytes.size(); i += 2) {
-        const auto first = static_cast<unsigned char>(bytes[i]);
-        const auto second = static_cast<unsigned char>(bytes[i + 1]);
-        const unsigned unit = bigEndian ? (first << 8u) | second : (second << 8u) | first;
-        // Code units pass as they are, unpaired surrogates included.
-        text.push_back(static_cast<WideChar>(unit));
-    }
-    return text;
-}
-
-void AppendCodePoint(WideString& text, std::uint32_t codePoint)
-{
-    if (codePoint < 0x10000) {
-        text.push_back(static_cast<WideChar>(codePoint));
-        return;
-    }
-    codePoint -= 0x10000;
-    text.push_back(static_cast<WideChar>(0xD800 + (codePoint >> 10)));
-    text.push_back(static_cast<WideChar>(0xDC00 + (codePoint & 0x3FF)));
-}
-
 } // namespace
 
-WideString Decode(std::string_view bytes, std::size_t baseOffset)
+DecodeError::DecodeError(DecodeFailure failure)
+    : std::runtime_error(failure.Reason + " at byte offset " + std::to_string(failure.Offset)),
+      m_failure(std::move(failure))
 {
-    WideString text;
-    text.reserve(bytes.size());
-    const std::size_t size = bytes.size();
-    std::size_t i = 0;
-    while (i < size) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
+}
+
+std::size_t TextDecoder::Decode(std::string_view bytes, bool last, WideChar* out, std::size_t room, std::size_t& used)
+{
+    used = 0;
+    std::size_t written = 0;
+    if (m_hasPending && room > 0) {
+        out[written++] = m_pending;
+        m_hasPending = false;
+    }
+    if (m_form == Form::Unknown) {
+        if (bytes.size() < 3 && !last) {
+            return written;
+        }
+        m_form = Form::Utf8;
+        const auto byte = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+        if (bytes.size() >= 2 && byte(0) == 0xFF && byte(1) == 0xFE) {
+            m_form = Form::Utf16Le;
+            used = 2;
+        } else if (bytes.size() >= 2 && byte(0) == 0xFE && byte(1) == 0xFF) {
+            m_form = Form::Utf16Be;
+            used = 2;
+        } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+            used = 3;
+        }
+        m_offset += used;
+    }
+    const auto* const begin = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* p = begin + used;
+    const unsigned char* const end = begin + bytes.size();
+    if (m_form == Form::Utf8) {
+        written += DecodeUtf8Units(p, end, last, out + written, room - written);
+    } else {
+        written += DecodeUtf16Units(p, end, last, out + written, room - written);
+    }
+    used = static_cast<std::size_t>(p - begin);
+    return written;
+}
+
+std::size_t TextDecoder::DecodeUtf16Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                          std::size_t room)
+{
+    const bool bigEndian = m_form == Form::Utf16Be;
+    std::size_t written = 0;
+    while (end - p >= 2 && written < room) {
+        const unsigned first = p[0];
+        const unsigned second = p[1];
+        // Code units pass as they are, unpaired surrogates included.
+        out[written++] = static_cast<WideChar>(bigEndian ? (first << 8u) | second : (second << 8u) | first);
+        p += 2;
+        m_offset += 2;
+    }
+    if (last && end - p == 1) {
+        throw DecodeError(OffsetText("incomplete UTF-16 code unit", m_offset));
+    }
+    return written;
+}
+
+std::size_t TextDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                         std::size_t room)
+{
+    std::size_t written = 0;
+    while (p != end && written < room) {
+        const unsigned char lead = *p;
         if (lead < 0x80) {
-            text.push_back(static_cast<WideChar>(lead));
-            ++i;
+            // ASCII runs, the bulk of a settings text, widen without checks.
+            const std::size_t most = std::min(static_cast<std::size_t>(end - p), room - written);
+            std::size_t run = 0;
+            while (run < most && p[run] < 0x80) {
+                out[written + run] = static_cast<WideChar>(p[run]);
+                ++run;
+            }
+            p += run;
+            written += run;
+            m_offset += run;
             continue;
         }
         // The length of the sequence and the range of its second byte, which
@@ -92,41 +133,68 @@ WideString Decode(std::string_view bytes, std::size_t baseOffset)
                 high = 0x8F;
             }
         } else {
-            ThrowInvalidUtf8(baseOffset + i);
+            ThrowInvalidUtf8(m_offset);
         }
+        const auto available = static_cast<std::size_t>(end - p);
         for (std::size_t k = 1; k < length; ++k) {
-            if (i + k >= size) {
-                throw DecodeError(OffsetText("incomplete UTF-8 sequence", baseOffset + i));
+            if (k >= available) {
+                if (!last) {
+                    // The rest of the sequence comes with the next bytes.
+                    return written;
+                }
+                throw DecodeError(OffsetText("incomplete UTF-8 sequence", m_offset));
             }
-            const auto byte = static_cast<unsigned char>(bytes[i + k]);
+            const unsigned char byte = p[k];
             const bool fits = k == 1 ? byte >= low && byte <= high : IsContinuation(byte);
             if (!fits) {
-                ThrowInvalidUtf8(baseOffset + i + k);
+                ThrowInvalidUtf8(m_offset + k);
             }
             codePoint = (codePoint << 6u) | (byte & 0x3Fu);
         }
-        AppendCodePoint(text, codePoint);
-        i += length;
+        if (codePoint < 0x10000) {
+            out[written++] = static_cast<WideChar>(codePoint);
+        } else {
+            codePoint -= 0x10000;
+            out[written++] = static_cast<WideChar>(0xD800 + (codePoint >> 10));
+            const auto second = static_cast<WideChar>(0xDC00 + (codePoint & 0x3FF));
+            if (written < room) {
+                out[written++] = second;
+            } else {
+                // No room for the pair's second half: it leads the next call.
+                m_pending = second;
+                m_hasPending = true;
+            }
+        }
+        p += length;
+        m_offset += length;
     }
+    return written;
+}
+
+namespace {
+
+WideString DecodeWhole(TextDecoder& decoder, std::string_view bytes)
+{
+    // Never more units than bytes.
+    WideString text(bytes.size(), WideChar(0));
+    std::size_t used = 0;
+    const std::size_t written = decoder.Decode(bytes, true, text.data(), text.size(), used);
+    text.resize(written);
     return text;
+}
+
+} // namespace
+
+WideString Decode(std::string_view bytes, std::size_t baseOffset)
+{
+    TextDecoder decoder(TextDecoder::Form::Utf8, baseOffset);
+    return DecodeWhole(decoder, bytes);
 }
 
 WideString DecodeTextFile(std::string_view bytes)
 {
-    if (bytes.size() >= 2) {
-        const auto first = static_cast<unsigned char>(bytes[0]);
-        const auto second = static_cast<unsigned char>(bytes[1]);
-        if (first == 0xFF && second == 0xFE) {
-            return DecodeUtf16(bytes, false);
-        }
-        if (first == 0xFE && second == 0xFF) {
-            return DecodeUtf16(bytes, true);
-        }
-    }
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        return Decode(bytes.substr(3), 3);
-    }
-    return Decode(bytes);
+    TextDecoder decoder;
+    return DecodeWhole(decoder, bytes);
 }
 
 namespace {

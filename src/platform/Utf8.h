@@ -40,10 +40,23 @@ private:
 // The code-point form.
 std::string EncodeCodePoints(WideStringView text);
 
-// Bytes that do not decode; the message names the byte offset.
+// Why and where bytes do not decode.
+struct DecodeFailure {
+    std::string Reason; // e.g. "invalid UTF-8"
+    std::size_t Offset = 0;
+};
+
+// Bytes that do not decode; the message names the byte offset ("invalid
+// UTF-8 at byte offset 5"), and a binding can take both parts apart.
 class DecodeError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DecodeError(DecodeFailure failure);
+
+    const std::string& Reason() const noexcept { return m_failure.Reason; }
+    std::size_t Offset() const noexcept { return m_failure.Offset; }
+
+private:
+    DecodeFailure m_failure;
 };
 
 // Strict UTF-8, except that a three-byte sequence encoding a single
@@ -55,5 +68,38 @@ WideString Decode(std::string_view bytes, std::size_t baseOffset = 0);
 // otherwise UTF-8 (a byte-order mark dropped). Throws DecodeError with the
 // byte offset of the first byte that does not decode.
 WideString DecodeTextFile(std::string_view bytes);
+
+// The decoding of Decode and DecodeTextFile, a block at a time: the bytes go
+// in as they are read, the code units come out into the caller's room, so
+// that neither the whole input nor its whole text need be held. Errors throw
+// DecodeError with the byte offset in the whole input.
+class TextDecoder {
+public:
+    enum class Form { Unknown, Utf8, Utf16Le, Utf16Be };
+
+    // Unknown: the form is told by a byte-order mark at the start.
+    explicit TextDecoder(Form form = Form::Unknown, std::size_t baseOffset = 0) noexcept
+        : m_form(form), m_offset(baseOffset)
+    {
+    }
+
+    // Decodes the next bytes of the input into [out, out + room); returns
+    // the units written and sets `used` to the bytes consumed. Bytes of a
+    // sequence that `bytes` cuts off stay unused, unless `last` says no
+    // more bytes follow (then they are an error). Less than a full room
+    // comes back only when the bytes ran out.
+    std::size_t Decode(std::string_view bytes, bool last, WideChar* out, std::size_t room, std::size_t& used);
+
+private:
+    std::size_t DecodeUtf8Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                std::size_t room);
+    std::size_t DecodeUtf16Units(const unsigned char*& p, const unsigned char* end, bool last, WideChar* out,
+                                 std::size_t room);
+
+    Form m_form;
+    std::size_t m_offset;
+    WideChar m_pending = 0;
+    bool m_hasPending = false;
+};
 
 } // namespace Tessaly::CorvaneUtils::Utf8

@@ -1,5 +1,8 @@
+#include "platform/TextBlockBuffer.h"
 #include "platform/UnitScan.h"
 #include "platform/wmembuf.h"
+#include "settings/detail/SettingsArena.h"
+#include "settings/detail/SettingsStorage.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
@@ -7,10 +10,14 @@
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace {
 
+using Tessaly::CorvaneUtils::SettingsDetail::SettingsArena;
+using Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
 using Tessaly::CorvaneUtils::Text::IsSpace;
 using namespace Tessaly::CorvaneUtils::UnitScan;
 
@@ -26,10 +33,14 @@ constexpr WideChar LineFeed = u'\n';
 constexpr std::size_t UnitsPerNode = 16;
 constexpr std::size_t UnitAllowance = 4096 * UnitsPerNode;
 
-// Pulls code units from the stream's buffer in blocks and keeps the stream's
-// state as the standard extractors would: end of input sets eofbit, a read
-// that gets nothing sets failbit. Units taken but not used are put back, so
-// the stream is left just after the last unit the reader consumed.
+// Pulls code units from the stream's buffer and keeps the stream's state as
+// the standard extractors would: end of input sets eofbit, a read that gets
+// nothing sets failbit. Three kinds of buffer:
+// - text in memory (wmembuf) is scanned where it lies;
+// - drained blocks (TextBlockBuffer) are taken over by the tree and scanned
+//   where they lie; what the tree keeps of them it keeps in place (stable);
+// - any other buffer is copied out in blocks, and units taken but not used
+//   are put back, so the stream is left just after the last unit consumed.
 class CharSource {
 public:
     explicit CharSource(WideIStream& stream) : m_stream(stream), m_buffer(stream.rdbuf())
@@ -39,13 +50,14 @@ public:
             m_buffer = nullptr;
             return;
         }
-        // Text already in memory is scanned where it lies, without a copy.
         m_memory = dynamic_cast<Tessaly::CorvaneUtils::wmembuf*>(m_buffer);
         if (m_memory != nullptr) {
             m_pos = m_memory->Next();
             m_end = m_memory->End();
             m_consumed = static_cast<std::size_t>(m_end - m_pos);
+            return;
         }
+        m_drained = dynamic_cast<Tessaly::CorvaneUtils::TextBlockBuffer*>(m_buffer);
     }
 
     CharSource(const CharSource&) = delete;
@@ -55,7 +67,7 @@ public:
     {
         if (m_memory != nullptr) {
             m_memory->Consume(static_cast<std::size_t>(m_pos - m_memory->Next()));
-        } else if (m_buffer != nullptr) {
+        } else if (m_drained == nullptr && m_buffer != nullptr) {
             while (m_end > m_pos) {
                 if (WideStreamBuf::traits_type::eq_int_type(m_buffer->sputbackc(*--m_end),
                                                             WideStreamBuf::traits_type::eof())) {
@@ -79,14 +91,47 @@ public:
         }
     }
 
+    // Drained blocks become the tree's: the arena releases them with it.
+    void TakeBlocksInto(SettingsArena& arena)
+    {
+        if (m_drained == nullptr) {
+            return;
+        }
+        const std::size_t current = m_drained->CurrentBlock();
+        const WideChar* position = m_drained->Position();
+        std::vector<Tessaly::CorvaneUtils::TextBlockBuffer::Block> blocks = m_drained->Release();
+        std::size_t next = 0;
+        try {
+            for (; next < blocks.size(); ++next) {
+                arena.Adopt(blocks[next].Units, blocks[next].Size * sizeof(WideChar));
+            }
+        } catch (...) {
+            // Adopt frees the block it fails on; the rest are ours to free.
+            for (++next; next < blocks.size(); ++next) {
+                ::operator delete(blocks[next].Units);
+            }
+            throw;
+        }
+        m_blocks = std::move(blocks);
+        m_nextBlock = current;
+        for (std::size_t i = current; i < m_blocks.size(); ++i) {
+            m_remainingAfter += m_blocks[i].Size;
+        }
+        if (current < m_blocks.size()) {
+            EnterBlock();
+            m_pos = position != nullptr ? position : m_pos;
+        }
+        m_stable = true;
+    }
+
     bool Failed() const noexcept { return m_failed; }
 
     // Code units consumed so far and those still known to be available.
     std::size_t Consumed() const noexcept { return m_consumed - static_cast<std::size_t>(m_end - m_pos); }
     std::size_t KnownRemaining() const
     {
-        std::size_t remaining = static_cast<std::size_t>(m_end - m_pos);
-        if (m_buffer != nullptr && m_memory == nullptr && !m_atEnd) {
+        std::size_t remaining = static_cast<std::size_t>(m_end - m_pos) + m_remainingAfter;
+        if (m_buffer != nullptr && m_memory == nullptr && m_drained == nullptr && !m_atEnd) {
             const std::streamsize avail = m_buffer->in_avail();
             if (avail > 0) {
                 remaining += static_cast<std::size_t>(avail);
@@ -117,7 +162,7 @@ public:
 
     // As `stream >> word` into the list: skips whitespace, then takes a run
     // of other units; false (failbit) when only whitespace was left.
-    bool AppendWord(std::vector<WideString>& list)
+    bool AppendWord(CKivoProjectSettings::WordList& list, SettingsArena& arena)
     {
         if (!SkipSpaceBeforeWord()) {
             return false;
@@ -125,13 +170,14 @@ public:
         const WideChar* stop = FindSpace(m_pos, m_end);
         if (stop != m_end) {
             // The usual case: the word lies within the block.
-            list.emplace_back(m_pos, static_cast<std::size_t>(stop - m_pos));
+            Store(SettingsStorage::AppendWord(list, arena), m_pos, static_cast<std::size_t>(stop - m_pos), m_stable,
+                  arena);
             m_pos = stop;
             return true;
         }
-        WideString word;
-        TakeWordRuns([&word](const WideChar* run, std::size_t length) { word.append(run, length); });
-        list.push_back(std::move(word));
+        m_word.clear();
+        TakeWordRuns([this](const WideChar* run, std::size_t length) { m_word.append(run, length); });
+        Store(SettingsStorage::AppendWord(list, arena), m_word.data(), m_word.size(), false, arena);
         return true;
     }
 
@@ -147,9 +193,10 @@ public:
 
     // The quote-aware scan of a tag's text after its "<"; false when the
     // input ends first. The text comes back as a view: into the block when
-    // the tag lies within it (the usual case, no copy), else into `spill`.
-    // The view holds until the next read from this source.
-    bool ReadTagBody(WideString& spill, WideStringView& tag)
+    // the tag lies within it (the usual case, no copy; `stable` when the
+    // block is the tree's), else into `spill`. The view holds until the next
+    // read from this source.
+    bool ReadTagBody(WideString& spill, WideStringView& tag, bool& stable)
     {
         if (m_failed || m_atEnd) {
             m_failed = true;
@@ -174,6 +221,7 @@ public:
                     } else {
                         tag = WideStringView(start, length);
                     }
+                    stable = m_stable && !spilled;
                     if (c == LineFeed) {
                         // Cut back to the last quote, which stays.
                         tag = tag.substr(0, tag.rfind(Quote) + 1);
@@ -190,6 +238,17 @@ public:
                 spilled = true;
             }
             spill.append(start, static_cast<std::size_t>(m_pos - start));
+        }
+    }
+
+    // Keeps units in the tree: in place when they are the tree's already.
+    static void Store(CKivoProjectSettings::Text& text, const WideChar* units, std::size_t length, bool stable,
+                      SettingsArena& arena)
+    {
+        if (stable) {
+            SettingsStorage::ViewText(text, units, length);
+        } else {
+            SettingsStorage::AssignText(text, units, length, arena);
         }
     }
 
@@ -228,9 +287,28 @@ private:
         }
     }
 
+    void EnterBlock() noexcept
+    {
+        const auto& block = m_blocks[m_nextBlock++];
+        m_pos = block.Units;
+        m_end = block.Units + block.Size;
+        m_remainingAfter -= block.Size;
+        m_consumed += block.Size;
+    }
+
     bool Refill()
     {
-        if (m_buffer == nullptr || m_memory != nullptr || m_atEnd) {
+        if (m_stable) {
+            while (m_nextBlock < m_blocks.size()) {
+                EnterBlock();
+                if (m_pos != m_end) {
+                    return true;
+                }
+            }
+            m_atEnd = true;
+            return false;
+        }
+        if (m_buffer == nullptr || m_memory != nullptr || m_drained != nullptr || m_atEnd) {
             m_atEnd = true;
             return false;
         }
@@ -266,7 +344,13 @@ private:
     WideIStream& m_stream;
     WideStreamBuf* m_buffer;
     Tessaly::CorvaneUtils::wmembuf* m_memory = nullptr;
+    Tessaly::CorvaneUtils::TextBlockBuffer* m_drained = nullptr;
+    std::vector<Tessaly::CorvaneUtils::TextBlockBuffer::Block> m_blocks;
+    std::size_t m_nextBlock = 0;
+    std::size_t m_remainingAfter = 0;
+    bool m_stable = false;
     WideChar m_block[BlockSize];
+    WideString m_word;
     const WideChar* m_pos = m_block;
     const WideChar* m_end = m_block;
     std::size_t m_consumed = 0;
@@ -345,10 +429,10 @@ TagMarkers FindMarkers(WideStringView tag)
     return markers;
 }
 
-void ValueTextAt(WideStringView tag, std::size_t begin, WideString& value)
+// The run after the marker up to the first line feed, cut at its last quote
+// if it has one.
+WideStringView ValueTextAt(WideStringView tag, std::size_t begin)
 {
-    // The run after the marker up to the first line feed, cut at its last
-    // quote if it has one.
     const WideChar* first = tag.data() + begin;
     const WideChar* last = Find(first, tag.data() + tag.size(), LineFeed);
     for (const WideChar* p = last; p != first; --p) {
@@ -357,8 +441,39 @@ void ValueTextAt(WideStringView tag, std::size_t begin, WideString& value)
             break;
         }
     }
-    value.assign(first, static_cast<std::size_t>(last - first));
+    return WideStringView(first, static_cast<std::size_t>(last - first));
 }
+
+// What the reader knows of a node while it reads it. Its entries arrive in
+// document order, which is key order in what the writer wrote; only a node
+// whose names come out of order needs an index to find its lists again, and
+// it is sorted when its end tag (or the end of the input) is reached.
+struct OpenNode {
+    bool ArraysInOrder = true;
+    bool ChildrenInOrder = true;
+    std::unordered_map<WideStringView, std::size_t> ArrayIndex;
+    std::unordered_map<WideStringView, std::size_t> ChildIndex;
+
+    void Reset()
+    {
+        ArraysInOrder = true;
+        ChildrenInOrder = true;
+        ArrayIndex.clear();
+        ChildIndex.clear();
+    }
+};
+
+// Sorts a node's maps when its parse ends, however it ends.
+class FinishOnExit {
+public:
+    explicit FinishOnExit(CKivoProjectSettings& node) noexcept : m_node(node) {}
+    FinishOnExit(const FinishOnExit&) = delete;
+    FinishOnExit& operator=(const FinishOnExit&) = delete;
+    ~FinishOnExit() { SettingsStorage::Finish(m_node); }
+
+private:
+    CKivoProjectSettings& m_node;
+};
 
 } // namespace
 
@@ -369,65 +484,163 @@ public:
 
     void ReadDocument(CKivoProjectSettings& root, const CKivoProjectSettings::CallbackPtr& callback)
     {
+        // A read replaces what the root held, so its memory can go first.
+        root.Clear();
+        SettingsArena& arena = SettingsStorage::MemoryForWriting(root);
+        m_source.TakeBlocksInto(arena);
         // The two header lines are skipped whatever they hold.
         m_source.SkipPast(LineFeed);
         m_source.SkipPast(LineFeed);
-        ReadSettings(root, u"/settings", callback, 0);
+        ReadSettings(root, u"/settings", callback, 0, arena);
     }
 
 private:
-    void ReadSettings(CKivoProjectSettings& node, const WideString& endTag, CKivoProjectSettings::CallbackPtr callback,
-                      int depth)
+    using Node = CKivoProjectSettings;
+    template <class V> using Entry = typename Node::SortedMap<V>::Entry;
+
+    OpenNode& StateAt(int depth)
     {
-        node.Clear();
+        while (m_open.size() <= static_cast<std::size_t>(depth)) {
+            m_open.emplace_back();
+        }
+        return m_open[static_cast<std::size_t>(depth)];
+    }
+
+    // The node's entry of `name` in its arrays or children map, or null.
+    template <class V>
+    static Entry<V>* FindOpen(Node::SortedMap<V>& map, WideStringView name, bool& inOrder,
+                              std::unordered_map<WideStringView, std::size_t>& index)
+    {
+        const std::size_t size = SettingsStorage::Size(map);
+        Entry<V>* entries = SettingsStorage::Data(map);
+        if (size == 0) {
+            return nullptr;
+        }
+        const int order = entries[size - 1].first.View().compare(name);
+        if (order == 0) {
+            return entries + size - 1;
+        }
+        if (!inOrder) {
+            const auto found = index.find(name);
+            return found == index.end() ? nullptr : entries + found->second;
+        }
+        if (order < 0) {
+            return nullptr;
+        }
+        const std::size_t at = SettingsStorage::LowerBound(map, name);
+        if (entries[at].first.View() == name) {
+            return entries + at;
+        }
+        // A name before the last one: from here on the names are out of
+        // order, so they are indexed.
+        inOrder = false;
+        for (std::size_t i = 0; i < size; ++i) {
+            index.emplace(entries[i].first.View(), i);
+        }
+        return nullptr;
+    }
+
+    // A new entry of `name` (kept as the tag holds it when that is stable).
+    template <class V>
+    static Entry<V>& AppendNamed(Node::SortedMap<V>& map, WideStringView name, bool stable, bool inOrder,
+                                 std::unordered_map<WideStringView, std::size_t>& index, SettingsArena& arena)
+    {
+        const std::size_t position = SettingsStorage::Size(map);
+        Entry<V>& entry = SettingsStorage::Append(map, arena);
+        if (stable) {
+            SettingsStorage::ViewName(entry.first, name.data(), name.size());
+        } else {
+            SettingsStorage::CopyName(entry.first, name.data(), name.size(), arena);
+        }
+        if (!inOrder) {
+            index.emplace(entry.first.View(), position);
+        }
+        return entry;
+    }
+
+    void StoreValue(Node& node, WideStringView name, bool stable, WideStringView value, SettingsArena& arena,
+                    const CKivoProjectSettings::CallbackPtr& callback)
+    {
+        auto& values = SettingsStorage::Values(node);
+        const std::size_t size = SettingsStorage::Size(values);
+        Entry<Node::Text>* entry = nullptr;
+        // A repeat of the last name overwrites it; any other repeat is
+        // settled when the node is sorted (the last one wins).
+        if (size > 0 && SettingsStorage::Data(values)[size - 1].first.View() == name) {
+            entry = SettingsStorage::Data(values) + size - 1;
+        } else {
+            entry = &SettingsStorage::Append(values, arena);
+            if (stable) {
+                SettingsStorage::ViewName(entry->first, name.data(), name.size());
+            } else {
+                SettingsStorage::CopyName(entry->first, name.data(), name.size(), arena);
+            }
+        }
+        CharSource::Store(entry->second, value.data(), value.size(), stable, arena);
+        if (callback) {
+            m_name.assign(name.data(), name.size());
+            m_value.assign(value.data(), value.size());
+            callback->Find(m_name, m_value);
+        }
+    }
+
+    void ReadSettings(Node& node, const WideString& endTag, CKivoProjectSettings::CallbackPtr callback, int depth,
+                      SettingsArena& arena)
+    {
+        node.EmptyMaps();
+        StateAt(depth).Reset();
+        const FinishOnExit finish(node);
         if (callback) {
             callback->Reset();
         }
         while (!m_source.Failed()) {
             m_source.SkipPast(u'<');
             WideStringView tag;
-            if (!m_source.ReadTagBody(m_spill, tag)) {
+            bool stable = false;
+            if (!m_source.ReadTagBody(m_spill, tag, stable)) {
                 return;
             }
             if (tag == endTag) {
+                SettingsStorage::Finish(node);
                 if (callback) {
                     callback->Replace(node);
                 }
                 return;
             }
-            // The name is the tag's first run of non-whitespace.
-            const WideChar* tagBegin = tag.data();
-            const WideChar* tagEnd = tagBegin + tag.size();
-            const WideChar* name = tagBegin;
+            // The name is the tag's first run of non-whitespace, up to a NUL
+            // (the tree's names hold none).
+            const WideChar* tagEnd = tag.data() + tag.size();
+            const WideChar* name = tag.data();
             while (name != tagEnd && IsSpace(*name)) {
                 ++name;
             }
-            const std::size_t nameLength = static_cast<std::size_t>(FindSpace(name, tagEnd) - name);
+            const WideChar* nameEnd = FindSpace(name, tagEnd);
+            nameEnd = Find(name, nameEnd, WideChar(0));
+            const WideStringView nameView(name, static_cast<std::size_t>(nameEnd - name));
             const TagMarkers markers = FindMarkers(tag);
             if (markers.index != WideString::npos) {
-                ReadChild(node, name, nameLength, ReadNumberAt(tag, markers.index), callback, depth);
+                ReadChild(node, nameView, stable, ReadNumberAt(tag, markers.index), callback, depth, arena);
                 continue;
             }
             const int size = markers.size == WideString::npos ? -1 : ReadNumberAt(tag, markers.size);
             if (size >= 0) {
-                ReadArray(node.m_arrays[CKivoString(name, nameLength)], size);
+                OpenNode& state = StateAt(depth);
+                auto& arrays = SettingsStorage::Arrays(node);
+                auto* entry = FindOpen(arrays, nameView, state.ArraysInOrder, state.ArrayIndex);
+                if (entry == nullptr) {
+                    entry = &AppendNamed(arrays, nameView, stable, state.ArraysInOrder, state.ArrayIndex, arena);
+                }
+                ReadArray(entry->second, size, arena);
                 continue;
             }
-            WideString& stored = node.m_values[CKivoString(name, nameLength)];
-            if (markers.value == WideString::npos) {
-                stored.clear();
-            } else {
-                ValueTextAt(tag, markers.value, stored);
-            }
-            if (callback) {
-                m_name.assign(name, nameLength);
-                callback->Find(m_name, stored);
-            }
+            const WideStringView value =
+                markers.value == WideString::npos ? WideStringView() : ValueTextAt(tag, markers.value);
+            StoreValue(node, nameView, stable, value, arena, callback);
         }
     }
 
-    void ReadChild(CKivoProjectSettings& node, const WideChar* name, std::size_t nameLength, int index,
-                   const CKivoProjectSettings::CallbackPtr& callback, int depth)
+    void ReadChild(Node& node, WideStringView name, bool stable, int index,
+                   const CKivoProjectSettings::CallbackPtr& callback, int depth, SettingsArena& arena)
     {
         if (depth + 1 > CKivoProjectSettings::MaxReadDepth) {
             throw CKivoReadLimitError("settings document nests indexed elements deeper than " +
@@ -440,48 +653,52 @@ private:
         }
         WideString& endTag = m_endTags[static_cast<std::size_t>(depth + 1)];
         endTag.assign(1, u'/');
-        endTag.append(name, nameLength);
+        endTag.append(name.data(), name.size());
+        const WideStringView nameInEndTag(endTag.data() + 1, name.size());
         if (index < 0) {
             // No meaning: read the element so the scan stays in step, then drop it.
             CKivoProjectSettings scratch;
-            ReadSettings(scratch, endTag, callback, depth + 1);
+            ReadSettings(scratch, endTag, callback, depth + 1, SettingsStorage::MemoryForWriting(scratch));
             return;
         }
-        CKivoString key(endTag.data() + 1, nameLength);
-        auto it = node.m_children.lower_bound(key);
-        const bool present = it != node.m_children.end() && !(key < it->first);
-        const std::size_t existing = present ? it->second.size() : 0;
+        auto& children = SettingsStorage::Children(node);
+        OpenNode& state = StateAt(depth);
+        auto* entry = FindOpen(children, nameInEndTag, state.ChildrenInOrder, state.ChildIndex);
+        const std::size_t present = entry == nullptr ? 0 : entry->second.size();
         const auto wanted = static_cast<std::size_t>(index) + 1;
-        if (existing < wanted) {
+        if (present < wanted) {
             // Checked before the list is made, so a refused index leaves no
             // empty entry behind.
-            const std::size_t growth = wanted - existing;
-            const std::size_t cost = std::max(UnitsPerNode, nameLength);
+            const std::size_t growth = wanted - present;
+            const std::size_t cost = std::max(UnitsPerNode, name.size());
             const std::size_t budget = m_source.Consumed() + m_source.KnownRemaining() + UnitAllowance;
             if (m_unitsCharged > budget || growth > (budget - m_unitsCharged) / cost) {
                 throw CKivoReadLimitError("settings document gives child index " + std::to_string(index) +
                                           ", more children than its length can hold");
             }
-            if (!present) {
-                it = node.m_children.emplace_hint(it, std::move(key), std::vector<CKivoProjectSettings>());
-            }
-            m_unitsCharged += growth * cost;
-            it->second.resize(wanted);
         }
-        ReadSettings(it->second[static_cast<std::size_t>(index)], endTag, callback, depth + 1);
+        if (entry == nullptr) {
+            // A stable name lies in the tree's own blocks; any other is copied.
+            entry = &AppendNamed(children, stable ? name : nameInEndTag, stable, state.ChildrenInOrder,
+                                 state.ChildIndex, arena);
+        }
+        if (present < wanted) {
+            m_unitsCharged += (wanted - present) * std::max(UnitsPerNode, name.size());
+            SettingsStorage::Resize(entry->second, wanted, arena);
+        }
+        ReadSettings(SettingsStorage::Nodes(entry->second)[static_cast<std::size_t>(index)], endTag, callback,
+                     depth + 1, arena);
     }
 
-    void ReadArray(std::vector<WideString>& list, int size)
+    void ReadArray(Node::WordList& list, int size, SettingsArena& arena)
     {
         // Reserve no more than the rest of the input can hold: each word
         // needs a unit and a separator.
         const auto declared = static_cast<std::size_t>(size);
         const std::size_t room = std::min(declared, m_source.KnownRemaining() / 2 + 1);
-        if (list.capacity() < room) {
-            list.reserve(room);
-        }
+        SettingsStorage::Reserve(list, list.size() + room, arena);
         for (std::size_t i = 0; i < declared; ++i) {
-            if (!m_source.AppendWord(list)) {
+            if (!m_source.AppendWord(list, arena)) {
                 return;
             }
         }
@@ -492,7 +709,9 @@ private:
     CharSource m_source;
     WideString m_spill;
     WideString m_name;
+    WideString m_value;
     std::deque<WideString> m_endTags;
+    std::deque<OpenNode> m_open;
     std::size_t m_unitsCharged = 0;
 };
 

@@ -31,19 +31,6 @@ template <class Integer> WideString FromIntegral(Integer value)
     return Widen(digits, end);
 }
 
-bool NarrowAscii(WideStringView wide, std::string& narrow)
-{
-    narrow.clear();
-    narrow.reserve(wide.size());
-    for (const WideChar c : wide) {
-        if (static_cast<unsigned>(c) > 0x7F) {
-            return false;
-        }
-        narrow.push_back(static_cast<char>(c));
-    }
-    return true;
-}
-
 constexpr bool IsDigit(char c) noexcept
 {
     return c >= '0' && c <= '9';
@@ -192,7 +179,7 @@ bool ToInt32(WideStringView text, std::int32_t& value)
 bool ToDouble(WideStringView text, double& value)
 {
     std::string narrow;
-    if (!NarrowAscii(text, narrow)) {
+    if (!Text::NarrowAscii(text, narrow)) {
         return false;
     }
     if (ParseInfinityOrNan(narrow, value)) {

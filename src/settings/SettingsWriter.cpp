@@ -2,6 +2,7 @@
 
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
@@ -151,7 +152,7 @@ public:
     }
 
 private:
-    static void PutName(const CKivoString& name, Sink& sink) { sink.Put(name.data(), name.GetLength()); }
+    static void PutName(const CKivoProjectSettings::Name& name, Sink& sink) { sink.Put(name.data(), name.GetLength()); }
 
     static void WriteSettings(const CKivoProjectSettings& node, Sink& sink)
     {
@@ -160,7 +161,8 @@ private:
             PutName(name, sink);
             sink.Put(u" value=\"", 8);
             // A value is written up to its first NUL.
-            sink.Put(text.data(), std::char_traits<WideChar>::length(text.c_str()));
+            const WideStringView view = text.View();
+            sink.Put(view.data(), std::min(view.find(WideChar(0)), view.size()));
             sink.Put(u"\"/>\n", 4);
         }
         for (const auto& [name, words] : node.m_arrays) {
@@ -169,8 +171,8 @@ private:
             sink.Put(u" size=\"", 7);
             sink.PutNumber(words.size());
             sink.Put(u"\"> ", 3);
-            for (const WideString& word : words) {
-                sink.Put(word);
+            for (const CKivoProjectSettings::Text& word : words) {
+                sink.Put(word.data(), word.size());
                 sink.Put(u' ');
             }
             sink.Put(u"</", 2);

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+
 using namespace HostFakes;
 
 namespace {
@@ -71,4 +74,66 @@ TEST(WrappedStreamReader, KeepsTheHostsReaderAliveAsLongAsItExists)
     EXPECT_EQ(reader->ReadNext(), u'a');
     reader.reset();
     EXPECT_TRUE(watch.expired());
+}
+
+namespace {
+
+// Gives its text in blocks of at most `Step` units; EndOfStream and ReadNext
+// must then never be asked for.
+class BlockReader : public IStreamReader {
+public:
+    explicit BlockReader(WideString text) : Text(std::move(text)) {}
+
+    WideString Text;
+    std::size_t Step = 3;
+    bool ShortWithoutEnd = false;
+    mutable std::size_t At = 0;
+    mutable std::size_t UnitProperties = 0;
+
+    std::function<bool()> EndOfStream() const override
+    {
+        ++UnitProperties;
+        return [] { return true; };
+    }
+    std::function<WideChar()> ReadNext() const override
+    {
+        ++UnitProperties;
+        return [] { return u'?'; };
+    }
+    IStreamReader::BlockReader ReadBlock() const override
+    {
+        return [this](WideChar* buffer, std::size_t capacity, bool& ended) {
+            const std::size_t count = std::min({capacity, Step, Text.size() - At});
+            std::copy_n(Text.data() + At, count, buffer);
+            At += count;
+            ended = At == Text.size() && !ShortWithoutEnd;
+            return count;
+        };
+    }
+};
+
+} // namespace
+
+TEST(WrappedStreamReader, AHostThatGivesBlocksIsDrainedThroughThemAlone)
+{
+    auto host = std::make_shared<BlockReader>(u"abcdefg");
+    host->Step = 100;
+    const WrappedStreamReader reader(host);
+    WideChar buffer[4];
+    bool ended = false;
+    EXPECT_EQ(reader.ReadBlock(buffer, 4, ended), 4u);
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(reader.ReadBlock(buffer, 4, ended), 3u);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(WideString(buffer, 3), u"efg");
+    EXPECT_EQ(host->UnitProperties, 0u);
+}
+
+TEST(WrappedStreamReader, AShortBlockWithoutTheEndIsRefused)
+{
+    auto host = std::make_shared<BlockReader>(u"abcdefg");
+    const WrappedStreamReader reader(host);
+    WideChar buffer[8];
+    bool ended = false;
+    EXPECT_THROW(reader.ReadBlock(buffer, 8, ended), std::invalid_argument);
 }

@@ -182,6 +182,48 @@ TEST(NativeTandrelXmlConfig, TextReachesTheReaderUnitForUnit)
     EXPECT_EQ(written.substr(written.size() - 12), "</settings>\n");
 }
 
+// A block reader that hands over nothing and never reports its end.
+class StuckReader final : public INativeStreamReader {
+public:
+    bool EndOfStream() const override { return false; }
+    WideChar ReadNext() const override { return u'x'; }
+    std::size_t ReadBlock(WideChar*, std::size_t, bool&) const override { return 0; }
+};
+
+TEST(NativeTandrelXmlConfig, ABrokenProjectListIsRefusedWithoutHangingOrCrashing)
+{
+    const TempFolder folder;
+    auto noNodeMap = MakeProject(WidePath(folder, "2.xml"), Source(Minimal));
+    noNodeMap->NodeMap.reset();
+    auto noReader = MakeProject(WidePath(folder, "2.xml"), nullptr);
+    const struct {
+        std::shared_ptr<NativeCorvaneProject> Second;
+        const char* Message;
+    } cases[] = {
+        {nullptr, "project 2 of 2 is null"},
+        {noNodeMap, "project 2 of 2 has no node map"},
+        {noReader, "project 2 of 2 has no stream reader"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const auto first = Source(Minimal);
+        try {
+            WriteTandrelXmlConfigFilesWithResult({MakeProject(WidePath(folder, "1.xml"), first), c.Second});
+            ADD_FAILURE() << "no exception";
+        } catch (const InvalidProjectError& error) {
+            EXPECT_STREQ(c.Message, error.what());
+        }
+        // Refused before the first project is drained.
+        EXPECT_EQ(first->EndOfStreamCalls, 0u);
+        EXPECT_FALSE(std::filesystem::exists(folder.Path("1.xml")));
+    }
+
+    EXPECT_THROW(
+        WriteTandrelXmlConfigFiles({MakeProject(WidePath(folder, "stuck.xml"), std::make_shared<StuckReader>())}),
+        InvalidProjectError);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path("stuck.xml")));
+}
+
 TEST(NativeTandrelXmlConfig, ExceptionsPassWithTheLocaleRestoredAndNoFile)
 {
     const TempFolder folder;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 using namespace Tessaly::CorvaneUtils::Utf8;
 
@@ -59,9 +61,60 @@ TEST(Utf8, TextFileDecodesOrNamesTheOffendingByte)
                 ADD_FAILURE() << "decoded";
             } catch (const DecodeError& error) {
                 EXPECT_EQ(*c.Error, error.what());
+                // The parts a binding takes apart (Python's UnicodeDecodeError).
+                EXPECT_EQ(*c.Error, error.Reason() + " at byte offset " + std::to_string(error.Offset()));
             }
         } else {
             EXPECT_EQ(c.Units, DecodeTextFile(c.Bytes));
+        }
+    }
+}
+
+// The decoder fed `piece` bytes at a time with room for `room` units a
+// call, as the tool's stream reader feeds it from the file.
+WideString DecodeInPieces(const std::string& bytes, std::size_t piece, std::size_t room)
+{
+    TextDecoder decoder;
+    WideString text;
+    std::string pending;
+    std::size_t next = 0;
+    for (;;) {
+        const std::size_t take = std::min(piece, bytes.size() - next);
+        pending.append(bytes, next, take);
+        next += take;
+        const bool last = next == bytes.size();
+        for (;;) {
+            WideString out(room, WideChar(0));
+            std::size_t used = 0;
+            const std::size_t written = decoder.Decode(pending, last, out.data(), room, used);
+            text.append(out, 0, written);
+            pending.erase(0, used);
+            if (written < room) {
+                break;
+            }
+        }
+        if (last) {
+            return text;
+        }
+    }
+}
+
+TEST(Utf8, TextFileDecodedInBlocksGivesTheSameUnitsAndErrors)
+{
+    for (const DecodingCase& c : Cases) {
+        for (const auto& [piece, room] : {std::pair<std::size_t, std::size_t>{1, 1}, {2, 3}, {3, 1}, {64, 2}}) {
+            SCOPED_TRACE(std::string(c.Name) + ", pieces of " + std::to_string(piece) + " bytes, room " +
+                         std::to_string(room));
+            if (c.Error) {
+                try {
+                    DecodeInPieces(c.Bytes, piece, room);
+                    ADD_FAILURE() << "decoded";
+                } catch (const DecodeError& error) {
+                    EXPECT_EQ(*c.Error, error.what());
+                }
+            } else {
+                EXPECT_EQ(c.Units, DecodeInPieces(c.Bytes, piece, room));
+            }
         }
     }
 }

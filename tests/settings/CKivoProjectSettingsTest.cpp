@@ -491,3 +491,156 @@ TEST_F(CKivoProjectSettingsLocale, UnderACommaLocaleNumbersKeepTheDecimalPoint)
 }
 
 } // namespace
+
+// --- memory: what leaves a tree, what enters it ---------------------------------
+
+namespace {
+
+const WideString Nested = u"<a value=\"1\"/>\n<L size=\"2\"> p q </L>\n"
+                          u"<N index=\"0\">\n<b value=\"2\"/>\n<M index=\"0\">\n<c value=\"3\"/>\n</M>\n</N>\n";
+
+} // namespace
+
+TEST(CKivoProjectSettingsMemory, NodesThatLeaveATreeOutliveItsRoot)
+{
+    CKivoProjectSettings child;
+    std::vector<CKivoProjectSettings> children;
+    CKivoProjectSettings taken;
+    std::vector<CKivoProjectSettings> takenList;
+    CKivoProjectSettings moved;
+    {
+        auto root = std::make_unique<CKivoProjectSettings>(ReadBody(Nested));
+        ASSERT_TRUE(root->GetChild(u"N", child));
+        ASSERT_TRUE(root->GetChildren(u"N", children));
+        const CKivoProjectSettings copy(*root);
+        ASSERT_TRUE(root->TakeChild(u"N", taken));
+        ASSERT_TRUE(root->TakeChildren(u"N", takenList));
+        moved = std::move(*root);
+        root.reset();
+        EXPECT_EQ(Describe(copy), R"({a="1" L[p,q] N:[{b="2" M:[{c="3"}]}]})");
+    }
+    EXPECT_EQ(Describe(child), R"({b="2" M:[{c="3"}]})");
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(Describe(children[0]), R"({b="2" M:[{c="3"}]})");
+    EXPECT_EQ(Describe(taken), R"({b="2" M:[{c="3"}]})");
+    ASSERT_EQ(takenList.size(), 1u);
+    EXPECT_EQ(Describe(takenList[0]), "{}") << "TakeChild left an empty node in place";
+    EXPECT_EQ(Describe(moved), R"({a="1" L[p,q] N:[]})");
+    // What left can still be changed and grows in memory it holds.
+    taken.SetValue(u"b", WideString(u"a longer text than before"));
+    children[0].SetChild(u"X", child);
+    EXPECT_EQ(Describe(taken), R"({b="a longer text than before" M:[{c="3"}]})");
+    EXPECT_EQ(Describe(children[0]), R"({b="2" M:[{c="3"}] X:[{b="2" M:[{c="3"}]}]})");
+}
+
+TEST(CKivoProjectSettingsMemory, ANodeStoredIntoAnotherTreeIsItsOwnThere)
+{
+    CKivoProjectSettings target = ReadBody(u"<t value=\"0\"/>\n");
+    {
+        auto source = std::make_unique<CKivoProjectSettings>(ReadBody(Nested));
+        CKivoProjectSettings part;
+        ASSERT_TRUE(source->GetChild(u"N", part));
+        target.SetChild(u"Copied", *source);
+        target.SetChild(u"Part", std::move(part));
+        std::vector<CKivoProjectSettings> list;
+        ASSERT_TRUE(source->TakeChildren(u"N", list));
+        target.SetChildren(u"Moved", std::move(list));
+        // A root that alone holds its memory brings it along when moved in.
+        CKivoProjectSettings alone = ReadBody(u"<z value=\"9\"/>\n");
+        target.SetChild(u"Alone", std::move(alone));
+        source.reset();
+    }
+    EXPECT_EQ(Describe(target), R"({t="0" Alone:[{z="9"}] Copied:[{a="1" L[p,q] N:[{b="2" M:[{c="3"}]}]}] )"
+                                R"(Moved:[{b="2" M:[{c="3"}]}] Part:[{b="2" M:[{c="3"}]}]})");
+    // Nodes brought along write into the target's memory from now on.
+    CKivoProjectSettings changed;
+    ASSERT_TRUE(target.GetChild(u"Alone", changed));
+    changed.SetValue(u"y", 1);
+    target.SetChild(u"Alone", changed);
+    CKivoProjectSettings readBack;
+    ASSERT_TRUE(target.GetChild(u"Alone", readBack));
+    EXPECT_EQ(Describe(readBack), R"({y="1" z="9"})");
+}
+
+TEST(CKivoProjectSettingsMemory, AssignmentsFromItselfOrItsOwnSubtreeKeepTheContent)
+{
+    CKivoProjectSettings tree = ReadBody(Nested);
+    CKivoProjectSettings& alias = tree;
+    tree = alias;
+    tree = std::move(alias);
+    EXPECT_EQ(Describe(tree), R"({a="1" L[p,q] N:[{b="2" M:[{c="3"}]}]})");
+
+    const CKivoProjectSettings& inner = tree.Children().at(CKivoString(u"N")).front();
+    tree = inner;
+    EXPECT_EQ(Describe(tree), R"({b="2" M:[{c="3"}]})");
+    // As the rule has it: the list and its empty first element are made,
+    // then the node, which now holds them, is copied into that element.
+    tree.SetChild(u"Self", tree);
+    EXPECT_EQ(Describe(tree), R"({b="2" M:[{c="3"}] Self:[{b="2" M:[{c="3"}] Self:[{}]}]})");
+    ASSERT_TRUE(tree.TakeChild(u"M", tree));
+    EXPECT_EQ(Describe(tree), R"({c="3"})");
+}
+
+TEST(CKivoProjectSettingsMemory, ClearAndReleaseGiveTheMemoryBack)
+{
+    CKivoProjectSettings tree = ReadBody(Nested);
+    EXPECT_GT(tree.MemoryBytes(), 0u);
+    CKivoProjectSettings sharing;
+    ASSERT_TRUE(tree.TakeChild(u"N", sharing));
+    const std::size_t held = tree.MemoryBytes();
+    // Another node still uses the memory: the cleared tree lets go of its
+    // share, and the other keeps all of it.
+    tree.Clear();
+    EXPECT_EQ(tree.MemoryBytes(), 0u);
+    EXPECT_EQ(Describe(tree), "{}");
+    EXPECT_EQ(sharing.MemoryBytes(), held);
+    EXPECT_EQ(Describe(sharing), R"({b="2" M:[{c="3"}]})");
+    // The last holder's Clear gives it back.
+    sharing.Clear();
+    EXPECT_EQ(sharing.MemoryBytes(), 0u);
+}
+
+TEST(CKivoProjectSettingsMemory, NamesOutOfOrderAreSortedWithTheLastValueWinning)
+{
+    const CKivoProjectSettings tree =
+        ReadBody(u"<z value=\"1\"/>\n<a value=\"2\"/>\n<m value=\"3\"/>\n<a value=\"4\"/>\n"
+                 u"<Y size=\"1\"> y </Y>\n<B size=\"1\"> b </B>\n<Y size=\"1\"> w </Y>\n"
+                 u"<Q index=\"1\">\n</Q>\n<C index=\"0\">\n</C>\n<Q index=\"0\">\n<q value=\"0\"/>\n</Q>\n");
+    EXPECT_EQ(Describe(tree), R"({a="4" m="3" z="1" B[b] Y[y,w] C:[{}] Q:[{q="0"} {}]})");
+    // The maps are sorted: lookups find every entry.
+    WideString text;
+    EXPECT_TRUE(tree.GetValue(u"m", text));
+    std::vector<WideString> words;
+    EXPECT_TRUE(tree.GetArray(u"Y", words));
+    EXPECT_EQ(words, (std::vector<WideString>{u"y", u"w"}));
+}
+
+TEST(CKivoProjectSettingsMemory, TakeChildrenIfClosesUpTheOthersInOrder)
+{
+    CKivoProjectSettings tree = ReadBody(ThreeChildren + u"<N index=\"3\">\n<v value=\"3\"/>\n</N>\n");
+    CKivoProjectSettings kept = CKivoProjectSettings::InMemoryOf(tree);
+    std::vector<std::string> seen;
+    EXPECT_TRUE(tree.TakeChildrenIf(u"N", [&](CKivoProjectSettings& child) {
+        seen.push_back(Describe(child));
+        if (seen.size() % 2 == 0) {
+            return false;
+        }
+        kept.SetChild(u"K", std::move(child));
+        return true;
+    }));
+    EXPECT_EQ(seen, (std::vector<std::string>{R"({v="0"})", R"({v="1"})", R"({v="2"})", R"({v="3"})"}));
+    EXPECT_EQ(Describe(tree), R"({N:[{v="1"} {v="3"}]})");
+    EXPECT_EQ(Describe(kept), R"({K:[{v="2"}]})");
+    EXPECT_FALSE(tree.TakeChildrenIf(u"M", [](CKivoProjectSettings&) { return true; }));
+
+    // A take that throws leaves every child it did not take.
+    EXPECT_THROW(tree.TakeChildrenIf(u"N",
+                                     [](CKivoProjectSettings& child) -> bool {
+                                         if (child.Values().find(u"v")->second == u"3") {
+                                             throw std::runtime_error("stop");
+                                         }
+                                         return true;
+                                     }),
+                 std::runtime_error);
+    EXPECT_EQ(Describe(tree), R"({N:[{v="3"}]})");
+}

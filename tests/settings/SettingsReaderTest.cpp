@@ -1,3 +1,4 @@
+#include "platform/TextBlockBuffer.h"
 #include "support/NumericLocale.h"
 #include "support/SettingsFixture.h"
 #include "support/TempFolder.h"
@@ -9,6 +10,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -488,4 +490,32 @@ TEST(SettingsReaderBadInput, TheDeepestTreeFitsAHostThreadStack)
     EXPECT_TRUE(written);
     EXPECT_EQ(streamed.size(), text.size()) << "the same elements, regrouped";
     EXPECT_EQ(ReadFileBytes(file).size(), text.size());
+}
+
+// Text drained in blocks is read where it lies; names, values and words that
+// a block boundary cuts are kept whole all the same.
+TEST(SettingsReaderBlocks, DrainedBlocksGiveTheSameTreeWhereverTheyAreCut)
+{
+    const WideString text = Document(u"<Name value=\"a value\"/>\n<L size=\"3\"> alpha beta gamma </L>\n"
+                                     u"<N index=\"0\">\n<v value=\"inner\"/>\n</N>\n");
+    const CKivoProjectSettings expected = ReadText(text);
+    for (const std::size_t blockUnits : {std::size_t(1), std::size_t(3), std::size_t(7), text.size()}) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockUnits) + " units");
+        CKivoProjectSettings tree;
+        {
+            Tessaly::CorvaneUtils::TextBlockBuffer blocks;
+            for (std::size_t at = 0; at < text.size(); at += blockUnits) {
+                const std::size_t size = std::min(blockUnits, text.size() - at);
+                auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
+                std::copy(text.begin() + static_cast<std::ptrdiff_t>(at),
+                          text.begin() + static_cast<std::ptrdiff_t>(at + size), units);
+                blocks.Append(units, size);
+            }
+            WideIStream stream(&blocks);
+            tree.Read(stream);
+        }
+        // The blocks now belong to the tree, which outlives the buffer.
+        EXPECT_EQ(Describe(tree), Describe(expected));
+        EXPECT_EQ(WriteText(tree), WriteText(expected));
+    }
 }

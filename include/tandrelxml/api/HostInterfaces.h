@@ -2,6 +2,7 @@
 
 #include <tandrelxml/platform/WideString.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -17,10 +18,19 @@ namespace Tessaly::CorvaneUtils {
 
 class IStreamReader {
 public:
+    // Fills up to `capacity` units of `buffer` and returns how many; sets
+    // `ended` once no unit is left. It returns fewer than `capacity` units
+    // only together with the end.
+    using BlockReader = std::function<std::size_t(WideChar* buffer, std::size_t capacity, bool& ended)>;
+
     virtual ~IStreamReader() = default;
     // Read anew before every call: a host may hand out another callable.
     virtual std::function<bool()> EndOfStream() const = 0;
     virtual std::function<WideChar()> ReadNext() const = 0;
+    // Optional, for a host that has its text in bulk: the library then takes
+    // the text in blocks through this callable and does not call
+    // EndOfStream or ReadNext. Empty (the default): unit by unit.
+    virtual BlockReader ReadBlock() const { return {}; }
 };
 
 class ITransientData {

@@ -4,6 +4,7 @@
 #include <tandrelxml/platform/Export.h>
 
 #include <cstddef>
+#include <stdexcept>
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 
@@ -16,6 +17,14 @@ enum class ProjectStatus {
     PathHoldsNul,         // the output path holds a NUL code unit
     CannotOpenOutput,     // the output file cannot be opened
     OutputIncomplete,     // writing or closing the output failed
+};
+
+// A project list that breaks the entry's contract: a record, node map or
+// stream reader that is null, or a stream reader that hands over a block of
+// no code unit without reporting its end (which would never end the drain).
+class TANDREL_API InvalidProjectError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
 };
 
 // One line a person can act on, e.g. the document has no "Features_BC" node.
@@ -36,8 +45,10 @@ struct ConfigurationResult {
 
 // The configuration entry: for each project in order, drain its settings
 // text, read it, adjust it for the coupled run and write it; stop at the
-// first project that fails. Exceptions (the stream reader's, allocation,
-// the reader's limits) pass out with everything released.
+// first project that fails. A null record, node map or stream reader throws
+// InvalidProjectError before any project is drained. Exceptions (the stream
+// reader's, allocation, the reader's limits) pass out with everything
+// released.
 TANDREL_API ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects);
 TANDREL_API bool WriteTandrelXmlConfigFiles(NativeProjectList projects);
 

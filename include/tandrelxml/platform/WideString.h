@@ -36,7 +36,7 @@ inline WideString Widen(const std::string& narrow)
 }
 
 // Narrows a text that must be ASCII; false when any unit is not.
-inline bool NarrowAscii(const WideString& wide, std::string& narrow)
+inline bool NarrowAscii(WideStringView wide, std::string& narrow)
 {
     narrow.clear();
     narrow.reserve(wide.size());

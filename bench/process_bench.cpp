@@ -1,0 +1,252 @@
+// The whole-process comparison: `tandrel-xml write` (transient, about half of
+// the boundary conditions coupled through a node-map file) against
+// pugixml_peer doing the same job, both started as processes on the same
+// generated documents, in alternating runs. Prints the median wall time and
+// peak resident memory of each, and the median of the per-pair ratios.
+//
+//   process_bench [--quick] [--sizes=1,10,40] [--runs=N] [--folder=DIR]
+//
+// The documents and outputs go to DIR (default: a folder next to this
+// program, in the build tree), never into the source tree.
+
+#include "BenchSupport.h"
+#include "DocumentGenerator.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+using namespace TandrelBench;
+
+namespace {
+
+constexpr double TimeBar = 1.5;
+constexpr double GrowthBar = 1.05;
+constexpr double MemoryBar = 1.5;
+
+struct ProcessFigures {
+    double Seconds = 0;
+    double PeakMb = 0;
+};
+
+// Runs the command to its end with its output discarded (standard error
+// kept in `log`); throws when it cannot start or does not exit with 0.
+ProcessFigures RunProcess(const std::vector<std::string>& command, const std::string& log)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : command) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw std::runtime_error("cannot start " + command[0] + ": " + std::strerror(spawned));
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child) {
+        throw std::runtime_error("cannot wait for " + command[0]);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(command[0] + " failed (see " + log + ")");
+    }
+    return {seconds, static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+std::string Narrow(const WideString& ascii)
+{
+    return std::string(ascii.begin(), ascii.end());
+}
+
+// Every second boundary condition coupled, each to its own network node.
+std::string NodeMapJson(const GeneratedDocument& document)
+{
+    nlohmann::json object = nlohmann::json::object();
+    for (std::size_t i = 0; i < document.BcGuids.size(); i += 2) {
+        object[Narrow(document.BcGuids[i])] = i / 2 % 65536;
+    }
+    return object.dump();
+}
+
+CKivoProjectSettings ReadOutput(const std::string& path)
+{
+    const std::string bytes = ReadFileBytes(path);
+    CKivoProjectSettings tree;
+    ReadSettingsText(WideString(bytes.begin(), bytes.end()), tree);
+    return tree;
+}
+
+struct SizeFigures {
+    std::size_t SizeMb = 0;
+    ProcessFigures Tool;
+    ProcessFigures Peer;
+    double TimeRatio = 0;
+    double MemoryRatio = 0;
+};
+
+// Runs `work` in a child process of its own and waits for it. A child's
+// peak memory as the kernel reports it is at least what its parent held when
+// it started, so the documents are made and checked outside this process,
+// which stays small.
+template <class Work> void InChildProcess(Work work)
+{
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) {
+        throw std::runtime_error("cannot fork");
+    }
+    if (child == 0) {
+        int status = 0;
+        try {
+            work();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "process_bench: %s\n", error.what());
+            status = 1;
+        }
+        std::fflush(nullptr);
+        _exit(status);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error("a preparation step failed");
+    }
+}
+
+SizeFigures MeasureSize(std::size_t sizeMb, int runs, const std::string& folder, const std::string& tool,
+                        const std::string& peer)
+{
+    const std::string prefix = folder + "/doc" + std::to_string(sizeMb) + "mb";
+    const std::string settings = prefix + ".settings";
+    const std::string nodeMap = prefix + ".nodemap.json";
+    InChildProcess([&] {
+        const GeneratedDocument document = GenerateDocument(ShapeForSize(sizeMb * 1024 * 1024));
+        TestSupport::WriteFileBytes(settings, document.Utf8);
+        TestSupport::WriteFileBytes(nodeMap, NodeMapJson(document));
+    });
+    const std::string toolOutput = prefix + ".tool.xml";
+    const std::string peerOutput = prefix + ".peer.xml";
+    const std::vector<std::string> job = {"--node-map", nodeMap, "--time-step", "0.01", "--duration", "3600"};
+    std::vector<std::string> toolCommand = {tool, "write", settings, toolOutput};
+    std::vector<std::string> peerCommand = {peer, settings, peerOutput};
+    toolCommand.insert(toolCommand.end(), job.begin(), job.end());
+    peerCommand.insert(peerCommand.end(), job.begin(), job.end());
+
+    // A warm-up of each, which also shows that both did the same job.
+    RunProcess(toolCommand, prefix + ".tool.log");
+    RunProcess(peerCommand, prefix + ".peer.log");
+    InChildProcess([&] {
+        if (ReadOutput(toolOutput) != ReadOutput(peerOutput)) {
+            throw std::runtime_error("the tool and the pugixml program wrote different settings for " + settings);
+        }
+    });
+
+    std::vector<double> toolSeconds, peerSeconds, toolMb, peerMb, timeRatios, memoryRatios;
+    for (int run = 0; run < runs; ++run) {
+        const ProcessFigures ours = RunProcess(toolCommand, prefix + ".tool.log");
+        const ProcessFigures theirs = RunProcess(peerCommand, prefix + ".peer.log");
+        toolSeconds.push_back(ours.Seconds);
+        peerSeconds.push_back(theirs.Seconds);
+        toolMb.push_back(ours.PeakMb);
+        peerMb.push_back(theirs.PeakMb);
+        timeRatios.push_back(ours.Seconds / theirs.Seconds);
+        memoryRatios.push_back(ours.PeakMb / theirs.PeakMb);
+    }
+    SizeFigures figures;
+    figures.SizeMb = sizeMb;
+    figures.Tool = {Median(toolSeconds), Median(toolMb)};
+    figures.Peer = {Median(peerSeconds), Median(peerMb)};
+    figures.TimeRatio = Median(timeRatios);
+    figures.MemoryRatio = Median(memoryRatios);
+    const bool judged = sizeMb >= 10;
+    std::printf("   %2zu MB: tool %8.1f ms %7.1f MB   pugixml program %8.1f ms %7.1f MB   time %5.2fx%s%s   "
+                "memory %5.2fx%s%s\n",
+                sizeMb, Milliseconds(figures.Tool.Seconds), figures.Tool.PeakMb, Milliseconds(figures.Peer.Seconds),
+                figures.Peer.PeakMb, figures.TimeRatio, judged ? " (bar <= 1.5x: " : "",
+                judged ? (Verdict(figures.TimeRatio, TimeBar) + ")").c_str() : "", figures.MemoryRatio,
+                judged ? " (bar <= 1.5x: " : "", judged ? (Verdict(figures.MemoryRatio, MemoryBar) + ")").c_str() : "");
+    std::fflush(stdout);
+    return figures;
+}
+
+std::string OptionValue(int argc, char** argv, const std::string& prefix, const std::string& fallback)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+            return argv[i] + prefix.size();
+        }
+    }
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        // --folder is ours; the rest is the shared bench command line.
+        std::vector<char*> shared;
+        for (int i = 0; i < argc; ++i) {
+            if (std::strncmp(argv[i], "--folder=", 9) != 0) {
+                shared.push_back(argv[i]);
+            }
+        }
+        const BenchOptions options = ParseOptions(static_cast<int>(shared.size()), shared.data(), {1, 10, 40}, {});
+        const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
+        const std::string folder =
+            OptionValue(argc, argv, "--folder=", (self.parent_path() / "process-bench-data").string());
+        std::filesystem::create_directories(folder);
+        const int runs = options.Runs > 0 ? options.Runs : options.Quick ? 5 : 7;
+
+        std::printf("process_bench: `tandrel-xml write` against a pugixml %d.%d program doing the same job "
+                    "(transient, half the BCs coupled), as whole processes; medians of %d alternating runs each, "
+                    "ratios per pair\n",
+                    PUGIXML_VERSION / 1000, PUGIXML_VERSION % 1000 / 10, runs);
+        std::vector<SizeFigures> all;
+        for (const std::size_t sizeMb : options.SizesMb) {
+            if (options.Quick && sizeMb > 10) {
+                continue;
+            }
+            all.push_back(MeasureSize(sizeMb, runs, folder, TANDREL_TOOL_PATH, TANDREL_PEER_PATH));
+        }
+        const auto find = [&all](std::size_t sizeMb) -> const SizeFigures* {
+            for (const SizeFigures& figures : all) {
+                if (figures.SizeMb == sizeMb) {
+                    return &figures;
+                }
+            }
+            return nullptr;
+        };
+        if (const SizeFigures* ten = find(10), *forty = find(40); ten != nullptr && forty != nullptr) {
+            const double growth = forty->TimeRatio / ten->TimeRatio;
+            std::printf("   growth: time ratio at 40 MB over that at 10 MB %.2f   bar <= 1.05: %s\n", growth,
+                        Verdict(growth, GrowthBar).c_str());
+        }
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "process_bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <tandrelxml/config/NativeCorvaneProject.h>
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+
+#include <pybind11/pybind11.h>
+
+#include <memory>
+#include <optional>
+
+namespace TandrelPython {
+
+namespace py = pybind11;
+
+// One project as a script describes it, checked and converted when it is
+// made, so that a bad node map stops a run before anything is written. The
+// settings text is taken only when the run reaches the project.
+class PythonProject {
+public:
+    enum class SettingsKind { Text, Path, File };
+
+    // TypeError or ValueError for arguments the library cannot take.
+    PythonProject(py::object settings, py::object output, py::object nodeMap, py::object transient);
+
+    const py::object& Settings() const noexcept { return m_settings; }
+    const py::object& Output() const noexcept { return m_output; }
+    // A new dict of the node map as given.
+    py::dict NodeMap() const;
+    const py::object& Transient() const noexcept { return m_transient; }
+
+    // A record for one run, with a fresh reader of the settings.
+    std::shared_ptr<Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeCorvaneProject> MakeRecord() const;
+
+private:
+    py::object m_settings;
+    SettingsKind m_kind;
+    py::object m_output;
+    WideString m_outputPath;
+    py::dict m_nodeMapGiven;
+    std::shared_ptr<Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeNodeMap> m_nodeMap;
+    py::object m_transient;
+    std::optional<Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeTransientData> m_transientData;
+};
+
+// The library's run over `projects` (an iterable of PythonProject), in
+// order, stopping at the first that fails. TypeError, before anything is
+// written, for an element that is no project.
+Tessaly::CorvaneUtils::NativeTandrelXmlConfig::ConfigurationResult WriteProjects(py::iterable projects);
+
+} // namespace TandrelPython

@@ -1,0 +1,453 @@
+#include "PythonSettings.h"
+
+#include "PythonText.h"
+#include "platform/wmembuf.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace TandrelPython {
+namespace {
+
+using Tessaly::CorvaneUtils::wmembuf;
+namespace SettingsText = Tessaly::CorvaneUtils::SettingsText;
+
+using Tree = CKivoProjectSettings;
+using TreePtr = std::unique_ptr<Tree>;
+
+// Holds LC_NUMERIC at "C" while the tree converts numbers, as the library's
+// own roots do (it is one). Nodes made meanwhile save no locale name, so a
+// tree that Python keeps never restores a locale when it is collected,
+// whatever the script has set by then. No Python code runs inside a scope:
+// it could let another thread run while the locale is switched.
+class NumericLocaleScope {
+private:
+    Tree m_root;
+};
+
+template <class Work> auto InNumericC(Work&& work)
+{
+    const NumericLocaleScope scope;
+    return work();
+}
+
+TreePtr NewTree()
+{
+    const NumericLocaleScope scope;
+    return std::make_unique<Tree>();
+}
+
+TreePtr ReadTree(const WideString& text)
+{
+    const NumericLocaleScope scope;
+    auto tree = std::make_unique<Tree>();
+    wmembuf buffer(text.data(), text.data() + text.size());
+    WideIStream stream(&buffer);
+    tree->Read(stream);
+    return tree;
+}
+
+bool IsType(py::handle type, PyTypeObject& expected)
+{
+    return type.ptr() == reinterpret_cast<PyObject*>(&expected);
+}
+
+py::object StrType()
+{
+    return py::reinterpret_borrow<py::object>(reinterpret_cast<PyObject*>(&PyUnicode_Type));
+}
+
+[[noreturn]] void ThrowBadType(py::handle type)
+{
+    throw py::type_error("type must be str, int or float, not " + Repr(type));
+}
+
+bool IsInteger(py::handle value)
+{
+    return PyLong_Check(value.ptr()) && !PyBool_Check(value.ptr());
+}
+
+void SetInteger(Tree& tree, const WideString& name, py::handle value)
+{
+    int overflow = 0;
+    const long long signedValue = PyLong_AsLongLongAndOverflow(value.ptr(), &overflow);
+    if (overflow == 0) {
+        tree.SetValue(name.c_str(), signedValue);
+        return;
+    }
+    if (overflow < 0) {
+        throw py::value_error("value " + Repr(value) + " is below the 64-bit range");
+    }
+    const unsigned long long unsignedValue = PyLong_AsUnsignedLongLong(value.ptr());
+    if (PyErr_Occurred() != nullptr) {
+        throw py::error_already_set();
+    }
+    tree.SetValue(name.c_str(), unsignedValue);
+}
+
+std::int32_t Int32Word(py::handle word, std::size_t index)
+{
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(word.ptr(), &overflow);
+    if (overflow != 0 || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max()) {
+        throw py::value_error("words[" + std::to_string(index) + "] is " + Repr(word) +
+                              ", outside the 32-bit range of integer words");
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+py::object ToPython(TreePtr tree)
+{
+    return py::cast(std::move(tree));
+}
+
+py::dict ToDict(const Tree& node)
+{
+    py::dict values;
+    for (const auto& [name, text] : node.Values()) {
+        values[ToStr(name.data(), name.GetLength())] = ToStr(text.data(), text.size());
+    }
+    py::dict arrays;
+    for (const auto& [name, words] : node.Arrays()) {
+        py::list list;
+        for (const auto& word : words) {
+            list.append(ToStr(word.data(), word.size()));
+        }
+        arrays[ToStr(name.data(), name.GetLength())] = list;
+    }
+    py::dict children;
+    for (const auto& [name, nodes] : node.Children()) {
+        py::list list;
+        for (const Tree& child : nodes) {
+            list.append(ToDict(child));
+        }
+        children[ToStr(name.data(), name.GetLength())] = list;
+    }
+    py::dict result;
+    result["values"] = values;
+    result["arrays"] = arrays;
+    result["children"] = children;
+    return result;
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+const char* const SettingsDoc = R"doc(Settings()
+
+A settings tree: the document a settings file holds, and every node of it.
+
+Each node has three independent maps keyed by name: values (one text
+each), arrays (a list of words each) and children (a list of nodes each; a
+child's position is its index in the document). Everything is stored as
+text; the typed accessors convert as the library does.
+
+Child access copies, as in the library: get_child and get_children give
+copies, set_child and set_children store copies. To change a child, take
+it, change it and store it back.
+
+Settings() is an empty tree; Settings.parse(text) and Settings.load(path)
+read one. Every call holds the interpreter lock while it runs, and holds
+LC_NUMERIC at "C" for that time (restoring it before it returns).)doc";
+
+} // namespace
+
+void BindSettings(py::module_& module)
+{
+    py::class_<Tree> settings(module, "Settings", py::module_local(), SettingsDoc);
+    settings.def(py::init(&NewTree));
+
+    settings.def_static(
+        "parse",
+        [](py::handle text) {
+            if (!PyUnicode_Check(text.ptr())) {
+                throw py::type_error("text must be a str, not " + TypeName(text));
+            }
+            return ReadTree(ToWide(text));
+        },
+        py::arg("text"),
+        R"doc(parse(text: str) -> Settings
+
+Reads the document `text` into a new tree. A document the reader cannot
+take in raises ReadLimitError; text that is no settings document gives
+whatever the reader makes of it, as for the library.)doc");
+
+    settings.def_static(
+        "load", [](py::handle path) { return ReadTree(ReadTextFile(path)); }, py::arg("path"),
+        R"doc(load(path: str | os.PathLike) -> Settings
+
+Reads the settings file at `path`, decoded as read_text decodes it, into a
+new tree. OSError when the file cannot be read, UnicodeDecodeError for bytes
+that do not decode, ReadLimitError as for parse.)doc");
+
+    settings.def(
+        "dumps",
+        [](const Tree& tree) {
+            std::basic_stringbuf<WideChar> buffer;
+            WideOStream stream(&buffer);
+            tree.Write(stream);
+            return ToStr(buffer.str());
+        },
+        R"doc(dumps() -> str
+
+The document as write() writes it, as text.)doc");
+
+    settings.def(
+        "write",
+        [](const Tree& tree, py::handle path) {
+            const WideString name = PathText(path);
+            int systemError = 0;
+            const Tree::WriteStatus status = tree.WriteFile(name, &systemError);
+            if (status == Tree::WriteStatus::Written) {
+                return;
+            }
+            if (status == Tree::WriteStatus::PathHoldsNul) {
+                throw py::value_error("the path holds a NUL character: " + Repr(path));
+            }
+            // What the system reported; OSError picks the subclass of the
+            // cause (FileNotFoundError, ...).
+            const int cause = systemError != 0 ? systemError : EIO;
+            const py::object fileName = py::module_::import("os").attr("fspath")(path);
+            const py::object error =
+                py::reinterpret_borrow<py::object>(PyExc_OSError)(cause, std::strerror(cause), fileName);
+            if (status == Tree::WriteStatus::Incomplete) {
+                error.attr("add_note")("the file was opened but could not be written completely");
+            }
+            PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.ptr())), error.ptr());
+            throw py::error_already_set();
+        },
+        py::arg("path"),
+        R"doc(write(path: str | os.PathLike) -> None
+
+Writes the tree as a settings document in UTF-8 (each UTF-16 code unit on
+its own, as in configuration files), replacing any file at `path`.
+OSError with the cause (FileNotFoundError, PermissionError, a full disk...)
+when the file cannot be opened or written completely; ValueError for a path
+holding a NUL character.)doc");
+
+    settings.def(
+        "get_value",
+        [](const Tree& tree, py::handle name, py::handle type) -> py::object {
+            const WideString key = NameArgument(name);
+            if (IsType(type, PyUnicode_Type)) {
+                WideString value;
+                return tree.GetValue(key.c_str(), value) ? ToStr(value) : py::object(py::none());
+            }
+            if (IsType(type, PyLong_Type)) {
+                std::int32_t value = 0;
+                const bool got = InNumericC([&] { return tree.GetValue(key.c_str(), value); });
+                return got ? py::int_(value) : py::object(py::none());
+            }
+            if (IsType(type, PyFloat_Type)) {
+                double value = 0.0;
+                const bool got = InNumericC([&] { return tree.GetValue(key.c_str(), value); });
+                return got ? py::float_(value) : py::object(py::none());
+            }
+            ThrowBadType(type);
+        },
+        py::arg("name"), py::arg("type") = StrType(),
+        R"doc(get_value(name: str, type: type = str) -> str | int | float | None
+
+The value `name` as a str, or converted to a 32-bit int or a float as the
+library converts it (the whole text, no spaces: "12" is 12, " 12" and
+"12.0" are no int). None when there is no such value or it does not
+convert.)doc");
+
+    settings.def(
+        "set_value",
+        [](Tree& tree, py::handle name, py::handle value) {
+            const WideString key = NameArgument(name);
+            if (PyUnicode_Check(value.ptr())) {
+                tree.SetValue(key.c_str(), ToWide(value));
+            } else if (IsInteger(value)) {
+                SetInteger(tree, key, value);
+            } else if (PyFloat_Check(value.ptr())) {
+                const double number = PyFloat_AS_DOUBLE(value.ptr());
+                InNumericC([&] { tree.SetValue(key.c_str(), number); });
+            } else {
+                throw py::type_error("value must be a str, int or float, not " + TypeName(value));
+            }
+        },
+        py::arg("name"), py::arg("value"),
+        R"doc(set_value(name: str, value: str | int | float) -> None
+
+Creates or replaces the value `name`: a str as it is, an int (64-bit) in
+decimal, a float with 17 significant digits as the library writes numbers
+(0.1 is "0.10000000000000001"), whatever the script's locale.)doc");
+
+    settings.def(
+        "get_array",
+        [](const Tree& tree, py::handle name, py::handle type) -> py::object {
+            const WideString key = NameArgument(name);
+            py::list list;
+            if (IsType(type, PyUnicode_Type)) {
+                std::vector<WideString> words;
+                if (!tree.GetArray(key.c_str(), words)) {
+                    return py::none();
+                }
+                for (const WideString& word : words) {
+                    list.append(ToStr(word));
+                }
+                return list;
+            }
+            if (IsType(type, PyLong_Type)) {
+                std::vector<std::int32_t> words;
+                if (!InNumericC([&] { return tree.GetArray(key.c_str(), words); })) {
+                    return py::none();
+                }
+                for (const std::int32_t word : words) {
+                    list.append(py::int_(word));
+                }
+                return list;
+            }
+            ThrowBadType(type);
+        },
+        py::arg("name"), py::arg("type") = StrType(),
+        R"doc(get_array(name: str, type: type = str) -> list[str] | list[int] | None
+
+A copy of the words of the array `name`, as str or converted to 32-bit
+ints. None when there is no such array, or (for int) when a word does not
+convert.)doc");
+
+    settings.def(
+        "set_array",
+        [](Tree& tree, py::handle name, py::handle words) {
+            const WideString key = NameArgument(name);
+            if (PyUnicode_Check(words.ptr()) || PyBytes_Check(words.ptr())) {
+                throw py::type_error("words must be an iterable of str or int, not a single " + TypeName(words));
+            }
+            std::vector<WideString> texts;
+            for (const py::handle word : py::list(py::reinterpret_borrow<py::object>(words))) {
+                if (PyUnicode_Check(word.ptr())) {
+                    texts.push_back(ToWide(word));
+                } else if (IsInteger(word)) {
+                    texts.push_back(SettingsText::FromInteger(Int32Word(word, texts.size())));
+                } else {
+                    throw py::type_error("words[" + std::to_string(texts.size()) + "] is a " + TypeName(word) +
+                                         ", not a str or int");
+                }
+            }
+            tree.SetArray(key.c_str(), std::move(texts));
+        },
+        py::arg("name"), py::arg("words"),
+        R"doc(set_array(name: str, words: Iterable[str | int]) -> None
+
+Creates or replaces the array `name` with `words`: str as they are, ints
+(32-bit) in decimal. An empty iterable leaves an empty array, written with
+size 0.)doc");
+
+    settings.def(
+        "get_child",
+        [](const Tree& tree, py::handle name) -> py::object {
+            const WideString key = NameArgument(name);
+            TreePtr child = NewTree();
+            if (!tree.GetChild(key.c_str(), *child)) {
+                return py::none();
+            }
+            return ToPython(std::move(child));
+        },
+        py::arg("name"),
+        R"doc(get_child(name: str) -> Settings | None
+
+A copy of the first child (index 0) of the list `name`. None when there is
+no such list or it is empty.)doc");
+
+    settings.def(
+        "get_children",
+        [](const Tree& tree, py::handle name) -> py::object {
+            const WideString key = NameArgument(name);
+            std::vector<Tree> children;
+            if (!InNumericC([&] { return tree.GetChildren(key.c_str(), children); })) {
+                return py::none();
+            }
+            py::list list;
+            for (Tree& child : children) {
+                list.append(ToPython(std::make_unique<Tree>(std::move(child))));
+            }
+            return list;
+        },
+        py::arg("name"),
+        R"doc(get_children(name: str) -> list[Settings] | None
+
+Copies of every child of the list `name`, by index (positions the document
+left out are empty trees). None when there is no such list.)doc");
+
+    settings.def(
+        "set_child",
+        [](Tree& tree, py::handle name, const Tree& child) {
+            const WideString key = NameArgument(name);
+            // An absent list gets a default-made first child.
+            InNumericC([&] { tree.SetChild(key.c_str(), child); });
+        },
+        py::arg("name"), py::arg("child"),
+        R"doc(set_child(name: str, child: Settings) -> None
+
+Stores a copy of `child` as the first child of the list `name`, creating
+the list if there is none; the children after the first stay.)doc");
+
+    settings.def(
+        "set_children",
+        [](Tree& tree, py::handle name, py::handle children) {
+            const WideString key = NameArgument(name);
+            std::vector<Tree> copies;
+            for (const py::handle child : py::iter(children)) {
+                if (!py::isinstance<Tree>(child)) {
+                    throw py::type_error("children[" + std::to_string(copies.size()) + "] is a " + TypeName(child) +
+                                         ", not a tandrelxml.Settings");
+                }
+                copies.push_back(child.cast<const Tree&>());
+            }
+            InNumericC([&] { tree.SetChildren(key.c_str(), std::move(copies)); });
+        },
+        py::arg("name"), py::arg("children"),
+        R"doc(set_children(name: str, children: Iterable[Settings]) -> None
+
+Replaces the list `name` with copies of `children`, in order.)doc");
+
+    settings.def("to_dict", &ToDict,
+                 R"doc(to_dict() -> dict
+
+The whole tree as plain values: {"values": {name: text}, "arrays": {name:
+[word, ...]}, "children": {name: [child dict, ...]}}, names in the tree's
+order (by UTF-16 code unit). The three maps stay apart because one name may
+be used in all three.)doc");
+
+    settings.def(
+        "__eq__",
+        [](const Tree& tree, py::handle other) -> py::object {
+            if (!py::isinstance<Tree>(other)) {
+                return py::reinterpret_borrow<py::object>(Py_NotImplemented);
+            }
+            return py::bool_(tree == other.cast<const Tree&>());
+        },
+        py::is_operator(), "Equal content: the same values, arrays and children.");
+    settings.attr("__hash__") = py::none();
+
+    settings.def(
+        "__copy__", [](const Tree& tree) { return std::make_unique<Tree>(tree); }, "A copy of the whole tree.");
+    settings.def(
+        "__deepcopy__", [](const Tree& tree, py::handle) { return std::make_unique<Tree>(tree); }, py::arg("memo"),
+        "A copy of the whole tree.");
+
+    settings.def(
+        "__repr__",
+        [](const Tree& tree) {
+            return "<tandrelxml.Settings: " + Plural(tree.Values().size(), "value", "values") + ", " +
+                   Plural(tree.Arrays().size(), "array", "arrays") + ", " +
+                   Plural(tree.Children().size(), "child list", "child lists") + ">";
+        },
+        "The numbers of values, arrays and child lists.");
+}
+
+} // namespace TandrelPython

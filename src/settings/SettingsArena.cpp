@@ -1,0 +1,124 @@
+#include "settings/detail/SettingsArena.h"
+
+#include <new>
+
+namespace Tessaly::CorvaneUtils::SettingsDetail {
+namespace {
+
+// Chunks start small, for the many small nodes that live on their own, and
+// grow with the document up to a size that the allocator maps directly.
+constexpr std::size_t FirstChunk = 512;
+constexpr std::size_t LargestChunk = std::size_t(1) << 20;
+constexpr std::size_t Header = 16;
+
+// Links the list [first, last] after the list [head, tail].
+template <class Link> void Splice(Link*& head, Link*& tail, Link* first, Link* last) noexcept
+{
+    if (first == nullptr) {
+        return;
+    }
+    if (tail == nullptr) {
+        head = first;
+    } else {
+        tail->next = first;
+    }
+    tail = last;
+}
+
+} // namespace
+
+void* SettingsArena::AllocateUnits(std::size_t units)
+{
+    if (units > (static_cast<std::size_t>(-1) >> 2)) {
+        throw std::bad_alloc();
+    }
+    return AllocateAligned(units * 2, 2);
+}
+
+char* SettingsArena::NewChunk(std::size_t room)
+{
+    if (room > static_cast<std::size_t>(-1) / 2) {
+        throw std::bad_alloc();
+    }
+    void* memory = ::operator new(Header + room);
+    auto* chunk = static_cast<Chunk*>(memory);
+    chunk->next = nullptr;
+    chunk->size = room;
+    Splice(m_chunks, m_lastChunk, chunk, chunk);
+    return static_cast<char*>(memory) + Header;
+}
+
+void* SettingsArena::AllocateSlow(std::size_t bytes)
+{
+    if (m_nextChunkSize == 0) {
+        m_nextChunkSize = FirstChunk;
+    }
+    // A request of more than half a chunk gets a chunk of its own, so that
+    // a large list wastes nothing of the current chunk.
+    if (bytes > m_nextChunkSize / 2) {
+        char* memory = NewChunk(bytes);
+        m_bytesInUse += bytes;
+        return memory;
+    }
+    char* memory = NewChunk(m_nextChunkSize);
+    m_position = memory + bytes;
+    m_end = memory + m_nextChunkSize;
+    if (m_nextChunkSize < LargestChunk) {
+        m_nextChunkSize *= 2;
+    }
+    m_bytesInUse += bytes;
+    return memory;
+}
+
+void SettingsArena::Adopt(void* block, std::size_t bytes)
+{
+    if (block == nullptr) {
+        return;
+    }
+    AdoptedBlock* record = nullptr;
+    try {
+        record = static_cast<AdoptedBlock*>(Allocate(sizeof(AdoptedBlock)));
+    } catch (...) {
+        ::operator delete(block);
+        throw;
+    }
+    record->memory = block;
+    record->next = nullptr;
+    m_bytesInUse += bytes;
+    Splice(m_adopted, m_lastAdopted, record, record);
+}
+
+void SettingsArena::Absorb(SettingsArena& other) noexcept
+{
+    if (&other == this) {
+        return;
+    }
+    Splice(m_chunks, m_lastChunk, other.m_chunks, other.m_lastChunk);
+    Splice(m_adopted, m_lastAdopted, other.m_adopted, other.m_lastAdopted);
+    m_bytesInUse += other.m_bytesInUse;
+    other.m_chunks = other.m_lastChunk = nullptr;
+    other.m_adopted = other.m_lastAdopted = nullptr;
+    other.m_position = other.m_end = nullptr;
+    other.m_nextChunkSize = 0;
+    other.m_bytesInUse = 0;
+}
+
+void SettingsArena::ReleaseAll() noexcept
+{
+    // The records of adopted blocks live in the chunks: blocks first.
+    for (AdoptedBlock* record = m_adopted; record != nullptr; record = record->next) {
+        ::operator delete(record->memory);
+    }
+    for (Chunk* chunk = m_chunks; chunk != nullptr;) {
+        Chunk* next = chunk->next;
+        ::operator delete(chunk);
+        chunk = next;
+    }
+    m_chunks = m_lastChunk = nullptr;
+    m_adopted = m_lastAdopted = nullptr;
+    m_position = m_end = nullptr;
+    m_nextChunkSize = 0;
+    m_bytesInUse = 0;
+}
+
+} // namespace Tessaly::CorvaneUtils::SettingsDetail

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+
+namespace Tessaly::CorvaneUtils::SettingsDetail {
+
+// The memory of one document: every map, list and text of a tree lives in
+// chunks that this arena hands out by bumping a pointer, and all of it goes
+// back at once when the last node holding the arena lets go. Nothing in it
+// is freed piece by piece, so releasing a tree walks no node. Text blocks
+// that a tree reads in place (the drained settings text) are adopted and
+// released with it.
+class SettingsArena {
+public:
+    SettingsArena() noexcept = default;
+    SettingsArena(const SettingsArena&) = delete;
+    SettingsArena& operator=(const SettingsArena&) = delete;
+    ~SettingsArena() { ReleaseAll(); }
+
+    // Room aligned for any of the tree's records (8 bytes); throws
+    // std::bad_alloc.
+    void* Allocate(std::size_t bytes) { return AllocateAligned(bytes, 8); }
+    // Room for code units, two-byte aligned.
+    void* AllocateUnits(std::size_t units);
+
+    // A block of `bytes` from ::operator new, released with the arena (also
+    // when this call fails).
+    void Adopt(void* block, std::size_t bytes);
+
+    // Takes over all of other's memory, which then belongs to this arena.
+    void Absorb(SettingsArena& other) noexcept;
+
+    // Gives back every chunk and adopted block.
+    void ReleaseAll() noexcept;
+
+    // Bytes handed out and adopted (measurements).
+    std::size_t BytesInUse() const noexcept { return m_bytesInUse; }
+
+    // Nodes outside a tree that hold this arena; the last one to let go
+    // destroys it.
+    void AddHolder() noexcept { ++m_holders; }
+    bool RemoveHolder() noexcept { return --m_holders == 0; }
+    std::size_t Holders() const noexcept { return m_holders; }
+
+private:
+    struct Chunk {
+        Chunk* next;
+        std::size_t size;
+    };
+    struct AdoptedBlock {
+        AdoptedBlock* next;
+        void* memory;
+    };
+
+    void* AllocateAligned(std::size_t bytes, std::size_t alignment)
+    {
+        char* at = m_position + ((alignment - reinterpret_cast<std::size_t>(m_position)) & (alignment - 1));
+        if (m_position != nullptr && at <= m_end && bytes <= static_cast<std::size_t>(m_end - at)) {
+            m_position = at + bytes;
+            m_bytesInUse += bytes;
+            return at;
+        }
+        return AllocateSlow(bytes);
+    }
+    void* AllocateSlow(std::size_t bytes);
+    char* NewChunk(std::size_t room);
+
+    Chunk* m_chunks = nullptr;
+    Chunk* m_lastChunk = nullptr;
+    AdoptedBlock* m_adopted = nullptr;
+    AdoptedBlock* m_lastAdopted = nullptr;
+    char* m_position = nullptr;
+    char* m_end = nullptr;
+    std::size_t m_nextChunkSize = 0;
+    std::size_t m_bytesInUse = 0;
+    std::size_t m_holders = 0;
+};
+
+} // namespace Tessaly::CorvaneUtils::SettingsDetail

@@ -1,8 +1,7 @@
 #include "api/GuidText.h"
+#include "goals/GoalValueSteps.h"
 
 #include <tandrelxml/api/Errors.h>
-
-#include <boost/uuid/string_generator.hpp>
 
 #include <cstddef>
 #include <cstdio>
@@ -21,16 +20,11 @@ namespace {
 
 boost::uuids::uuid ParseGuidText(const WideString& text)
 {
-    // A GUID is ASCII; any other code unit already makes it none.
-    std::string narrow;
-    if (!Text::NarrowAscii(text, narrow)) {
+    boost::uuids::uuid guid{};
+    if (!GoalValues::TryParseGuid(text, guid)) {
         ThrowNoGuid(text);
     }
-    try {
-        return boost::uuids::string_generator()(narrow);
-    } catch (const std::runtime_error&) {
-        ThrowNoGuid(text);
-    }
+    return guid;
 }
 
 std::string DescribeText(const WideString& text)

@@ -1,4 +1,5 @@
 #include "config/ConfigurationSteps.h"
+#include "config/NodeMapIndex.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +11,6 @@ namespace {
 
 constexpr const WideChar* FeaturesBCName = u"Features_BC";
 constexpr const WideChar* BCName = u"BC";
-constexpr const WideChar* GuidName = u"GUID";
 constexpr const WideChar* AveragingNodesName = u"TS_Averaging_Nodes";
 constexpr const WideChar* AveragingNodeName = u"TS_Averaging_Node";
 constexpr const WideChar* NodeIdName = u"Node_id";
@@ -53,94 +53,6 @@ WideString DecimalText(unsigned short value)
         value = static_cast<unsigned short>(value / 10);
     } while (value != 0);
     return WideString(digits + at, digits + sizeof digits / sizeof digits[0]);
-}
-
-// The node map as a flat table of its keys' hashes: matching a boundary
-// condition costs one probe, and a look at the key only when the hashes
-// agree, where the map itself would chase a bucket, a node and the key's
-// heap block; marking an entry as taken allocates nothing.
-class NodeMapIndex {
-public:
-    explicit NodeMapIndex(const NativeNodeMap& nodeMap)
-    {
-        std::size_t size = 16;
-        while (size < nodeMap.size() * 2) {
-            size *= 2;
-        }
-        // Small slots, so that the table of a large map stays in the cache.
-        m_slots.assign(size, Slot{});
-        m_entries.reserve(nodeMap.size());
-        for (const NativeNodeMap::value_type& entry : nodeMap) {
-            const std::uint64_t hash = Hash(entry.first);
-            std::size_t slot = SlotOf(hash);
-            while (m_slots[slot].entry != Empty) {
-                slot = Next(slot);
-            }
-            m_slots[slot] = Slot{static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(m_entries.size())};
-            m_entries.push_back(&entry);
-        }
-    }
-
-    // The entry whose key is `guid`, if no boundary condition took it yet;
-    // it is taken from now on.
-    const NativeNodeMap::value_type* Take(WideStringView guid)
-    {
-        const std::uint64_t hash = Hash(guid);
-        for (std::size_t slot = SlotOf(hash); m_slots[slot].entry != Empty; slot = Next(slot)) {
-            Slot& candidate = m_slots[slot];
-            if (candidate.hash != static_cast<std::uint32_t>(hash)) {
-                continue;
-            }
-            const NativeNodeMap::value_type* entry = m_entries[candidate.entry & ~Taken];
-            if (WideStringView(entry->first) != guid) {
-                continue;
-            }
-            if ((candidate.entry & Taken) != 0) {
-                return nullptr;
-            }
-            candidate.entry |= Taken;
-            return entry;
-        }
-        return nullptr;
-    }
-
-private:
-    static constexpr std::uint32_t Empty = 0xFFFFFFFFu;
-    static constexpr std::uint32_t Taken = 0x80000000u;
-
-    struct Slot {
-        std::uint32_t hash = 0;
-        std::uint32_t entry = Empty; // index into m_entries, | Taken once used
-    };
-
-    static std::uint64_t Hash(WideStringView text) noexcept
-    {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (const WideChar unit : text) {
-            hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;
-        }
-        return hash ^ (hash >> 29);
-    }
-    std::size_t SlotOf(std::uint64_t hash) const noexcept
-    {
-        return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
-    }
-    std::size_t Next(std::size_t slot) const noexcept { return (slot + 1) & (m_slots.size() - 1); }
-
-    std::vector<Slot> m_slots;
-    std::vector<const NativeNodeMap::value_type*> m_entries;
-};
-
-// The node's "GUID" text up to its first NUL, as a CKivoString holds it, or
-// the empty text, as a view into the tree.
-WideStringView GuidView(const CKivoProjectSettings& node)
-{
-    const auto value = node.Values().find(GuidName);
-    if (value == node.Values().end()) {
-        return WideStringView();
-    }
-    const WideStringView text = value->second.View();
-    return text.substr(0, std::min(text.find(WideChar(0)), text.size()));
 }
 
 } // namespace

@@ -83,15 +83,20 @@ std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader)
 }
 
 CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
-                                         const std::shared_ptr<NativeTransientData>& optionalTransientData)
+                                         const std::shared_ptr<NativeTransientData>& optionalTransientData,
+                                         ISettingsReadObserver* observer, const TimeStepSubstituted& substituted)
 {
     // Constructed first: the root switches LC_NUMERIC to "C" for the run.
     CKivoProjectSettings settings;
-    if (!optionalTransientData) {
-        settings.Read(stream);
-        return settings;
+    CKivoProjectSettings::CallbackPtr callback;
+    if (optionalTransientData) {
+        callback = MakeTimeStepSubstitution(optionalTransientData->TimeStep, substituted);
     }
-    settings.Read(stream, MakeTimeStepSubstitution(optionalTransientData->TimeStep));
+    if (observer != nullptr) {
+        ReadObserved(settings, stream, callback, *observer);
+    } else {
+        settings.Read(stream, callback);
+    }
     return settings;
 }
 
@@ -106,41 +111,54 @@ ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoPr
 
 namespace {
 
-ProjectStatus WriteProjectSettings(const NativeCorvaneProject& project, int* systemError)
+ProjectStatus RunProject(const NativeCorvaneProject& project, std::size_t index, IProjectRunWatcher* watcher,
+                         RunMode mode, int* systemError)
 {
-    CKivoProjectSettings settings = [&project] {
+    ISettingsReadObserver* observer = watcher != nullptr ? watcher->ProjectStarting(index, project) : nullptr;
+    TimeStepSubstituted substituted;
+    if (watcher != nullptr) {
+        substituted = [watcher](const CKivoProjectSettings& node, const WideString& text) {
+            watcher->TimeStepSubstituted(node, text);
+        };
+    }
+    CKivoProjectSettings settings = [&] {
         // The tree takes the drained blocks over and keeps its names and
         // texts where they lie in them: the text is held once, by the tree.
         TextBlockBuffer text;
         DrainTextBlocks(*project.ProjectConfig, text);
         WideIStream stream(&text);
-        return ReadProjectSettings(stream, project.OptionalTransientData);
+        return ReadProjectSettings(stream, project.OptionalTransientData, observer, substituted);
     }();
+    if (watcher != nullptr) {
+        watcher->ProjectRead(settings);
+    }
 
     const ProjectStatus adjusted = AdjustProjectSettings(project, settings);
-    if (adjusted != ProjectStatus::Written) {
+    if (watcher != nullptr) {
+        watcher->ProjectAdjusted(adjusted, settings);
+    }
+    if (adjusted != ProjectStatus::Written || mode == RunMode::CheckOnly) {
         // The file is not opened, so whatever lies at the path stays.
         return adjusted;
     }
     return ToProjectStatus(settings.WriteFile(project.XmlConfigPath, systemError));
 }
 
-} // namespace
-
-ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project, int* systemError)
+ProjectStatus RunProjectChecked(const NativeCorvaneProject& project, std::size_t index, IProjectRunWatcher* watcher,
+                                RunMode mode, int* systemError)
 {
     // The project's root switches LC_NUMERIC while it exists; once it is
     // gone the host's locale must be back, or the project is not a success.
     NumericLocaleCheck locale;
-    const ProjectStatus status = WriteProjectSettings(project, systemError);
+    const ProjectStatus status = RunProject(project, index, watcher, mode, systemError);
     locale.Confirm();
     return status;
 }
 
-ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects)
+// Every record checked before the first is drained: nothing is written for
+// a list that cannot be run to its end.
+void CheckRecords(const NativeProjectList& projects)
 {
-    // Every record checked before the first is drained: nothing is written
-    // for a list that cannot be run to its end.
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const char* missing = !projects[i]                  ? "is null"
                               : !projects[i]->NodeMap       ? "has no node map"
@@ -151,15 +169,47 @@ ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList proje
                                       " " + missing);
         }
     }
+}
+
+ConfigurationResult Run(const NativeProjectList& projects, IProjectRunWatcher* watcher, RunMode mode)
+{
+    CheckRecords(projects);
     ConfigurationResult result;
-    for (const std::shared_ptr<NativeCorvaneProject>& project : projects) {
-        result.Status = WriteProjectXmlConfigFile(*project, &result.SystemError);
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        int systemError = 0;
+        const ProjectStatus status = RunProjectChecked(*projects[i], i, watcher, mode, &systemError);
         if (!result.Succeeded()) {
-            break;
+            // Checking on past the project the write stops at.
+            continue;
+        }
+        result.Status = status;
+        result.SystemError = systemError;
+        if (!result.Succeeded()) {
+            if (mode == RunMode::Write) {
+                break;
+            }
+            continue;
         }
         ++result.ProjectsWritten;
     }
     return result;
+}
+
+} // namespace
+
+ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project, int* systemError)
+{
+    return RunProjectChecked(project, 0, nullptr, RunMode::Write, systemError);
+}
+
+ConfigurationResult RunProjects(const NativeProjectList& projects, IProjectRunWatcher& watcher, RunMode mode)
+{
+    return Run(projects, &watcher, mode);
+}
+
+ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects)
+{
+    return Run(projects, nullptr, RunMode::Write);
 }
 
 bool WriteTandrelXmlConfigFiles(NativeProjectList projects)

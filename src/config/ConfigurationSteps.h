@@ -4,11 +4,13 @@
 // its tests and its benchmarks. Not part of the installed interface.
 
 #include "platform/TextBlockBuffer.h"
+#include "settings/SettingsReadObserver.h"
 #include <tandrelxml/config/NativeCorvaneProject.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,15 +25,23 @@ void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text);
 // The same text in one buffer.
 std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader);
 
+// Told of each node that got the time step, with the text it got, while the
+// reader is at the node's end tag.
+using TimeStepSubstituted = std::function<void(const CKivoProjectSettings& node, const WideString& text)>;
+
 // Reads the text into a new root; a transient project's time step replaces
-// the value of each Excel parameter of type 1077 on the way.
+// the value of each Excel parameter of type 1077 on the way. An observer,
+// when given, hears what the reader meets, and `substituted` of each node
+// that got the time step.
 CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
-                                         const std::shared_ptr<NativeTransientData>& optionalTransientData);
+                                         const std::shared_ptr<NativeTransientData>& optionalTransientData,
+                                         ISettingsReadObserver* observer = nullptr,
+                                         const TimeStepSubstituted& substituted = {});
 
 // The reader's callback that puts the time step into every Excel parameter
 // of type 1077: in the "%f" form where that reads back as the same double,
 // else in the tree's 17-digit form.
-CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep);
+CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep, TimeStepSubstituted substituted = {});
 
 // The adjusting steps report why a project cannot be written, or Written
 // when they found everything they need.
@@ -53,5 +63,31 @@ ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoPr
 // Drain, read, adjust and write one project; a failed open or write puts
 // its errno in *systemError.
 ProjectStatus WriteProjectXmlConfigFile(const NativeCorvaneProject& project, int* systemError = nullptr);
+
+// Watches a run of the pipeline project by project: the pre-flight check
+// rides along a write on the same read, or runs the pipeline without one.
+class IProjectRunWatcher {
+public:
+    virtual ~IProjectRunWatcher() = default;
+    // Project `index` is about to be drained: what observes its read, if
+    // anything.
+    virtual ISettingsReadObserver* ProjectStarting(std::size_t index, const NativeCorvaneProject& project) = 0;
+    // The reader is at the end tag of `node`, which got the time step.
+    virtual void TimeStepSubstituted(const CKivoProjectSettings& node, const WideString& text) = 0;
+    // The tree as read, before the adjust step.
+    virtual void ProjectRead(const CKivoProjectSettings& settings) = 0;
+    // The adjust step's verdict, with the tree as it would be written.
+    virtual void ProjectAdjusted(ProjectStatus status, const CKivoProjectSettings& settings) = 0;
+};
+
+enum class RunMode {
+    Write,     // as the entry: stop at the first project that fails
+    CheckOnly, // every project drained, read and adjusted; nothing written
+};
+
+// The entry's run with a watcher. The records are checked as the entry
+// checks them; in CheckOnly mode the result counts the projects that the
+// write would write before its first refusal.
+ConfigurationResult RunProjects(const NativeProjectList& projects, IProjectRunWatcher& watcher, RunMode mode);
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -49,7 +49,10 @@ WideString TimeStepText(double timeStep)
 // match and a match never spills into the enclosing nodes.
 class FindAndReplaceExcelParameters final : public CKivoProjectSettings::IFindAndReplaceExcelParameters {
 public:
-    explicit FindAndReplaceExcelParameters(SubstitutionMap substitutions) : m_substitutions(std::move(substitutions)) {}
+    FindAndReplaceExcelParameters(SubstitutionMap substitutions, TimeStepSubstituted substituted)
+        : m_substitutions(std::move(substitutions)), m_substituted(std::move(substituted))
+    {
+    }
 
     void Find(const WideString& name, const WideString& value) override
     {
@@ -69,6 +72,9 @@ public:
         m_open.pop_back();
         if (match != m_substitutions.end()) {
             node.SetValue(ExcelParameterValueName, match->second);
+            if (m_substituted) {
+                m_substituted(node, match->second);
+            }
         }
     }
 
@@ -76,17 +82,18 @@ public:
 
 private:
     const SubstitutionMap m_substitutions;
+    const TimeStepSubstituted m_substituted;
     // One entry per open node, innermost last; end() = no match yet.
     std::vector<SubstitutionMap::const_iterator> m_open;
 };
 
 } // namespace
 
-CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep)
+CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep, TimeStepSubstituted substituted)
 {
     SubstitutionMap substitutions;
     substitutions.emplace(SettingsText::FromInteger(TimeStepExcelParameterType), TimeStepText(timeStep));
-    return boost::make_shared<FindAndReplaceExcelParameters>(std::move(substitutions));
+    return boost::make_shared<FindAndReplaceExcelParameters>(std::move(substitutions), std::move(substituted));
 }
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -5,6 +5,11 @@
 #include <tandrelxml/platform/CKivoString.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
+#include <boost/uuid/string_generator.hpp>
+
+#include <stdexcept>
+#include <string>
+
 namespace Tessaly::CorvaneUtils {
 
 namespace GoalValues {
@@ -43,21 +48,44 @@ GoalGuidsByParameter GroupGoalGuids(const std::vector<CKivoProjectSettings>& goa
 
 double FindInitialValue(const ExcelParameterValues& excelValues, std::int32_t goalParameter)
 {
-    const AmbientParameterCandidates& table = AmbientParameterTable();
-    const auto entry = table.find(goalParameter);
-    if (entry == table.end()) {
-        return 0.0;
-    }
-    for (const std::int32_t candidate : entry->second) {
-        const auto found = excelValues.find(candidate);
-        if (found != excelValues.end()) {
-            return found->second;
-        }
-    }
-    return 0.0;
+    const std::optional<std::int32_t> source = FindInitialValueSource(excelValues, goalParameter);
+    return source ? excelValues.at(*source) : 0.0;
 }
 
 } // namespace
+
+std::optional<std::int32_t> FindInitialValueSource(const ExcelParameterValues& excelValues, std::int32_t goalParameter)
+{
+    for (const std::int32_t candidate : PreferredExcelParameterTypes(goalParameter)) {
+        if (excelValues.count(candidate) != 0) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+const std::vector<std::int32_t>& PreferredExcelParameterTypes(std::int32_t goalParameter)
+{
+    static const std::vector<std::int32_t> None;
+    const AmbientParameterCandidates& table = AmbientParameterTable();
+    const auto entry = table.find(goalParameter);
+    return entry == table.end() ? None : entry->second;
+}
+
+bool TryParseGuid(WideStringView text, boost::uuids::uuid& guid)
+{
+    // A GUID is ASCII; any other code unit already makes it none.
+    std::string narrow;
+    if (!Text::NarrowAscii(text, narrow)) {
+        return false;
+    }
+    try {
+        guid = boost::uuids::string_generator()(narrow);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
 
 bool GetNestedChildren(const CKivoProjectSettings& root, const WideChar* outer, const WideChar* inner,
                        const WideChar* listName, std::vector<CKivoProjectSettings>& children)

@@ -5,8 +5,11 @@
 #include <tandrelxml/platform/WideString.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
+#include <boost/uuid/uuid.hpp>
+
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace Tessaly::CorvaneUtils::GoalValues {
@@ -38,6 +41,19 @@ ExcelParameterValues GetExcelParameterValues(const std::vector<CKivoProjectSetti
 // preferred types.
 std::map<WideString, double> AssignInitialValues(const GoalGuidsByParameter& goals,
                                                  const ExcelParameterValues& excelValues);
+
+// The Excel parameter type that gives a goal parameter code its initial
+// value: the first of its preferred types present; none when no type is, or
+// the code has none.
+std::optional<std::int32_t> FindInitialValueSource(const ExcelParameterValues& excelValues, std::int32_t goalParameter);
+// The preferred types of a goal parameter code, most preferred first (empty
+// for a code without them).
+const std::vector<std::int32_t>& PreferredExcelParameterTypes(std::int32_t goalParameter);
+
+// The GUID a goal's text denotes: 32 hex digits, plain or hyphenated
+// 8-4-4-4-12, optionally in curly braces; false for anything else, the empty
+// text included.
+bool TryParseGuid(WideStringView text, boost::uuids::uuid& guid);
 
 // Empty unless the document has "AmbientParameter" / "ExcelParameterCollection"
 // / "ExcelParameter"; with them, every goal.

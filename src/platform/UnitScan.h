@@ -2,6 +2,8 @@
 
 #include <tandrelxml/platform/WideString.h>
 
+#include <cstddef>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -94,6 +96,26 @@ inline const WideChar* Find(const WideChar* p, const WideChar* end, WideChar c)
         ++p;
     }
     return p;
+}
+
+// How many units of [p, end) equal c.
+inline std::size_t Count(const WideChar* p, const WideChar* end, WideChar c)
+{
+    std::size_t count = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    while (end - p >= 8) {
+        // Two mask bits per matching unit.
+        count += static_cast<std::size_t>(__builtin_popcount(
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(detail::Load(p), wanted))))) /
+                 2;
+        p += 8;
+    }
+#endif
+    for (; p != end; ++p) {
+        count += *p == c ? 1 : 0;
+    }
+    return count;
 }
 
 } // namespace Tessaly::CorvaneUtils::UnitScan

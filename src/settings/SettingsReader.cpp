@@ -1,6 +1,7 @@
 #include "platform/TextBlockBuffer.h"
 #include "platform/UnitScan.h"
 #include "platform/wmembuf.h"
+#include "settings/SettingsReadObserver.h"
 #include "settings/detail/SettingsArena.h"
 #include "settings/detail/SettingsStorage.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
@@ -120,11 +121,92 @@ public:
         if (current < m_blocks.size()) {
             EnterBlock();
             m_pos = position != nullptr ? position : m_pos;
+            m_lineFrom = m_pos;
         }
         m_stable = true;
     }
 
     bool Failed() const noexcept { return m_failed; }
+
+    // Lines are counted only for an observer: the line feeds before the
+    // current position, counted when asked for and before a block is left.
+    void CountLines() noexcept
+    {
+        m_countingLines = true;
+        m_lineFrom = m_pos;
+    }
+    std::size_t LineHere() noexcept { return LineAt(m_pos); }
+
+    // As SkipPast, keeping up to `limit` units of what it skips in `text`;
+    // false when there was nothing to skip (the input had ended).
+    bool SkipPastKeeping(WideChar delimiter, WideString& text, std::size_t limit)
+    {
+        text.clear();
+        bool any = false;
+        if (m_failed) {
+            return false;
+        }
+        for (;;) {
+            if (m_pos == m_end && !Refill()) {
+                return any;
+            }
+            any = true;
+            const WideChar* hit = Find(m_pos, m_end, delimiter);
+            if (text.size() < limit) {
+                text.append(m_pos, std::min(static_cast<std::size_t>(hit - m_pos), limit - text.size()));
+            }
+            if (hit != m_end) {
+                m_pos = hit + 1;
+                return true;
+            }
+            m_pos = m_end;
+        }
+    }
+
+    // As SkipPast, noting the first unit other than whitespace that it skips:
+    // its line, and the units from it up to a line feed (at most `limit`).
+    bool SkipPastNoting(WideChar delimiter, WideString& text, std::size_t limit, std::size_t& line)
+    {
+        text.clear();
+        bool noted = false;
+        if (m_failed) {
+            return false;
+        }
+        for (;;) {
+            if (m_pos == m_end && !Refill()) {
+                return noted;
+            }
+            const WideChar* hit = Find(m_pos, m_end, delimiter);
+            if (!noted) {
+                const WideChar* first = m_pos;
+                while (first != hit && IsSpace(*first)) {
+                    ++first;
+                }
+                if (first != hit) {
+                    noted = true;
+                    line = LineAt(first);
+                    const WideChar* last = Find(first, hit, LineFeed);
+                    text.assign(first, std::min(static_cast<std::size_t>(last - first), limit));
+                }
+            }
+            if (hit != m_end) {
+                m_pos = hit + 1;
+                return noted;
+            }
+            m_pos = m_end;
+        }
+    }
+
+    // As SkipWord, the word kept in `word`.
+    bool ReadWord(WideString& word)
+    {
+        word.clear();
+        if (!SkipSpaceBeforeWord()) {
+            return false;
+        }
+        TakeWordRuns([&word](const WideChar* run, std::size_t length) { word.append(run, length); });
+        return true;
+    }
 
     // Code units consumed so far and those still known to be available.
     std::size_t Consumed() const noexcept { return m_consumed - static_cast<std::size_t>(m_end - m_pos); }
@@ -253,6 +335,21 @@ public:
     }
 
 private:
+    std::size_t LineAt(const WideChar* position) noexcept
+    {
+        m_lines += Count(m_lineFrom, position, LineFeed);
+        m_lineFrom = position;
+        return m_lines + 1;
+    }
+
+    // The line feeds of the block being left.
+    void CountRestOfBlock() noexcept
+    {
+        if (m_countingLines) {
+            m_lines += Count(m_lineFrom, m_end, LineFeed);
+        }
+    }
+
     bool SkipSpaceBeforeWord()
     {
         if (m_failed || m_atEnd) {
@@ -289,8 +386,10 @@ private:
 
     void EnterBlock() noexcept
     {
+        CountRestOfBlock();
         const auto& block = m_blocks[m_nextBlock++];
         m_pos = block.Units;
+        m_lineFrom = m_pos;
         m_end = block.Units + block.Size;
         m_remainingAfter -= block.Size;
         m_consumed += block.Size;
@@ -312,6 +411,7 @@ private:
             m_atEnd = true;
             return false;
         }
+        CountRestOfBlock();
         using Traits = WideStreamBuf::traits_type;
         std::streamsize avail = m_buffer->in_avail();
         std::streamsize got = 0;
@@ -330,10 +430,10 @@ private:
         }
         if (got <= 0) {
             m_atEnd = true;
-            m_pos = m_end = m_block;
+            m_pos = m_end = m_lineFrom = m_block;
             return false;
         }
-        m_pos = m_block;
+        m_pos = m_lineFrom = m_block;
         m_end = m_block + got;
         m_consumed += static_cast<std::size_t>(got);
         return true;
@@ -356,6 +456,9 @@ private:
     std::size_t m_consumed = 0;
     bool m_atEnd = false;
     bool m_failed = false;
+    bool m_countingLines = false;
+    std::size_t m_lines = 0;
+    const WideChar* m_lineFrom = m_block;
 };
 
 // The number after a marker, read as a wide stream reads an int: leading
@@ -480,7 +583,13 @@ private:
 // The scanner for the settings text format; see CKivoProjectSettings::Read.
 class SettingsReader {
 public:
-    explicit SettingsReader(WideIStream& stream) : m_source(stream) {}
+    SettingsReader(WideIStream& stream, Tessaly::CorvaneUtils::ISettingsReadObserver* observer)
+        : m_source(stream), m_observer(observer)
+    {
+        if (m_observer != nullptr) {
+            m_source.CountLines();
+        }
+    }
 
     void ReadDocument(CKivoProjectSettings& root, const CKivoProjectSettings::CallbackPtr& callback)
     {
@@ -489,9 +598,21 @@ public:
         SettingsArena& arena = SettingsStorage::MemoryForWriting(root);
         m_source.TakeBlocksInto(arena);
         // The two header lines are skipped whatever they hold.
-        m_source.SkipPast(LineFeed);
-        m_source.SkipPast(LineFeed);
+        if (m_observer == nullptr) {
+            m_source.SkipPast(LineFeed);
+            m_source.SkipPast(LineFeed);
+        } else {
+            using Observer = Tessaly::CorvaneUtils::ISettingsReadObserver;
+            for (std::size_t line = 1; line <= 2; ++line) {
+                if (m_source.SkipPastKeeping(LineFeed, m_spill, Observer::HeaderTextLimit)) {
+                    m_observer->HeaderLine(line, m_spill);
+                }
+            }
+        }
         ReadSettings(root, u"/settings", callback, 0, arena);
+        if (m_observer != nullptr && !m_rootClosed) {
+            m_observer->InputEnded(m_source.LineHere());
+        }
     }
 
 private:
@@ -594,7 +715,16 @@ private:
             callback->Reset();
         }
         while (!m_source.Failed()) {
-            m_source.SkipPast(u'<');
+            std::size_t line = 0;
+            if (m_observer == nullptr) {
+                m_source.SkipPast(u'<');
+            } else {
+                if (m_source.SkipPastNoting(u'<', m_between,
+                                            Tessaly::CorvaneUtils::ISettingsReadObserver::BetweenTextLimit, line)) {
+                    m_observer->TextBetweenElements(line, m_between);
+                }
+                line = m_source.LineHere();
+            }
             WideStringView tag;
             bool stable = false;
             if (!m_source.ReadTagBody(m_spill, tag, stable)) {
@@ -604,6 +734,12 @@ private:
                 SettingsStorage::Finish(node);
                 if (callback) {
                     callback->Replace(node);
+                }
+                if (depth == 0) {
+                    m_rootClosed = true;
+                }
+                if (m_observer != nullptr) {
+                    m_observer->NodeEnded(line);
                 }
                 return;
             }
@@ -619,7 +755,7 @@ private:
             const WideStringView nameView(name, static_cast<std::size_t>(nameEnd - name));
             const TagMarkers markers = FindMarkers(tag);
             if (markers.index != WideString::npos) {
-                ReadChild(node, nameView, stable, ReadNumberAt(tag, markers.index), callback, depth, arena);
+                ReadChild(node, nameView, stable, ReadNumberAt(tag, markers.index), callback, depth, arena, line, tag);
                 continue;
             }
             const int size = markers.size == WideString::npos ? -1 : ReadNumberAt(tag, markers.size);
@@ -630,17 +766,21 @@ private:
                 if (entry == nullptr) {
                     entry = &AppendNamed(arrays, nameView, stable, state.ArraysInOrder, state.ArrayIndex, arena);
                 }
-                ReadArray(entry->second, size, arena);
+                ReadArray(entry->second, size, arena, line, nameView, tag);
                 continue;
             }
             const WideStringView value =
                 markers.value == WideString::npos ? WideStringView() : ValueTextAt(tag, markers.value);
             StoreValue(node, nameView, stable, value, arena, callback);
+            if (m_observer != nullptr) {
+                m_observer->ValueRead(line, nameView, value, tag);
+            }
         }
     }
 
     void ReadChild(Node& node, WideStringView name, bool stable, int index,
-                   const CKivoProjectSettings::CallbackPtr& callback, int depth, SettingsArena& arena)
+                   const CKivoProjectSettings::CallbackPtr& callback, int depth, SettingsArena& arena, std::size_t line,
+                   WideStringView tag)
     {
         if (depth + 1 > CKivoProjectSettings::MaxReadDepth) {
             throw CKivoReadLimitError("settings document nests indexed elements deeper than " +
@@ -656,6 +796,9 @@ private:
         endTag.append(name.data(), name.size());
         const WideStringView nameInEndTag(endTag.data() + 1, name.size());
         if (index < 0) {
+            if (m_observer != nullptr) {
+                m_observer->NodeStarted(line, nameInEndTag, index, tag);
+            }
             // No meaning: read the element so the scan stays in step, then drop it.
             CKivoProjectSettings scratch;
             ReadSettings(scratch, endTag, callback, depth + 1, SettingsStorage::MemoryForWriting(scratch));
@@ -686,27 +829,61 @@ private:
             m_unitsCharged += (wanted - present) * std::max(UnitsPerNode, name.size());
             SettingsStorage::Resize(entry->second, wanted, arena);
         }
+        if (m_observer != nullptr) {
+            m_observer->NodeStarted(line, nameInEndTag, index, tag);
+        }
         ReadSettings(SettingsStorage::Nodes(entry->second)[static_cast<std::size_t>(index)], endTag, callback,
                      depth + 1, arena);
     }
 
-    void ReadArray(Node::WordList& list, int size, SettingsArena& arena)
+    void ReadArray(Node::WordList& list, int size, SettingsArena& arena, std::size_t line, WideStringView name,
+                   WideStringView tag)
     {
+        const std::size_t before = list.size();
+        if (m_observer != nullptr) {
+            // The tag may lie where the words are read into.
+            m_arrayName.assign(name.data(), name.size());
+            m_arrayTag.assign(tag.data(), tag.size());
+        }
         // Reserve no more than the rest of the input can hold: each word
-        // needs a unit and a separator.
+        // needs a unit and a separator. A repeated array at least doubles its
+        // room, so that many repeats cost memory linear in their words, not
+        // a new copy of the whole list each.
         const auto declared = static_cast<std::size_t>(size);
         const std::size_t room = std::min(declared, m_source.KnownRemaining() / 2 + 1);
-        SettingsStorage::Reserve(list, list.size() + room, arena);
+        std::size_t wanted = before + room;
+        if (before != 0 && wanted > list.capacity()) {
+            wanted = std::max(wanted, 2 * list.capacity());
+        }
+        SettingsStorage::Reserve(list, wanted, arena);
+        bool complete = true;
         for (std::size_t i = 0; i < declared; ++i) {
             if (!m_source.AppendWord(list, arena)) {
-                return;
+                complete = false;
+                break;
             }
         }
         // The word after the array's words, normally its end tag.
-        m_source.SkipWord();
+        if (m_observer == nullptr) {
+            if (complete) {
+                m_source.SkipWord();
+            }
+            return;
+        }
+        const bool afterRead = complete && m_source.ReadWord(m_word);
+        if (!afterRead) {
+            m_word.clear();
+        }
+        m_observer->ArrayRead(line, m_arrayName, size, list, before, m_word, afterRead, m_arrayTag);
     }
 
     CharSource m_source;
+    Tessaly::CorvaneUtils::ISettingsReadObserver* m_observer;
+    bool m_rootClosed = false;
+    WideString m_between;
+    WideString m_word;
+    WideString m_arrayName;
+    WideString m_arrayTag;
     WideString m_spill;
     WideString m_name;
     WideString m_value;
@@ -717,7 +894,19 @@ private:
 
 bool CKivoProjectSettings::Read(WideIStream& stream, const CallbackPtr& callback)
 {
-    SettingsReader reader(stream);
+    SettingsReader reader(stream, nullptr);
     reader.ReadDocument(*this, callback);
     return true;
 }
+
+namespace Tessaly::CorvaneUtils {
+
+bool ReadObserved(CKivoProjectSettings& root, WideIStream& stream, const CKivoProjectSettings::CallbackPtr& callback,
+                  ISettingsReadObserver& observer)
+{
+    SettingsReader reader(stream, &observer);
+    reader.ReadDocument(root, callback);
+    return true;
+}
+
+} // namespace Tessaly::CorvaneUtils

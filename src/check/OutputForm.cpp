@@ -1,0 +1,146 @@
+#include "check/OutputForm.h"
+
+#include "platform/wmembuf.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
+
+#include <cstddef>
+
+namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace {
+
+bool IsAsciiLetter(WideChar c) noexcept
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+bool IsDigit(WideChar c) noexcept
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool IsHexDigit(WideChar c) noexcept
+{
+    return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+bool IsNameStart(WideChar c) noexcept
+{
+    return IsAsciiLetter(c) || c == u'_' || c == u':' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
+bool IsNameUnit(WideChar c) noexcept
+{
+    return IsNameStart(c) || IsDigit(c) || c == u'-' || c == u'.' || c == 0xB7;
+}
+
+// A reference that a document without a DTD may hold: a predefined entity
+// or a character reference, from the "&" at `at`.
+bool IsReference(WideStringView text, std::size_t at) noexcept
+{
+    const std::size_t semicolon = text.find(u';', at);
+    if (semicolon == WideStringView::npos) {
+        return false;
+    }
+    const WideStringView body = text.substr(at + 1, semicolon - at - 1);
+    if (body == u"amp" || body == u"lt" || body == u"gt" || body == u"quot" || body == u"apos") {
+        return true;
+    }
+    if (body.size() < 2 || body[0] != u'#') {
+        return false;
+    }
+    const bool hex = body[1] == u'x';
+    const WideStringView digits = body.substr(hex ? 2 : 1);
+    if (digits.empty()) {
+        return false;
+    }
+    for (const WideChar c : digits) {
+        if (hex ? !IsHexDigit(c) : !IsDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool IsXmlName(WideStringView name) noexcept
+{
+    if (name.empty() || !IsNameStart(name.front())) {
+        return false;
+    }
+    for (const WideChar c : name) {
+        if (!IsNameUnit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const char* ContentFault(WideStringView text, bool inAttribute) noexcept
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const WideChar c = text[i];
+        if (c > u'>' && c < 0xFFFE) {
+            continue;
+        }
+        if (c == u'<') {
+            return "holds \"<\"";
+        }
+        if (c == u'&' && !IsReference(text, i)) {
+            return "holds an \"&\" that starts no character or entity reference";
+        }
+        if (c == u'"' && inAttribute) {
+            return "holds a double quote, which ends the attribute";
+        }
+        if (c == u'>' && !inAttribute && i >= 2 && text[i - 1] == u']' && text[i - 2] == u']') {
+            return "holds \"]]>\"";
+        }
+        if ((c < 0x20 && c != u'\t' && c != u'\n' && c != u'\r') || c == 0xFFFE || c == 0xFFFF) {
+            return "holds a control character that XML does not allow";
+        }
+    }
+    return nullptr;
+}
+
+const char* ReadBackChange(WideStringView name, WideStringView value)
+{
+    const auto special = [](WideStringView text) {
+        for (const WideChar c : text) {
+            if (c == u'"' || c == u'>' || c == u'=' || c == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!special(name) && !special(value)) {
+        return nullptr;
+    }
+    const std::size_t nul = value.find(WideChar(0));
+    if (nul != WideStringView::npos) {
+        return "holds a NUL: the configuration file gets only the text before it";
+    }
+    // Written as the writer writes it, then read back by the reader itself.
+    WideString document = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n<";
+    document.append(name.data(), name.size());
+    document += u" value=\"";
+    document.append(value.data(), value.size());
+    document += u"\"/>\n</settings>\n";
+    wmembuf buffer(document.data(), document.data() + document.size());
+    WideIStream stream(&buffer);
+    CKivoProjectSettings tree;
+    tree.Read(stream);
+    const auto& values = tree.Values();
+    if (tree.Arrays().size() != 0 || tree.Children().size() != 0) {
+        return "ends in or holds a marker (size=\" or index=\"): the configuration file has another kind of element "
+               "in its place";
+    }
+    if (values.size() != 1 || values.begin()->first.View() != name) {
+        return "makes the reader take the element apart: the configuration file reads back as other elements";
+    }
+    if (values.begin()->second.View() != value) {
+        return "does not read back from the configuration file as it is (the reader cuts it at a quote or \">\")";
+    }
+    return nullptr;
+}
+
+} // namespace Tessaly::CorvaneUtils::CheckDetail

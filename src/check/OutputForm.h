@@ -1,0 +1,24 @@
+#pragma once
+
+// What the writer's output makes of names and texts: whether the
+// configuration file stays well-formed XML, and whether the reader gets the
+// same value back from it.
+
+#include <tandrelxml/platform/WideString.h>
+
+namespace Tessaly::CorvaneUtils::CheckDetail {
+
+// An XML name, as the writer needs every element name to be.
+bool IsXmlName(WideStringView name) noexcept;
+
+// Why `text` breaks the XML it is written into (an attribute value in
+// double quotes, or element content), e.g. "holds \"<\""; null when it does
+// not.
+const char* ContentFault(WideStringView text, bool inAttribute) noexcept;
+
+// How a value element written by the writer reads back other than it is
+// (it holds a NUL, or the reader would take it for another kind of element
+// or cut it); null when it reads back the same.
+const char* ReadBackChange(WideStringView name, WideStringView value);
+
+} // namespace Tessaly::CorvaneUtils::CheckDetail

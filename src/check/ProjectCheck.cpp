@@ -1,0 +1,83 @@
+#include <tandrelxml/check/ProjectCheck.h>
+
+#include "check/ProjectRules.h"
+#include "check/ReadDiagnostics.h"
+#include "config/ConfigurationSteps.h"
+
+#include <optional>
+#include <utility>
+
+namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
+namespace {
+
+using CheckDetail::Findings;
+using CheckDetail::ReadDiagnostics;
+
+// Rides along the pipeline: each project's read is observed, its tree
+// looked at before and after the adjust step, and its check kept.
+class CheckWatcher final : public IProjectRunWatcher {
+public:
+    explicit CheckWatcher(std::vector<ProjectCheck>& checks) : m_checks(checks) {}
+
+    ISettingsReadObserver* ProjectStarting(std::size_t, const NativeCorvaneProject& project) override
+    {
+        m_project = &project;
+        m_findings = Findings();
+        m_plan = ProjectPlan();
+        m_plan.Transient = static_cast<bool>(project.OptionalTransientData);
+        m_read.emplace(m_findings);
+        if (project.OptionalTransientData) {
+            CheckDetail::CheckTransientData(*project.OptionalTransientData, m_findings);
+        }
+        return &*m_read;
+    }
+
+    void TimeStepSubstituted(const CKivoProjectSettings&, const WideString& text) override
+    {
+        m_plan.TimeSteps.push_back(PlannedTimeStep{m_read->CurrentPath(), m_read->CurrentLine(), text});
+    }
+
+    void ProjectRead(const CKivoProjectSettings& settings) override
+    {
+        CheckDetail::PlanCoupling(settings, *m_project->NodeMap, *m_read, m_findings, m_plan);
+        CheckDetail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
+        CheckDetail::PlanGoals(settings, *m_read, m_findings, m_plan);
+    }
+
+    void ProjectAdjusted(ProjectStatus status, const CKivoProjectSettings& settings) override
+    {
+        CheckDetail::PlanAdjusted(status, settings, *m_read, m_findings, m_plan);
+        ProjectCheck check;
+        check.Findings = m_findings.Take();
+        check.Plan = std::move(m_plan);
+        m_checks.push_back(std::move(check));
+        m_read.reset();
+    }
+
+private:
+    std::vector<ProjectCheck>& m_checks;
+    const NativeCorvaneProject* m_project = nullptr;
+    Findings m_findings;
+    ProjectPlan m_plan;
+    std::optional<ReadDiagnostics> m_read;
+};
+
+} // namespace
+
+std::vector<ProjectCheck> CheckProjects(NativeProjectList projects)
+{
+    std::vector<ProjectCheck> checks;
+    checks.reserve(projects.size());
+    CheckWatcher watcher(checks);
+    RunProjects(projects, watcher, RunMode::CheckOnly);
+    return checks;
+}
+
+ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks)
+{
+    checks.clear();
+    CheckWatcher watcher(checks);
+    return RunProjects(projects, watcher, RunMode::Write);
+}
+
+} // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -1,0 +1,413 @@
+#include "check/ProjectRules.h"
+
+#include "config/NodeMapIndex.h"
+#include "goals/GoalValueSteps.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
+
+#include <boost/functional/hash.hpp>
+#include <boost/uuid/uuid.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace {
+
+using NativeTandrelXmlConfig::PlannedBoundaryCondition;
+using NativeTandrelXmlConfig::PlannedGoal;
+using NativeTandrelXmlConfig::ProjectStatus;
+using Node = CKivoProjectSettings;
+
+const Node::NodeList* ChildList(const Node& node, const WideChar* name)
+{
+    const auto it = node.Children().find(name);
+    return it == node.Children().end() ? nullptr : &it->second;
+}
+
+// Element 0 of the list, as GetChild takes it.
+const Node* FirstChild(const Node& node, const WideChar* name)
+{
+    const Node::NodeList* list = ChildList(node, name);
+    return list == nullptr || list->empty() ? nullptr : &list->front();
+}
+
+std::optional<WideString> ValueText(const Node& node, const WideChar* name)
+{
+    const auto it = node.Values().find(name);
+    if (it == node.Values().end()) {
+        return std::nullopt;
+    }
+    return it->second.str();
+}
+
+std::size_t LineAt(const std::vector<std::size_t>& lines, std::size_t index)
+{
+    return index < lines.size() ? lines[index] : 0;
+}
+
+WideString StepPath(WideStringView parent, WideStringView name, std::size_t index)
+{
+    WideString path(parent);
+    AppendStep(path, name, static_cast<long long>(index));
+    return path;
+}
+
+// A GUID text with what does not change the GUID taken out: braces,
+// hyphens, whitespace and the case of its letters.
+WideString GuidLetters(WideStringView text)
+{
+    WideString letters;
+    letters.reserve(text.size());
+    for (WideChar c : text) {
+        if (c == u'{' || c == u'}' || c == u'-' || Text::IsSpace(c)) {
+            continue;
+        }
+        if (c >= u'A' && c <= u'Z') {
+            c = static_cast<WideChar>(c - u'A' + u'a');
+        }
+        letters.push_back(c);
+    }
+    return letters;
+}
+
+// The words of an integer array that the averaging node keeps: those
+// before the first that is no 32-bit integer.
+std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& words)
+{
+    words = 0;
+    const auto it = bc.Arrays().find(name);
+    if (it == bc.Arrays().end()) {
+        return 0;
+    }
+    words = it->second.size();
+    std::size_t kept = 0;
+    for (const Node::Text& word : it->second) {
+        std::int32_t value = 0;
+        if (!SettingsText::ToInt32(word.View(), value)) {
+            break;
+        }
+        ++kept;
+    }
+    return kept;
+}
+
+void CheckFaceKeys(const Node& bc, const PlannedBoundaryCondition& planned, Findings& findings)
+{
+    for (const WideChar* name : {u"Excluded_Faces_Keys", u"Faces_Keys"}) {
+        std::size_t words = 0;
+        const std::size_t kept = KeptIntegerWords(bc, name, words);
+        if (kept == words) {
+            continue;
+        }
+        const auto& array = bc.Arrays().find(name)->second;
+        Message message;
+        message << "word " << (kept + 1) << " of \"" << WideStringView(name) << "\", ";
+        message.Quoted(array[kept].View());
+        message << ", is no integer: the averaging node keeps only the " << kept << " word" << (kept == 1 ? "" : "s")
+                << " before it";
+        findings.Add(CheckRule::FaceKeysDropped, JoinPath(planned.Path, name), planned.Line, message.Take());
+    }
+}
+
+} // namespace
+
+void CheckTransientData(const NativeTransientData& transient, Findings& findings)
+{
+    const auto check = [&findings](const char* what, double value) {
+        if (std::isfinite(value) && value > 0.0) {
+            return;
+        }
+        Message message;
+        message << "the " << what << " of the transient run is " << SettingsText::FromDouble(value)
+                << ", not a finite number above 0";
+        findings.Add(CheckRule::BadTransientData, WideString(), 0, message.Take());
+    };
+    check("time step", transient.TimeStep);
+    check("duration", transient.Duration);
+}
+
+void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
+                  Findings& findings, ProjectPlan& plan)
+{
+    const Node* feature = FirstChild(tree, u"Features_BC");
+    const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, u"BC");
+    if (bcs == nullptr) {
+        // The adjust step's verdict says so.
+        return;
+    }
+    const WideString featurePath = StepPath(WideStringView(), u"Features_BC", 0);
+
+    // The averaging step's own selection, boundary condition by boundary
+    // condition in document order.
+    NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
+    std::unordered_set<WideStringView> coupledKeys;
+    std::unordered_map<WideStringView, std::size_t> firstWithGuid;
+    std::unordered_map<WideString, std::size_t> byLetters;
+    std::map<unsigned short, std::size_t> firstOnNode;
+    plan.BoundaryConditions.reserve(bcs->size());
+    for (std::size_t i = 0; i < bcs->size(); ++i) {
+        const Node& bc = (*bcs)[i];
+        const WideStringView guid = NativeTandrelXmlConfig::GuidView(bc);
+        PlannedBoundaryCondition planned;
+        planned.Index = i;
+        planned.Path = StepPath(featurePath, u"BC", i);
+        planned.Line = LineAt(read.BCLines(), i);
+        planned.Guid = WideString(guid);
+        planned.Name = ValueText(bc, u"Name");
+        planned.Type = ValueText(bc, u"Type");
+        const auto faces = bc.Arrays().find(u"Faces_Keys");
+        planned.FaceCount = faces == bc.Arrays().end() ? 0 : faces->second.size();
+        if (const auto* entry = index.Take(guid)) {
+            planned.NodeId = entry->second;
+            coupledKeys.insert(WideStringView(entry->first));
+            CheckFaceKeys(bc, planned, findings);
+            const auto shared = firstOnNode.emplace(entry->second, i);
+            if (!shared.second) {
+                const PlannedBoundaryCondition& first = plan.BoundaryConditions[shared.first->second];
+                Message message;
+                message << "\"BC[" << i << "]\" and \"BC[" << first.Index << "]\" are both coupled to network node "
+                        << static_cast<std::size_t>(entry->second);
+                findings.Add(CheckRule::SharedNode, planned.Path, planned.Line, message.Take());
+            }
+        }
+        const auto first = firstWithGuid.emplace(guid, i);
+        if (!first.second) {
+            const PlannedBoundaryCondition& earlier = plan.BoundaryConditions[first.first->second];
+            const bool coupled = nodeMap.count(WideString(guid)) != 0;
+            Message message;
+            message << "\"BC[" << i << "]\" has the GUID text of \"BC[" << earlier.Index << "]\", ";
+            message.Quoted(guid);
+            message << (coupled ? ": the node map couples only \"BC[" : ": a node map that names it couples only \"BC[")
+                    << earlier.Index << "]\"";
+            findings.Add(CheckRule::DuplicateBCGuid,
+                         coupled ? NativeTandrelXmlConfig::CheckSeverity::Error
+                                 : NativeTandrelXmlConfig::CheckSeverity::Warning,
+                         planned.Path, planned.Line, message.Take());
+        }
+        byLetters.emplace(GuidLetters(guid), i);
+        plan.BoundaryConditions.push_back(std::move(planned));
+    }
+
+    // Keys in text order, so that the findings come out the same whatever
+    // the map's own order.
+    std::vector<const NativeNodeMap::value_type*> keys;
+    keys.reserve(nodeMap.size());
+    for (const auto& entry : nodeMap) {
+        if (coupledKeys.count(WideStringView(entry.first)) == 0) {
+            keys.push_back(&entry);
+        }
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    const Node::NodeList* features = ChildList(tree, u"Features_BC");
+    for (const NativeNodeMap::value_type* key : keys) {
+        Message message;
+        message << "node-map key ";
+        message.Quoted(key->first);
+        message << " matches no boundary condition's \"GUID\" text: network node "
+                << static_cast<std::size_t>(key->second) << " is not coupled";
+        WideString path;
+        std::size_t line = 0;
+        const WideString letters = GuidLetters(key->first);
+        const auto near = letters.empty() ? byLetters.end() : byLetters.find(letters);
+        if (near != byLetters.end()) {
+            const PlannedBoundaryCondition& bc = plan.BoundaryConditions[near->second];
+            message << "; \"BC[" << bc.Index << "]\" has ";
+            message.Quoted(bc.Guid);
+            message << ", the same GUID written otherwise (keys match exactly, code unit by code unit)";
+            path = bc.Path;
+            line = bc.Line;
+        } else {
+            // A boundary condition that the averaging step never looks at.
+            for (std::size_t f = 1; features != nullptr && f < features->size() && path.empty(); ++f) {
+                const Node::NodeList* later = ChildList((*features)[f], u"BC");
+                for (std::size_t b = 0; later != nullptr && b < later->size(); ++b) {
+                    if (NativeTandrelXmlConfig::GuidView((*later)[b]) == WideStringView(key->first)) {
+                        path = StepPath(StepPath(WideStringView(), u"Features_BC", f), u"BC", b);
+                        message << "; only \"" << path << "\" has it, and the write looks only at \"Features_BC[0]\"";
+                        break;
+                    }
+                }
+            }
+        }
+        findings.Add(CheckRule::UnmatchedNodeKey, std::move(path), line, message.Take());
+    }
+}
+
+void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const ProjectPlan& plan)
+{
+    if (!plan.Transient || !plan.TimeSteps.empty()) {
+        return;
+    }
+    Message message;
+    message << "no node has an \"ExcelParameterType\" of exactly \"1077\": the project keeps its own time step";
+    const auto& nearMisses = read.TypeNearMisses();
+    for (std::size_t i = 0; i < nearMisses.size() && i < 3; ++i) {
+        message << (i == 0 ? "; " : ", ") << "\"" << nearMisses[i].Path << "\" has ";
+        message.Quoted(nearMisses[i].Text);
+        message << " (line " << nearMisses[i].Line << ")";
+    }
+    if (!nearMisses.empty()) {
+        message << (nearMisses.size() == 1 ? ", which does not count" : ", which do not count");
+    }
+    const WideString path = nearMisses.empty() ? WideString() : nearMisses.front().Path;
+    const std::size_t line = nearMisses.empty() ? 0 : nearMisses.front().Line;
+    findings.Add(CheckRule::NoTimeStepParameter, path, line, message.Take());
+}
+
+void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
+{
+    const Node* options = FirstChild(tree, u"ConvergenceOptions");
+    const Node* goalsInfo = options == nullptr ? nullptr : FirstChild(*options, u"GoalsInfo");
+    const Node::NodeList* goalNodes = goalsInfo == nullptr ? nullptr : ChildList(*goalsInfo, u"GoalInfo");
+    if (goalNodes == nullptr || goalNodes->empty()) {
+        return;
+    }
+    const WideString listPath = StepPath(StepPath(WideStringView(), u"ConvergenceOptions", 0), u"GoalsInfo", 0);
+
+    // The goal-values entry's own steps give the plan.
+    const GoalValues::GoalGuidsByParameter grouped = GoalValues::GetGoalGuidsByParameter(tree);
+    std::vector<CKivoProjectSettings> excelNodes;
+    const bool ambient = GoalValues::GetNestedChildren(tree, u"AmbientParameter", u"ExcelParameterCollection",
+                                                       u"ExcelParameter", excelNodes);
+    const GoalValues::ExcelParameterValues excelValues =
+        ambient ? GoalValues::GetExcelParameterValues(excelNodes) : GoalValues::ExcelParameterValues();
+    if (ambient) {
+        // Lowest code first, as the values are assigned.
+        std::map<WideString, std::int32_t> codeOfGuid;
+        for (const auto& [code, guids] : grouped) {
+            for (const WideString& guid : guids) {
+                codeOfGuid.emplace(guid, code);
+            }
+        }
+        const std::map<WideString, double> values = GoalValues::AssignInitialValues(grouped, excelValues);
+        for (const auto& [guid, value] : values) {
+            PlannedGoal goal;
+            goal.Guid = guid;
+            goal.Parameter = codeOfGuid.at(guid);
+            goal.InitialValue = value;
+            goal.ExcelParameterType = GoalValues::FindInitialValueSource(excelValues, goal.Parameter);
+            plan.Goals.push_back(std::move(goal));
+        }
+    } else if (!grouped.empty()) {
+        Message message;
+        message << "the document has goals but no \"AmbientParameter\" / \"ExcelParameterCollection\" / "
+                   "\"ExcelParameter\" levels: the host gets no goal values at all";
+        findings.Add(CheckRule::NoAmbientParameters, WideString(), 0, message.Take());
+    }
+
+    std::unordered_map<WideString, std::size_t> firstWithText;
+    std::map<boost::uuids::uuid, std::size_t> firstWithGuid;
+    for (std::size_t i = 0; i < goalNodes->size(); ++i) {
+        const Node& node = (*goalNodes)[i];
+        const WideString path = StepPath(listPath, u"GoalInfo", i);
+        const std::size_t line = LineAt(read.GoalLines(), i);
+        std::int32_t code = 0;
+        CKivoString guidText;
+        const bool hasCode = node.GetValue(u"Parameter", code);
+        if (!hasCode || !node.GetValue(u"GUID", guidText)) {
+            if (node.Values().size() == 0 && node.Arrays().size() == 0 && node.Children().size() == 0) {
+                // A place that no element filled: the index gap says so.
+                continue;
+            }
+            Message message;
+            message << "the goal has " << (hasCode ? "no \"GUID\"" : "no \"Parameter\" that is an integer")
+                    << ": it is left out of the goal values";
+            findings.Add(CheckRule::GoalLeftOut, path, line, message.Take());
+            continue;
+        }
+        const WideString guid = guidText.ToWideString();
+        const auto text = firstWithText.emplace(guid, i);
+        if (!text.second) {
+            Message message;
+            message << "goal ";
+            message.Quoted(guid);
+            message << " has the GUID text of \"GoalInfo[" << text.first->second
+                    << "]\": the host gets one value for both";
+            findings.Add(CheckRule::DuplicateGoalGuid, path, line, message.Take());
+            continue;
+        }
+        if (!ambient) {
+            continue;
+        }
+        boost::uuids::uuid parsed{};
+        if (!GoalValues::TryParseGuid(guid, parsed)) {
+            Message message;
+            message << "goal GUID text ";
+            message.Quoted(guid);
+            message << " is no GUID: the host's goal-values call fails on it";
+            findings.Add(CheckRule::BadGoalGuid, path, line, message.Take());
+        } else {
+            const auto same = firstWithGuid.emplace(parsed, i);
+            if (!same.second) {
+                const Node& first = (*goalNodes)[same.first->second];
+                CKivoString firstText;
+                first.GetValue(u"GUID", firstText);
+                Message message;
+                message << "goal GUID texts ";
+                message.Quoted(firstText.ToWideString());
+                message << " (\"GoalInfo[" << same.first->second << "]\") and ";
+                message.Quoted(guid);
+                message << " denote one GUID: the host's goal-values call fails on them";
+                findings.Add(CheckRule::DuplicateGoalGuid, path, line, message.Take());
+            }
+        }
+        if (!GoalValues::FindInitialValueSource(excelValues, code)) {
+            const std::vector<std::int32_t>& types = GoalValues::PreferredExcelParameterTypes(code);
+            Message message;
+            if (types.empty()) {
+                message << "goal ";
+                message.Quoted(guid);
+                message << " has parameter code " << static_cast<int>(code)
+                        << ", which no ambient Excel parameter gives a value: it starts at 0.0";
+            } else {
+                message << "no ambient Excel parameter of type";
+                message << (types.size() == 1 ? " " : "s ");
+                for (std::size_t t = 0; t < types.size(); ++t) {
+                    message << (t == 0 ? "" : " or ") << static_cast<int>(types[t]);
+                }
+                message << " (for parameter code " << static_cast<int>(code) << ") is present: goal ";
+                message.Quoted(guid);
+                message << " starts at 0.0";
+            }
+            findings.Add(CheckRule::GoalWithoutValue, path, line, message.Take());
+        }
+    }
+}
+
+void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const ReadDiagnostics& read,
+                  Findings& findings, ProjectPlan& plan)
+{
+    plan.Status = status;
+    switch (status) {
+    case ProjectStatus::NoFeaturesBC:
+        findings.Add(CheckRule::NoFeaturesBC, WideString(), 0,
+                     (Message() << "the document has no \"Features_BC\" node: the write refuses the project").Take());
+        break;
+    case ProjectStatus::NoBCList:
+        findings.Add(
+            CheckRule::NoBCList, StepPath(WideStringView(), u"Features_BC", 0), read.FeaturesLine(),
+            (Message() << "the \"Features_BC\" node has no \"BC\" list: the write refuses the project").Take());
+        break;
+    case ProjectStatus::NoConvergenceOptions:
+        findings.Add(CheckRule::NoConvergenceOptions, WideString(), 0,
+                     (Message() << "the document of a transient run has no \"ConvergenceOptions\" node: the write "
+                                   "refuses the project")
+                         .Take());
+        break;
+    default:
+        break;
+    }
+    if (status == ProjectStatus::Written && plan.Transient) {
+        if (const Node* options = FirstChild(adjusted, u"ConvergenceOptions")) {
+            plan.MaxPhysTime = ValueText(*options, u"MaxPhysTime");
+        }
+    }
+}
+
+} // namespace Tessaly::CorvaneUtils::CheckDetail

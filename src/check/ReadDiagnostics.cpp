@@ -1,0 +1,422 @@
+#include "check/ReadDiagnostics.h"
+
+#include "check/OutputForm.h"
+#include "platform/UnitScan.h"
+#include <tandrelxml/settings/CKivoProjectSettings.h>
+
+#include <algorithm>
+#include <numeric>
+
+namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace {
+
+constexpr WideStringView TimeStepTypeText = u"1077";
+
+std::uint64_t HashOf(WideStringView text) noexcept
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const WideChar unit : text) {
+        hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+WideStringView Trimmed(WideStringView text) noexcept
+{
+    while (!text.empty() && Text::IsSpace(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && Text::IsSpace(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// A type code text that a person means as 1077 (" 1077", "01077",
+// "1077.0") but that the exact match of the substitution does not take.
+bool MeansTimeStepType(WideStringView text)
+{
+    if (text == TimeStepTypeText) {
+        return false;
+    }
+    const WideStringView trimmed = Trimmed(text);
+    std::int32_t integer = 0;
+    double number = 0.0;
+    return (SettingsText::ToInt32(trimmed, integer) && integer == 1077) ||
+           (SettingsText::ToDouble(trimmed, number) && number == 1077.0);
+}
+
+bool StartsWith(WideStringView text, WideStringView prefix) noexcept
+{
+    return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// Line 1 as the writer writes it: an XML declaration.
+bool IsXmlDeclaration(WideStringView line)
+{
+    line = Trimmed(line);
+    return StartsWith(line, u"<?xml") && line.size() >= 7 && line.substr(line.size() - 2) == u"?>";
+}
+
+// Line 2 as the writer writes it: the settings start tag.
+bool IsSettingsStartTag(WideStringView line)
+{
+    line = Trimmed(line);
+    if (!StartsWith(line, u"<settings") || line.back() != u'>') {
+        return false;
+    }
+    const WideChar next = line[9];
+    return next == u'>' || Text::IsSpace(next);
+}
+
+} // namespace
+
+ReadDiagnostics::ReadDiagnostics(Findings& findings) : m_findings(findings)
+{
+    m_frames.emplace_back();
+    m_frames.front().Name = u"settings";
+}
+
+void ReadDiagnostics::HeaderLine(std::size_t line, WideStringView text)
+{
+    m_lastLine = line;
+    const bool expected = line == 1 ? IsXmlDeclaration(text) : IsSettingsStartTag(text);
+    if (expected) {
+        return;
+    }
+    Message message;
+    message << (line == 1 ? "line 1 is not an XML declaration" : "line 2 is not the <settings> start tag");
+    message << "; the reader skips it unread";
+    if (Trimmed(text).empty()) {
+        message << " (it is empty)";
+    } else {
+        if (UnitScan::Find(text.data(), text.data() + text.size(), u'<') != text.data() + text.size()) {
+            message << ", with any element on it";
+        }
+        message << ": ";
+        message.Quoted(Trimmed(text));
+    }
+    m_findings.Add(CheckRule::UnexpectedHeader, WideString(), line, message.Take());
+}
+
+void ReadDiagnostics::TextBetweenElements(std::size_t line, WideStringView text)
+{
+    m_lastLine = line;
+    Message message;
+    message << "text outside the elements is ignored: ";
+    message.Quoted(text);
+    m_findings.Add(CheckRule::TextBetweenElements, m_frames[m_depth].Path, line, message.Take());
+}
+
+void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int index, WideStringView tag)
+{
+    static_cast<void>(tag);
+    m_lastLine = line;
+    const Frame& parent = m_frames[m_depth];
+    const Place parentPlace = parent.Where;
+    const std::size_t depth = m_depth + 1;
+    if (index < 0) {
+        Message message;
+        message << "\"" << name << "\" index " << index << " has no place in a list: the element is dropped with "
+                << "everything in it";
+        WideString path = parent.Path;
+        AppendStep(path, name, index);
+        m_findings.Add(CheckRule::NegativeIndex, std::move(path), line, message.Take());
+    } else {
+        AddEntry(Kind::Child, name, index, line);
+    }
+    CheckName(name, line, parent.Path, "element");
+
+    if (m_frames.size() <= depth) {
+        m_frames.emplace_back();
+    }
+    Frame& frame = m_frames[depth];
+    const Frame& above = m_frames[m_depth];
+    frame.Name.assign(name.data(), name.size());
+    frame.Path = above.Path;
+    AppendStep(frame.Path, name, index);
+    frame.Line = line;
+    frame.EntriesStart = m_entries.size();
+    frame.NamesStart = m_names.size();
+    frame.Where = Place::Other;
+    if (index < 0 || parentPlace == Place::Dropped) {
+        frame.Where = Place::Dropped;
+    } else if (depth == 1 && index == 0 && name == u"Features_BC") {
+        frame.Where = Place::Features;
+        // A repeated element 0 replaces the one before, lines and all.
+        m_featuresLine = line;
+        m_bcLines.clear();
+    } else if (depth == 1 && index == 0 && name == u"ConvergenceOptions") {
+        frame.Where = Place::Convergence;
+        m_goalLines.clear();
+    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == u"GoalsInfo") {
+        frame.Where = Place::GoalsInfo;
+        m_goalLines.clear();
+    } else if (depth == 2 && parentPlace == Place::Features && name == u"BC") {
+        if (m_bcLines.size() <= static_cast<std::size_t>(index)) {
+            m_bcLines.resize(static_cast<std::size_t>(index) + 1, 0);
+        }
+        m_bcLines[static_cast<std::size_t>(index)] = line;
+    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == u"GoalInfo") {
+        if (m_goalLines.size() <= static_cast<std::size_t>(index)) {
+            m_goalLines.resize(static_cast<std::size_t>(index) + 1, 0);
+        }
+        m_goalLines[static_cast<std::size_t>(index)] = line;
+    }
+    m_depth = depth;
+}
+
+void ReadDiagnostics::NodeEnded(std::size_t line)
+{
+    m_lastLine = line;
+    CloseNode();
+}
+
+void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag)
+{
+    m_lastLine = line;
+    const Frame& frame = m_frames[m_depth];
+    if (!name.empty() && name.front() == u'/') {
+        Message message;
+        message << "end tag \"<" << tag << ">\" does not end \"" << frame.Name << "\"";
+        if (frame.Line != 0) {
+            message << " (line " << frame.Line << ")";
+        }
+        message << ": it is read as a value named ";
+        message.Quoted(name);
+        message << ", and the elements after it stay inside \"" << frame.Name << "\"";
+        m_findings.Add(CheckRule::MismatchedEndTag, frame.Path, line, message.Take());
+        return;
+    }
+    if (name.empty() || name.front() == u'!' || name.front() == u'?' || tag.find(u"value=\"") == WideStringView::npos) {
+        Message message;
+        message << "\"<";
+        message << tag.substr(0, std::min<std::size_t>(tag.size(), 60));
+        message << (tag.size() > 60 ? "..." : "") << ">\" is none of the settings format's elements";
+        message << " (a comment or a processing instruction is not understood): it is read as a value named ";
+        message.Quoted(name);
+        m_findings.Add(CheckRule::UnknownTag, JoinPath(frame.Path, name), line, message.Take());
+    }
+    if (name == u"ExcelParameterType" && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
+        m_typeNearMisses.push_back(TextAt{frame.Path, line, WideString(value)});
+    }
+    AddEntry(Kind::Value, name, 0, line);
+    CheckName(name, line, frame.Path, "value");
+    CheckValue(name, value, line);
+}
+
+void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
+                                const CKivoProjectSettings::WordList& words, std::size_t firstNew, WideStringView after,
+                                bool afterRead, WideStringView tag)
+{
+    static_cast<void>(tag);
+    m_lastLine = line;
+    const Frame& frame = m_frames[m_depth];
+    const WideString path = JoinPath(frame.Path, name);
+    AddEntry(Kind::Array, name, 0, line);
+    CheckName(name, line, frame.Path, "array");
+
+    WideString endTag = u"</";
+    endTag.append(name.data(), name.size());
+    endTag.push_back(u'>');
+    std::size_t found = words.size();
+    for (std::size_t i = firstNew; i < words.size(); ++i) {
+        if (words[i].View() == endTag) {
+            found = i;
+            break;
+        }
+    }
+    if (found != words.size()) {
+        Message message;
+        message << "\"" << name << "\" declares " << size << " words but has " << (found - firstNew)
+                << ": its end tag is read as a word";
+        if (afterRead) {
+            message << " and the text after it, ";
+            message.Quoted(after);
+            message << ", is swallowed";
+        }
+        m_findings.Add(CheckRule::ArraySizeMismatch, path, line, message.Take());
+    } else if (afterRead && after != endTag) {
+        Message message;
+        message << "\"" << name << "\" declares " << size << " words, but the word after them is ";
+        message.Quoted(after);
+        message << ", not its end tag: the words after the first " << size << " are lost";
+        m_findings.Add(CheckRule::ArraySizeMismatch, path, line, message.Take());
+    }
+    const std::size_t last = found == words.size() ? words.size() : found;
+    for (std::size_t i = firstNew; i < last; ++i) {
+        const WideStringView word = words[i].View();
+        if (const char* fault = ContentFault(word, false)) {
+            Message message;
+            message << "word " << (i + 1) << " of \"" << name << "\", ";
+            message.Quoted(word);
+            message << ", " << fault << ": the configuration file will not be well-formed XML";
+            m_findings.Add(CheckRule::NotWellFormedOutput, path, line, message.Take());
+            break;
+        }
+    }
+}
+
+void ReadDiagnostics::InputEnded(std::size_t line)
+{
+    m_lastLine = line;
+    Message message;
+    if (m_depth == 0 && m_entries.empty() && line <= 1) {
+        message << "the document is empty";
+    } else {
+        message << "the document ends inside ";
+        for (std::size_t depth = m_depth;; --depth) {
+            const Frame& frame = m_frames[depth];
+            message << "\"" << (depth == 0 ? WideStringView(u"settings") : WideStringView(frame.Path)) << "\"";
+            if (frame.Line != 0) {
+                message << " (line " << frame.Line << ")";
+            }
+            if (depth == 0) {
+                break;
+            }
+            message << (depth == 1 ? " and " : ", ");
+        }
+        message << ": what the cut-off part held is missing";
+    }
+    m_findings.Add(CheckRule::DocumentTruncated, m_frames[m_depth].Path, line, message.Take());
+    for (;;) {
+        const bool root = m_depth == 0;
+        CloseNode();
+        if (root) {
+            break;
+        }
+    }
+}
+
+void ReadDiagnostics::AddEntry(Kind kind, WideStringView name, int index, std::size_t line)
+{
+    Entry entry;
+    entry.What = kind;
+    entry.Hash = HashOf(name);
+    entry.NameAt = static_cast<std::uint32_t>(m_names.size());
+    entry.NameLength = static_cast<std::uint32_t>(name.size());
+    entry.Index = index;
+    entry.Line = line;
+    m_names.insert(m_names.end(), name.begin(), name.end());
+    m_entries.push_back(entry);
+}
+
+WideStringView ReadDiagnostics::NameOf(const Entry& entry) const noexcept
+{
+    return WideStringView(m_names.data() + entry.NameAt, entry.NameLength);
+}
+
+void ReadDiagnostics::CloseNode()
+{
+    const Frame& frame = m_frames[m_depth];
+    const auto begin = m_entries.begin() + static_cast<std::ptrdiff_t>(frame.EntriesStart);
+    const auto end = m_entries.end();
+    // Only a node with more than one element can repeat or miss one.
+    if (end - begin > 1) {
+        std::sort(begin, end, [this](const Entry& a, const Entry& b) {
+            if (a.What != b.What) {
+                return a.What < b.What;
+            }
+            if (a.Hash != b.Hash) {
+                return a.Hash < b.Hash;
+            }
+            const int order = NameOf(a).compare(NameOf(b));
+            if (order != 0) {
+                return order < 0;
+            }
+            if (a.Index != b.Index) {
+                return a.Index < b.Index;
+            }
+            return a.Line < b.Line;
+        });
+        for (auto group = begin; group != end;) {
+            auto groupEnd = group + 1;
+            while (groupEnd != end && groupEnd->What == group->What && groupEnd->Hash == group->Hash &&
+                   NameOf(*groupEnd) == NameOf(*group)) {
+                ++groupEnd;
+            }
+            const WideStringView name = NameOf(*group);
+            if (group->What != Kind::Child) {
+                for (auto repeat = group + 1; repeat != groupEnd; ++repeat) {
+                    Message message;
+                    message << "\"" << name << "\" is given again (first on line " << group->Line << "): ";
+                    message << (group->What == Kind::Value ? "the last one is kept"
+                                                           : "its words are joined to the earlier ones");
+                    m_findings.Add(group->What == Kind::Value ? CheckRule::RepeatedValue : CheckRule::RepeatedArray,
+                                   JoinPath(frame.Path, name), repeat->Line, message.Take());
+                }
+            } else {
+                int expected = 0;
+                std::size_t missing = 0;
+                int firstMissing = -1;
+                std::size_t lineAfterGap = 0;
+                for (auto child = group; child != groupEnd; ++child) {
+                    if (child != group && child->Index == (child - 1)->Index) {
+                        Message message;
+                        message << "\"" << name << "\" index " << child->Index << " is given again (first on line "
+                                << (child - 1)->Line << "): this element replaces the earlier one";
+                        WideString path = frame.Path;
+                        AppendStep(path, name, child->Index);
+                        m_findings.Add(CheckRule::RepeatedIndex, std::move(path), child->Line, message.Take());
+                        continue;
+                    }
+                    if (child->Index > expected) {
+                        if (firstMissing < 0) {
+                            firstMissing = expected;
+                            lineAfterGap = child->Line;
+                        }
+                        missing += static_cast<std::size_t>(child->Index - expected);
+                    }
+                    expected = child->Index + 1;
+                }
+                if (missing != 0) {
+                    Message message;
+                    message << "\"" << name << "\" has no element at index " << firstMissing;
+                    if (missing > 1) {
+                        message << " (" << missing << " indexes missing in all)";
+                    }
+                    message << ": an empty node stands in " << (missing > 1 ? "each place" : "its place");
+                    m_findings.Add(CheckRule::IndexGap, JoinPath(frame.Path, name), lineAfterGap, message.Take());
+                }
+            }
+            group = groupEnd;
+        }
+    }
+    m_entries.resize(frame.EntriesStart);
+    m_names.resize(frame.NamesStart);
+    if (m_depth > 0) {
+        --m_depth;
+    }
+}
+
+void ReadDiagnostics::CheckName(WideStringView name, std::size_t line, const WideString& path, const char* what)
+{
+    if (name.empty() || name.front() == u'/' || IsXmlName(name)) {
+        return;
+    }
+    Message message;
+    message << "the " << what << " name ";
+    message.Quoted(name);
+    message << " is no XML name: the configuration file will not be well-formed XML";
+    m_findings.Add(CheckRule::NotWellFormedOutput, JoinPath(path, name), line, message.Take());
+}
+
+void ReadDiagnostics::CheckValue(WideStringView name, WideStringView value, std::size_t line)
+{
+    const WideString& path = m_frames[m_depth].Path;
+    if (const char* fault = ContentFault(value, true)) {
+        Message message;
+        message << "the value of \"" << name << "\" " << fault
+                << ": the configuration file will not be well-formed XML";
+        m_findings.Add(CheckRule::NotWellFormedOutput, JoinPath(path, name), line, message.Take());
+    }
+    if (const char* change = ReadBackChange(name, value)) {
+        Message message;
+        message << "the value of \"" << name << "\", ";
+        message.Quoted(value);
+        message << ", " << change;
+        m_findings.Add(CheckRule::ValueReadsBackDifferently, JoinPath(path, name), line, message.Take());
+    }
+}
+
+} // namespace Tessaly::CorvaneUtils::CheckDetail

@@ -1,0 +1,95 @@
+#pragma once
+
+// What the forgiving reader made of a text, said as findings: it watches
+// the reader through its observer and keeps the lines that the rules on the
+// tree need.
+
+#include "check/CheckText.h"
+#include "settings/SettingsReadObserver.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace Tessaly::CorvaneUtils::CheckDetail {
+
+class ReadDiagnostics final : public ISettingsReadObserver {
+public:
+    explicit ReadDiagnostics(Findings& findings);
+
+    // Lines of the elements that the rules on the tree speak of (0: not
+    // read). Index i of BCLines is "Features_BC[0]/BC[i]", of GoalLines
+    // "ConvergenceOptions[0]/GoalsInfo[0]/GoalInfo[i]".
+    std::size_t FeaturesLine() const noexcept { return m_featuresLine; }
+    const std::vector<std::size_t>& BCLines() const noexcept { return m_bcLines; }
+    const std::vector<std::size_t>& GoalLines() const noexcept { return m_goalLines; }
+
+    // "ExcelParameterType" texts that mean 1077 without being that text.
+    struct TextAt {
+        WideString Path;
+        std::size_t Line = 0;
+        WideString Text;
+    };
+    const std::vector<TextAt>& TypeNearMisses() const noexcept { return m_typeNearMisses; }
+
+    // The node being read: its path and the line of its tag.
+    const WideString& CurrentPath() const noexcept { return m_frames[m_depth].Path; }
+    std::size_t CurrentLine() const noexcept { return m_frames[m_depth].Line; }
+    // The line of the last tag or text the reader reported.
+    std::size_t LastLine() const noexcept { return m_lastLine; }
+
+    void HeaderLine(std::size_t line, WideStringView text) override;
+    void TextBetweenElements(std::size_t line, WideStringView text) override;
+    void NodeStarted(std::size_t line, WideStringView name, int index, WideStringView tag) override;
+    void NodeEnded(std::size_t line) override;
+    void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag) override;
+    void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
+                   std::size_t firstNew, WideStringView after, bool afterRead, WideStringView tag) override;
+    void InputEnded(std::size_t line) override;
+
+private:
+    // Where the rules on the tree look.
+    enum class Place : std::uint8_t { Other, Dropped, Features, Convergence, GoalsInfo };
+
+    struct Frame {
+        WideString Name;
+        WideString Path;
+        std::size_t Line = 0;
+        Place Where = Place::Other;
+        std::size_t EntriesStart = 0;
+        std::size_t NamesStart = 0;
+    };
+
+    enum class Kind : std::uint8_t { Value, Array, Child };
+
+    // An element of an open node, for what only shows once the node is
+    // complete: repeats and gaps.
+    struct Entry {
+        Kind What = Kind::Value;
+        std::uint64_t Hash = 0;
+        std::uint32_t NameAt = 0;
+        std::uint32_t NameLength = 0;
+        int Index = 0;
+        std::size_t Line = 0;
+    };
+
+    void AddEntry(Kind kind, WideStringView name, int index, std::size_t line);
+    WideStringView NameOf(const Entry& entry) const noexcept;
+    // The node's repeats and gaps, then it is closed.
+    void CloseNode();
+    void CheckName(WideStringView name, std::size_t line, const WideString& path, const char* what);
+    void CheckValue(WideStringView name, WideStringView value, std::size_t line);
+
+    Findings& m_findings;
+    std::vector<Frame> m_frames;
+    std::size_t m_depth = 0;
+    std::vector<Entry> m_entries;
+    std::vector<WideChar> m_names;
+    std::size_t m_lastLine = 0;
+    std::size_t m_featuresLine = 0;
+    std::vector<std::size_t> m_bcLines;
+    std::vector<std::size_t> m_goalLines;
+    std::vector<TextAt> m_typeNearMisses;
+};
+
+} // namespace Tessaly::CorvaneUtils::CheckDetail

@@ -42,6 +42,26 @@ TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& 
     return result;
 }
 
+NativeTandrelXmlConfig::ConfigurationResult
+TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
+                                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks)
+{
+    auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
+    const NativeTandrelXmlConfig::ConfigurationResult result =
+        NativeTandrelXmlConfig::WriteAndCheckProjects(*list, checks);
+    list.reset();
+    return result;
+}
+
+std::vector<NativeTandrelXmlConfig::ProjectCheck>
+TandrelXmlConfig::CheckProjects(const ProjectCollection& networkProjects)
+{
+    auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
+    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks = NativeTandrelXmlConfig::CheckProjects(*list);
+    list.reset();
+    return checks;
+}
+
 std::map<boost::uuids::uuid, double> TandrelXmlConfig::PopulateAmbientParameterValues(const WideString& xmlconfig)
 {
     const std::map<WideString, double> values = CollectRawGoalValues(xmlconfig);

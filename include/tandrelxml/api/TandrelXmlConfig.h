@@ -2,12 +2,14 @@
 
 #include <tandrelxml/api/Errors.h>
 #include <tandrelxml/api/HostInterfaces.h>
+#include <tandrelxml/check/ProjectCheck.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/platform/Export.h>
 
 #include <boost/uuid/uuid.hpp>
 
 #include <map>
+#include <vector>
 
 namespace Tessaly::CorvaneUtils {
 
@@ -26,6 +28,17 @@ public:
     // The same run, telling which project failed and why.
     static NativeTandrelXmlConfig::ConfigurationResult
     WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects);
+
+    // The same run, with each project checked on the way from the same read
+    // (`checks` gets one entry per project reached); the files are the same.
+    static NativeTandrelXmlConfig::ConfigurationResult
+    WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
+                                         std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks);
+
+    // What a write of these projects will do and what will go wrong in it,
+    // without writing anything: findings and a plan per project. Throws as
+    // the write does.
+    static std::vector<NativeTandrelXmlConfig::ProjectCheck> CheckProjects(const ProjectCollection& networkProjects);
 
     // Goal GUID -> initial value. Throws GuidFormatError for a text that is
     // no GUID and DuplicateGuidError for two texts of the same GUID.

@@ -404,7 +404,8 @@ void ReadDiagnostics::CheckName(WideStringView name, std::size_t line, const Wid
 void ReadDiagnostics::CheckValue(WideStringView name, WideStringView value, std::size_t line)
 {
     const WideString& path = m_frames[m_depth].Path;
-    if (const char* fault = ContentFault(value, true)) {
+    // The writer writes a value up to its first NUL.
+    if (const char* fault = ContentFault(value.substr(0, value.find(WideChar(0))), true)) {
         Message message;
         message << "the value of \"" << name << "\" " << fault
                 << ": the configuration file will not be well-formed XML";

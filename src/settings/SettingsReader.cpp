@@ -121,7 +121,7 @@ public:
         if (current < m_blocks.size()) {
             EnterBlock();
             m_pos = position != nullptr ? position : m_pos;
-            m_lineFrom = m_pos;
+            m_lineFrom = m_blockStart = m_pos;
         }
         m_stable = true;
     }
@@ -133,9 +133,16 @@ public:
     void CountLines() noexcept
     {
         m_countingLines = true;
-        m_lineFrom = m_pos;
+        m_lineFrom = m_blockStart = m_pos;
     }
     std::size_t LineHere() noexcept { return LineAt(m_pos); }
+    // The line of the last unit read: at the end of a text that ends in a
+    // line feed, the line that feed ends.
+    std::size_t LineOfLastUnit() noexcept
+    {
+        const std::size_t line = LineHere();
+        return line > 1 && m_pos != m_blockStart && m_pos[-1] == LineFeed ? line - 1 : line;
+    }
 
     // As SkipPast, keeping up to `limit` units of what it skips in `text`;
     // false when there was nothing to skip (the input had ended).
@@ -389,7 +396,7 @@ private:
         CountRestOfBlock();
         const auto& block = m_blocks[m_nextBlock++];
         m_pos = block.Units;
-        m_lineFrom = m_pos;
+        m_lineFrom = m_blockStart = m_pos;
         m_end = block.Units + block.Size;
         m_remainingAfter -= block.Size;
         m_consumed += block.Size;
@@ -430,10 +437,10 @@ private:
         }
         if (got <= 0) {
             m_atEnd = true;
-            m_pos = m_end = m_lineFrom = m_block;
+            m_pos = m_end = m_lineFrom = m_blockStart = m_block;
             return false;
         }
-        m_pos = m_lineFrom = m_block;
+        m_pos = m_lineFrom = m_blockStart = m_block;
         m_end = m_block + got;
         m_consumed += static_cast<std::size_t>(got);
         return true;
@@ -459,6 +466,7 @@ private:
     bool m_countingLines = false;
     std::size_t m_lines = 0;
     const WideChar* m_lineFrom = m_block;
+    const WideChar* m_blockStart = m_block;
 };
 
 // The number after a marker, read as a wide stream reads an int: leading
@@ -611,7 +619,7 @@ public:
         }
         ReadSettings(root, u"/settings", callback, 0, arena);
         if (m_observer != nullptr && !m_rootClosed) {
-            m_observer->InputEnded(m_source.LineHere());
+            m_observer->InputEnded(m_source.LineOfLastUnit());
         }
     }
 

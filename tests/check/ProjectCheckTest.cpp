@@ -1,0 +1,315 @@
+#include "check/CheckTestSupport.h"
+#include "support/TempFolder.h"
+#include <tandrelxml/goals/GoalInitialValues.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+namespace {
+
+using namespace CheckTest;
+
+struct FixtureCase {
+    std::string Fixture;
+    std::string Run;
+    std::string Rule;
+    std::string Severity;
+    std::string Line;
+    std::string Path;
+};
+
+std::vector<FixtureCase> ReadCases()
+{
+    std::vector<FixtureCase> cases;
+    std::ifstream table(Fixtures() / "cases.tsv");
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::vector<std::string> cells;
+        std::size_t start = 0;
+        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
+            cells.push_back(line.substr(start, tab - start));
+        }
+        cells.push_back(line.substr(start));
+        if (cells.size() != 6) {
+            ADD_FAILURE() << "cases.tsv: not six cells: " << line;
+            continue;
+        }
+        cases.push_back(FixtureCase{cells[0], cells[1], cells[2], cells[3], cells[4], cells[5]});
+    }
+    return cases;
+}
+
+ProjectCheck CheckFixture(const std::string& fixture, const std::string& run)
+{
+    return Check(ReadText(Fixtures() / (fixture + ".settings")), NodeMapOf(fixture), RunOf(run));
+}
+
+TEST(ProjectCheck, EveryRuleIsFoundOnItsFixture)
+{
+    const std::vector<FixtureCase> cases = ReadCases();
+    ASSERT_GE(cases.size(), 27u);
+    for (const FixtureCase& c : cases) {
+        SCOPED_TRACE(c.Fixture);
+        const ProjectCheck check = CheckFixture(c.Fixture, c.Run);
+        bool found = false;
+        for (const CheckFinding& finding : check.Findings) {
+            const std::string line = finding.Line == 0 ? "-" : std::to_string(finding.Line);
+            const std::string path = finding.Path.empty() ? "-" : Narrow(finding.Path);
+            if (RuleId(finding.Rule) == c.Rule && SeverityName(finding.Severity) == c.Severity && line == c.Line &&
+                path == c.Path) {
+                found = true;
+            }
+        }
+        EXPECT_TRUE(found) << "expected " << c.Line << ": " << c.Severity << ": " << c.Rule << " [" << c.Path
+                           << "], found:\n"
+                           << Describe(check.Findings);
+    }
+}
+
+TEST(ProjectCheck, EveryRuleHasAFixture)
+{
+    std::set<std::string> covered;
+    for (const FixtureCase& c : ReadCases()) {
+        covered.insert(c.Rule);
+    }
+    for (int rule = 0; rule <= static_cast<int>(CheckRule::SharedNode); ++rule) {
+        EXPECT_EQ(covered.count(RuleId(static_cast<CheckRule>(rule))), 1u) << RuleId(static_cast<CheckRule>(rule));
+    }
+}
+
+TEST(ProjectCheck, RuleIdsNameTheirRules)
+{
+    for (int value = 0; value <= static_cast<int>(CheckRule::SharedNode); ++value) {
+        const auto rule = static_cast<CheckRule>(value);
+        CheckRule found = CheckRule::SharedNode;
+        ASSERT_TRUE(FindRule(RuleId(rule), found)) << RuleId(rule);
+        EXPECT_EQ(found, rule);
+    }
+    CheckRule unused;
+    EXPECT_FALSE(FindRule("no-such-rule", unused));
+    EXPECT_FALSE(FindRule(nullptr, unused));
+}
+
+TEST(ProjectCheck, CleanDocumentsGiveNoFinding)
+{
+    EXPECT_EQ(Describe(CheckFixture("clean", "steady").Findings), "");
+    EXPECT_EQ(Describe(CheckFixture("clean", "transient").Findings), "");
+    const ProjectCheck pump = Check(ReadText(Examples() / "pump-housing.settings"),
+                                    {{u"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}", 12},
+                                     {u"{8F9E0D1C-2B3A-4958-A7B6-C5D4E3F2A1B0}", 17},
+                                     {u"{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}", 23}},
+                                    NativeTransientData{0.01, 3600.0});
+    EXPECT_EQ(Describe(pump.Findings), "");
+    EXPECT_EQ(Describe(Check(ReadText(Examples() / "heat-exchanger.settings")).Findings), "");
+}
+
+TEST(ProjectCheck, PlanOfTheExampleSaysWhatTheWriteDoes)
+{
+    const ProjectCheck check =
+        Check(ReadText(Examples() / "pump-housing.settings"),
+              {{u"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}", 12}, {u"{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}", 23}},
+              NativeTransientData{0.01, 3600.0});
+    const ProjectPlan& plan = check.Plan;
+    EXPECT_EQ(plan.Status, ProjectStatus::Written);
+    EXPECT_TRUE(plan.Transient);
+    ASSERT_EQ(plan.BoundaryConditions.size(), 5u);
+    std::string coupling;
+    for (const PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
+        coupling += Narrow(bc.Path) + "@" + std::to_string(bc.Line) + "=" +
+                    (bc.NodeId ? std::to_string(*bc.NodeId) : std::string("-")) + " ";
+    }
+    EXPECT_EQ(coupling, "Features_BC[0]/BC[0]@65=12 Features_BC[0]/BC[1]@73=- Features_BC[0]/BC[2]@81=- "
+                        "Features_BC[0]/BC[3]@88=23 Features_BC[0]/BC[4]@96=- ");
+    EXPECT_EQ(Narrow(plan.BoundaryConditions[0].Guid), "{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}");
+    EXPECT_EQ(plan.BoundaryConditions[0].FaceCount, 2u);
+    ASSERT_EQ(plan.TimeSteps.size(), 1u);
+    EXPECT_EQ(Narrow(plan.TimeSteps[0].Path), "AmbientParameter[0]/ExcelParameterCollection[0]/ExcelParameter[2]");
+    EXPECT_EQ(plan.TimeSteps[0].Line, 19u);
+    EXPECT_EQ(Narrow(plan.TimeSteps[0].Text), "0.010000");
+    ASSERT_TRUE(plan.MaxPhysTime);
+    EXPECT_EQ(Narrow(*plan.MaxPhysTime), "3600");
+    // The goals as the host's goal-values call gives them.
+    const std::map<WideString, double> values =
+        CollectGoalInitialValues(ReadText(Examples() / "pump-housing.settings"));
+    ASSERT_EQ(plan.Goals.size(), values.size());
+    std::size_t i = 0;
+    for (const auto& [guid, value] : values) {
+        EXPECT_EQ(plan.Goals[i].Guid, guid);
+        EXPECT_EQ(plan.Goals[i].InitialValue, value);
+        EXPECT_TRUE(plan.Goals[i].ExcelParameterType);
+        ++i;
+    }
+}
+
+// What the check says the write does, the write does: the same status, the
+// averaging nodes of the planned couplings in document order, the time step
+// where planned; and the check that rides along a write finds the same and
+// changes no byte of the file.
+TEST(ProjectCheck, AgreesWithTheWriteOnEveryFixture)
+{
+    TestSupport::TempFolder folder;
+    for (const FixtureCase& c : ReadCases()) {
+        SCOPED_TRACE(c.Fixture);
+        const WideString text = ReadText(Fixtures() / (c.Fixture + ".settings"));
+        const NativeNodeMap nodeMap = NodeMapOf(c.Fixture);
+        const auto transient = RunOf(c.Run);
+        const ProjectCheck alone = Check(text, nodeMap, transient);
+
+        const std::filesystem::path plain = folder.Path() / (c.Fixture + ".plain.xml");
+        const std::filesystem::path checked = folder.Path() / (c.Fixture + ".checked.xml");
+        const ConfigurationResult written =
+            WriteTandrelXmlConfigFilesWithResult({ProjectOf(text, nodeMap, transient, Utf8::Decode(plain.string()))});
+        std::vector<ProjectCheck> checks;
+        const ConfigurationResult alongside =
+            WriteAndCheckProjects({ProjectOf(text, nodeMap, transient, Utf8::Decode(checked.string()))}, checks);
+
+        EXPECT_EQ(alongside.Status, written.Status);
+        EXPECT_EQ(alone.Plan.Status, written.Status);
+        ASSERT_EQ(checks.size(), 1u);
+        EXPECT_EQ(Describe(checks[0].Findings), Describe(alone.Findings));
+        if (!written.Succeeded()) {
+            EXPECT_FALSE(std::filesystem::exists(plain));
+            EXPECT_FALSE(std::filesystem::exists(checked));
+            continue;
+        }
+        const std::string file = TestSupport::ReadFileBytes(plain);
+        EXPECT_EQ(TestSupport::ReadFileBytes(checked), file);
+        std::string planned;
+        for (const PlannedBoundaryCondition& bc : alone.Plan.BoundaryConditions) {
+            if (bc.NodeId) {
+                planned += "<Node_id value=\"" + std::to_string(*bc.NodeId) + "\"/>";
+            }
+        }
+        std::string averaged;
+        for (std::size_t at = 0; (at = file.find("<Node_id value=\"", at)) != std::string::npos;) {
+            const std::size_t end = file.find("/>", at) + 2;
+            averaged += file.substr(at, end - at);
+            at = end;
+        }
+        EXPECT_EQ(averaged, planned);
+        for (const PlannedTimeStep& step : alone.Plan.TimeSteps) {
+            EXPECT_NE(file.find("<ExcelParameterValue value=\"" + Narrow(step.Text) + "\"/>"), std::string::npos);
+        }
+    }
+}
+
+TEST(ProjectCheck, WritesNothing)
+{
+    TestSupport::TempFolder folder;
+    const std::filesystem::path output = folder.Path() / "never.xml";
+    const auto project = ProjectOf(ReadText(Fixtures() / "clean.settings"), NodeMapOf("clean"), std::nullopt,
+                                   Utf8::Decode(output.string()));
+    ASSERT_EQ(CheckProjects({project}).size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST(ProjectCheck, ChecksEveryProjectOfAListPastTheFirstRefusal)
+{
+    const WideString refused = ReadText(Fixtures() / "no-features-bc.settings");
+    const WideString clean = ReadText(Fixtures() / "clean.settings");
+    const std::vector<ProjectCheck> checks = CheckProjects({ProjectOf(refused), ProjectOf(clean, NodeMapOf("clean"))});
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0].Plan.Status, ProjectStatus::NoFeaturesBC);
+    EXPECT_TRUE(checks[0].HasErrors());
+    EXPECT_EQ(checks[1].Plan.Status, ProjectStatus::Written);
+    EXPECT_FALSE(checks[1].HasErrors());
+}
+
+TEST(ProjectCheck, ContractBreachesAndTheHostsExceptionsPassOut)
+{
+    EXPECT_THROW(CheckProjects({nullptr}), InvalidProjectError);
+    auto noMap = ProjectOf(u"");
+    noMap->NodeMap.reset();
+    EXPECT_THROW(CheckProjects({ProjectOf(u""), noMap}), InvalidProjectError);
+
+    struct Failing final : Tessaly::CorvaneUtils::INativeStreamReader {
+        bool EndOfStream() const override { throw std::runtime_error("host stream failed"); }
+        WideChar ReadNext() const override { return 0; }
+    };
+    auto failing = ProjectOf(u"");
+    failing->ProjectConfig = std::make_shared<Failing>();
+    EXPECT_THROW(CheckProjects({failing}), std::runtime_error);
+}
+
+// Small documents that show what the messages must tell apart.
+TEST(ProjectCheck, FindingsSayWhatWentWrong)
+{
+    const std::string bcs =
+        "<Features_BC index=\"0\">\n"
+        "<BC index=\"0\">\n<GUID value=\"g1\"/>\n</BC>\n"
+        "<BC index=\"1\">\n<GUID value=\"g1\"/>\n</BC>\n"
+        "</Features_BC>\n"
+        "<Features_BC index=\"1\">\n<BC index=\"0\">\n<GUID value=\"g2\"/>\n</BC>\n</Features_BC>\n";
+    struct Case {
+        const char* Name;
+        NativeNodeMap NodeMap;
+        CheckRule Rule;
+        CheckSeverity Severity;
+        const char* Says;
+    };
+    const Case cases[] = {
+        {"a duplicate GUID that is not coupled is a warning",
+         {},
+         CheckRule::DuplicateBCGuid,
+         CheckSeverity::Warning,
+         "a node map that names it couples only \"BC[0]\""},
+        {"one that is coupled is an error",
+         {{u"g1", 3}},
+         CheckRule::DuplicateBCGuid,
+         CheckSeverity::Error,
+         "the node map couples only \"BC[0]\""},
+        {"a key of a later Features_BC element",
+         {{u"g2", 3}},
+         CheckRule::UnmatchedNodeKey,
+         CheckSeverity::Error,
+         "only \"Features_BC[1]/BC[0]\" has it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ProjectCheck check = Check(Document(bcs), c.NodeMap);
+        const CheckFinding* finding = FindFinding(check, c.Rule);
+        ASSERT_NE(finding, nullptr) << Describe(check.Findings);
+        EXPECT_EQ(finding->Severity, c.Severity);
+        EXPECT_NE(Narrow(finding->Message).find(c.Says), std::string::npos) << Narrow(finding->Message);
+    }
+}
+
+TEST(ProjectCheck, TimeStepNearMissesAreNamed)
+{
+    const ProjectCheck check = Check(Document("<Features_BC index=\"0\">\n<BC index=\"0\">\n</BC>\n</Features_BC>\n"
+                                              "<ConvergenceOptions index=\"0\">\n</ConvergenceOptions>\n"
+                                              "<P index=\"0\">\n<ExcelParameterType value=\"01077\"/>\n</P>\n"
+                                              "<P index=\"1\">\n<ExcelParameterType value=\"1077.0\"/>\n</P>\n"
+                                              "<P index=\"2\">\n<ExcelParameterType value=\"1078\"/>\n</P>\n"),
+                                     {}, NativeTransientData{0.5, 10.0});
+    const CheckFinding* finding = FindFinding(check, CheckRule::NoTimeStepParameter);
+    ASSERT_NE(finding, nullptr) << Describe(check.Findings);
+    EXPECT_EQ(Narrow(finding->Message), "no node has an \"ExcelParameterType\" of exactly \"1077\": the project keeps "
+                                        "its own time step; \"P[0]\" has \"01077\" (line 10), \"P[1]\" has \"1077.0\" "
+                                        "(line 13), which do not count");
+    EXPECT_EQ(finding->Line, 10u);
+}
+
+TEST(ProjectCheck, NonFiniteTransientDataIsAnError)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const NativeTransientData data : {NativeTransientData{0.0, 1.0}, NativeTransientData{0.1, -1.0},
+                                           NativeTransientData{std::nan(""), 1.0}, NativeTransientData{0.1, inf}}) {
+        const ProjectCheck check = CheckFixture("clean", "steady");
+        const ProjectCheck transient = Check(ReadText(Fixtures() / "clean.settings"), NodeMapOf("clean"), data);
+        EXPECT_TRUE(check.Findings.empty());
+        ASSERT_NE(FindFinding(transient, CheckRule::BadTransientData), nullptr)
+            << data.TimeStep << " " << data.Duration;
+    }
+}
+
+} // namespace

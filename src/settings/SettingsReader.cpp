@@ -176,6 +176,7 @@ public:
     {
         text.clear();
         bool noted = false;
+        bool keeping = false;
         if (m_failed) {
             return false;
         }
@@ -184,17 +185,21 @@ public:
                 return noted;
             }
             const WideChar* hit = Find(m_pos, m_end, delimiter);
+            const WideChar* first = m_pos;
             if (!noted) {
-                const WideChar* first = m_pos;
                 while (first != hit && IsSpace(*first)) {
                     ++first;
                 }
                 if (first != hit) {
-                    noted = true;
+                    noted = keeping = true;
                     line = LineAt(first);
-                    const WideChar* last = Find(first, hit, LineFeed);
-                    text.assign(first, std::min(static_cast<std::size_t>(last - first), limit));
                 }
+            }
+            if (keeping) {
+                // The noted text runs on to its line's end, across blocks.
+                const WideChar* last = Find(first, hit, LineFeed);
+                text.append(first, std::min(static_cast<std::size_t>(last - first), limit - text.size()));
+                keeping = last == hit && text.size() < limit;
             }
             if (hit != m_end) {
                 m_pos = hit + 1;

@@ -402,6 +402,21 @@ TEST(SettingsReaderBadInput, AHugeArraySizeReservesOnlyWhatTheInputCanHold)
     EXPECT_EQ(trickled, tree);
 }
 
+// Each repeat appends to the list; growing it by just the new words would
+// copy the whole list every time and leave each old copy in the tree's
+// memory: quadratic in the repeats.
+TEST(SettingsReaderBadInput, ManyRepeatsOfAnArrayTakeMemoryLinearInTheirWords)
+{
+    WideString body;
+    for (int i = 0; i < 4000; ++i) {
+        body += u"<L size=\"2\"> a b </L>\n";
+    }
+    const WideString text = Document(body);
+    const CKivoProjectSettings tree = ReadText(text);
+    EXPECT_EQ(tree.Arrays().at(CKivoString(u"L")).size(), 8000u);
+    EXPECT_LT(tree.MemoryBytes(), 16 * text.size() * sizeof(WideChar));
+}
+
 } // namespace
 
 // --- the deepest tree on a host thread's stack ---------------------------------

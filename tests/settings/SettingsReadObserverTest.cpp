@@ -1,0 +1,182 @@
+#include "settings/SettingsReadObserver.h"
+#include "platform/TextBlockBuffer.h"
+#include "platform/wmembuf.h"
+#include "support/SettingsFixture.h"
+#include "support/TrickleStreamBuf.h"
+
+#include <boost/make_shared.hpp>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace TestSupport;
+using Tessaly::CorvaneUtils::ISettingsReadObserver;
+
+// Everything the reader reports, one event a line.
+class RecordingObserver final : public ISettingsReadObserver {
+public:
+    std::string Log;
+
+    void HeaderLine(std::size_t line, WideStringView text) override { Add(line, "header " + Narrow(WideString(text))); }
+    void TextBetweenElements(std::size_t line, WideStringView text) override
+    {
+        Add(line, "text " + Narrow(WideString(text)));
+    }
+    void NodeStarted(std::size_t line, WideStringView name, int index, WideStringView tag) override
+    {
+        Add(line,
+            "start " + Narrow(WideString(name)) + "[" + std::to_string(index) + "] <" + Narrow(WideString(tag)) + ">");
+    }
+    void NodeEnded(std::size_t line) override { Add(line, "end"); }
+    void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView) override
+    {
+        Add(line, "value " + Narrow(WideString(name)) + "=" + Narrow(WideString(value)));
+    }
+    void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
+                   std::size_t firstNew, WideStringView after, bool afterRead, WideStringView) override
+    {
+        std::string entry = "array " + Narrow(WideString(name)) + " size " + std::to_string(size) + ":";
+        for (std::size_t i = firstNew; i < words.size(); ++i) {
+            entry += " " + Narrow(words[i].str());
+        }
+        entry += afterRead ? " then " + Narrow(WideString(after)) : std::string(" then nothing");
+        Add(line, entry);
+    }
+    void InputEnded(std::size_t line) override { Add(line, "input ended"); }
+
+private:
+    void Add(std::size_t line, const std::string& entry) { Log += std::to_string(line) + ": " + entry + "\n"; }
+};
+
+// The callback calls, in order.
+class RecordingCallback final : public CKivoProjectSettings::IFindAndReplaceExcelParameters {
+public:
+    std::string Log;
+    void Find(const WideString& name, const WideString& value) override
+    {
+        Log += "F(" + Narrow(name) + "," + Narrow(value) + ")";
+    }
+    void Replace(CKivoProjectSettings& node) override { Log += "R" + std::to_string(node.Values().size()); }
+    void Reset() override { Log += "S"; }
+};
+
+// The same text through each kind of stream buffer the reader knows: in
+// memory, drained blocks (small ones, so that tags and words cross them),
+// and a buffer that hands out one unit at a time.
+using Read = std::function<void(const WideString& text, CKivoProjectSettings& tree,
+                                const CKivoProjectSettings::CallbackPtr& callback, ISettingsReadObserver* observer)>;
+
+void ReadThrough(WideStreamBuf& buffer, CKivoProjectSettings& tree, const CKivoProjectSettings::CallbackPtr& callback,
+                 ISettingsReadObserver* observer)
+{
+    WideIStream stream(&buffer);
+    if (observer != nullptr) {
+        Tessaly::CorvaneUtils::ReadObserved(tree, stream, callback, *observer);
+    } else {
+        tree.Read(stream, callback);
+    }
+}
+
+const std::pair<const char*, Read> Buffers[] = {
+    {"memory",
+     [](const WideString& text, CKivoProjectSettings& tree, const CKivoProjectSettings::CallbackPtr& callback,
+        ISettingsReadObserver* observer) {
+         Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
+         ReadThrough(buffer, tree, callback, observer);
+     }},
+    {"blocks",
+     [](const WideString& text, CKivoProjectSettings& tree, const CKivoProjectSettings::CallbackPtr& callback,
+        ISettingsReadObserver* observer) {
+         Tessaly::CorvaneUtils::TextBlockBuffer buffer;
+         for (std::size_t at = 0; at < text.size(); at += 7) {
+             const std::size_t size = std::min<std::size_t>(7, text.size() - at);
+             auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
+             std::memcpy(units, text.data() + at, size * sizeof(WideChar));
+             buffer.Append(units, size);
+         }
+         ReadThrough(buffer, tree, callback, observer);
+     }},
+    {"trickle",
+     [](const WideString& text, CKivoProjectSettings& tree, const CKivoProjectSettings::CallbackPtr& callback,
+        ISettingsReadObserver* observer) {
+         TrickleStreamBuf buffer(text);
+         ReadThrough(buffer, tree, callback, observer);
+     }},
+};
+
+TEST(SettingsReadObserver, ReportsWhatTheReaderMeetsWithItsLine)
+{
+    const WideString text = u"<?xml version=\"1.0\"?>\n"
+                            u"<settings>\n"
+                            u"<A value=\"x\"/>\n"
+                            u" stray <L size=\"3\"> p q </L>\n"
+                            u"<B index=\"1\">\n"
+                            u"<C value=\"y\"/>\n"
+                            u"</X>\n"
+                            u"</B>\n"
+                            u"<N index=\"-1\">\n</N>\n"
+                            u"</settings>\n";
+    const std::string expected = "1: header <?xml version=\"1.0\"?>\n"
+                                 "2: header <settings>\n"
+                                 "3: value A=x\n"
+                                 "4: text stray \n"
+                                 "4: array L size 3: p q </L> then <B\n"
+                                 "5: text index=\"1\">\n"
+                                 "6: value C=y\n"
+                                 "7: value /X=\n"
+                                 "8: value /B=\n"
+                                 "9: start N[-1] <N index=\"-1\">\n"
+                                 "10: end\n"
+                                 "11: end\n";
+    for (const auto& [name, read] : Buffers) {
+        SCOPED_TRACE(name);
+        RecordingObserver observer;
+        CKivoProjectSettings tree;
+        read(text, tree, {}, &observer);
+        EXPECT_EQ(observer.Log, expected);
+    }
+}
+
+TEST(SettingsReadObserver, LeavesTheTreeAndTheCallbackCallsAsTheyAre)
+{
+    const WideString documents[] = {
+        Document(u"<A value=\"1\"/>\n<A value=\"2\"/>\n<L size=\"2\"> a b </L>\n<L size=\"1\"> c </L>\n"
+                 u"<K index=\"2\">\n<V value=\"v\"/>\n</K>\n<K index=\"0\">\n</K>\n<K index=\"0\">\n<W value=\"w\"/>\n"
+                 u"</K>\n"),
+        Document(u"<!-- note -->\n<S size=\"4\"> x </S>\n<T value=\"t\"/>\n<U index=\"0\">\n</Y>\n"),
+        u"<settings>\n<only value=\"1\"/>\n",
+        u"",
+        Document(u"<E index=\"0\">\n<Deep index=\"0\">\n<ExcelParameterType value=\"1077\"/>\n</Deep>\n</E>\n"),
+    };
+    for (const WideString& text : documents) {
+        SCOPED_TRACE(Narrow(text));
+        for (const auto& [name, read] : Buffers) {
+            SCOPED_TRACE(name);
+            auto plainCallback = boost::make_shared<RecordingCallback>();
+            auto observedCallback = boost::make_shared<RecordingCallback>();
+            CKivoProjectSettings plain;
+            CKivoProjectSettings observed;
+            RecordingObserver observer;
+            read(text, plain, plainCallback, nullptr);
+            read(text, observed, observedCallback, &observer);
+            EXPECT_EQ(observed, plain);
+            EXPECT_EQ(observedCallback->Log, plainCallback->Log);
+            EXPECT_FALSE(observer.Log.empty() && !text.empty());
+        }
+    }
+}
+
+TEST(SettingsReadObserver, AnEmptyInputReportsOnlyItsEnd)
+{
+    RecordingObserver observer;
+    CKivoProjectSettings tree;
+    Buffers[0].second(u"", tree, {}, &observer);
+    EXPECT_EQ(observer.Log, "1: input ended\n");
+}
+
+} // namespace

@@ -2,10 +2,13 @@
 // first), as a settings document; writes the tree to memory and reads that
 // back. Checks what must hold whatever the input:
 // - a read ends normally or with CKivoReadLimitError, never otherwise;
-// - the tree does not depend on how the stream buffer hands out the units;
+// - the tree does not depend on how the stream buffer hands out the units,
+//   nor on whether the check's observer watches the read;
 // - a tree whose entries the text format can carry reads back from its own
 //   document to an equal tree, and that tree writes the same document.
+#include "check/ReadDiagnostics.h"
 #include "platform/wmembuf.h"
+#include "settings/SettingsReadObserver.h"
 #include "support/TrickleStreamBuf.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -155,6 +158,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(complete, "a read with a known length hit a limit that one without did not");
         Check(trickled == tree, "the tree depends on the stream buffer");
     }
+
+    // With the check's observer: the same tree, the same limits.
+    Tessaly::CorvaneUtils::wmembuf observedMemory(text.data(), text.data() + text.size());
+    WideIStream observedStream(&observedMemory);
+    CKivoProjectSettings observed;
+    Tessaly::CorvaneUtils::CheckDetail::Findings findings;
+    Tessaly::CorvaneUtils::CheckDetail::ReadDiagnostics diagnostics(findings);
+    bool observedComplete = true;
+    try {
+        Tessaly::CorvaneUtils::ReadObserved(observed, observedStream, {}, diagnostics);
+    } catch (const CKivoReadLimitError&) {
+        observedComplete = false;
+    }
+    Check(observedComplete == complete, "the observer changes where the reader's limits stop it");
+    Check(observed == tree, "the observer changes the tree");
+    findings.Take();
 
     const WideString document = WriteToMemory(tree);
     Tessaly::CorvaneUtils::wmembuf written(document.data(), document.data() + document.size());

@@ -1,11 +1,12 @@
 // Allocation sweeps of the C++ entries: the configuration run (native and
-// through the facade) and the goal values, on the examples.
+// through the facade), the check and the goal values, on the examples.
 
 #include "FaultFixtures.h"
 #include "FaultSweep.h"
 #include "api/HostFakes.h"
 #include "support/TextReader.h"
 #include <tandrelxml/api/TandrelXmlConfig.h>
+#include <tandrelxml/check/ProjectCheck.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/goals/GoalInitialValues.h>
 
@@ -125,6 +126,84 @@ private:
     ProjectCollection m_projects;
 };
 
+// The check of one transient project: its findings and plan, put in words
+// once the run is over, must be the normal ones.
+class NativeCheck final : public Entry {
+public:
+    NativeCheck(WideString text, NativeNodeMap nodeMap) : m_text(std::move(text)), m_nodeMap(std::move(nodeMap)) {}
+
+    void Prepare() override
+    {
+        auto record = std::make_shared<NativeCorvaneProject>();
+        record->NodeMap = std::make_shared<NativeNodeMap>(m_nodeMap);
+        record->ProjectConfig = std::make_shared<TestSupport::TextReader>(m_text);
+        record->OptionalTransientData = std::make_shared<NativeTransientData>(NativeTransientData{TimeStep, Duration});
+        m_list = {std::move(record)};
+    }
+
+    void Run(RunEnd& end) noexcept override
+    {
+        Capture(end, [this](RunEnd&) { m_checks = CheckProjects(m_list); });
+    }
+
+    std::string Inspect(const RunEnd& end, bool reference) override
+    {
+        m_list.clear();
+        std::vector<ProjectCheck> checks;
+        checks.swap(m_checks);
+        if (end.Kind() != Outcome::Succeeded) {
+            return {};
+        }
+        const std::string words = Words(checks);
+        if (reference) {
+            m_normal = words;
+            return checks.size() == 1 && !checks[0].Findings.empty() ? "" : "the reference run found nothing";
+        }
+        return words == m_normal ? "" : "the check differs from the normal one";
+    }
+
+private:
+    static std::string Words(const std::vector<ProjectCheck>& checks)
+    {
+        std::string words;
+        const auto add = [&words](const WideString& text) {
+            words.append(text.begin(), text.end());
+            words += '|';
+        };
+        for (const ProjectCheck& check : checks) {
+            for (const CheckFinding& finding : check.Findings) {
+                words +=
+                    std::string(RuleId(finding.Rule)) + SeverityName(finding.Severity) + std::to_string(finding.Line);
+                add(finding.Path);
+                add(finding.Message);
+            }
+            words += Describe(check.Plan.Status);
+            for (const PlannedBoundaryCondition& bc : check.Plan.BoundaryConditions) {
+                add(bc.Guid);
+                words += std::to_string(bc.NodeId ? *bc.NodeId : -1);
+            }
+            for (const PlannedTimeStep& step : check.Plan.TimeSteps) {
+                add(step.Path);
+                add(step.Text);
+            }
+            for (const PlannedGoal& goal : check.Plan.Goals) {
+                add(goal.Guid);
+                words += std::to_string(goal.InitialValue);
+            }
+            if (check.Plan.MaxPhysTime) {
+                add(*check.Plan.MaxPhysTime);
+            }
+        }
+        return words;
+    }
+
+    WideString m_text;
+    NativeNodeMap m_nodeMap;
+    NativeProjectList m_list;
+    std::vector<ProjectCheck> m_checks;
+    std::string m_normal;
+};
+
 // A goal-values entry; its result is moved out of the run and compared
 // with the reference run's.
 template <class Values> class GoalValues final : public Entry {
@@ -177,6 +256,27 @@ TEST(LibraryAllocationSweep, FacadeWritesOneTransientProject)
 {
     FacadeWrite entry;
     ExpectClean("facade write, transient pump-housing", SweepAllocations(entry, LibraryOptions()));
+}
+
+TEST(LibraryAllocationSweep, NativeCheckOfATransientProjectWithFindings)
+{
+    // A key in other letter case, one that matches nothing, and both coupled
+    // to one node.
+    NativeNodeMap nodeMap(PumpHousing().Nodes.begin(), PumpHousing().Nodes.end());
+    nodeMap.emplace(u"{2c4e6a80-1b3d-4f5a-8c7e-9d0f1a2b3c4d}", 12);
+    nodeMap.emplace(u"nothing", 12);
+    NativeCheck entry(ExampleText(PumpHousing()), std::move(nodeMap));
+    ExpectClean("native check, transient pump-housing", SweepAllocations(entry, LibraryOptions()));
+}
+
+TEST(LibraryAllocationSweep, NativeCheckOfADocumentTheReaderRepairs)
+{
+    const WideString text = u"<settings>\n<!-- no declaration -->\n"
+                            u"<Features_BC index=\"0\">\n<BC index=\"2\">\n<GUID value=\"g\"/>\n<GUID value=\"g\"/>\n"
+                            u"<Faces_Keys size=\"3\"> 1 x </Faces_Keys>\n</BC>\n<BC index=\"2\">\n</Bc>\n"
+                            u"<N value=\"a & b\"/>\nstray\n<G index=\"-1\">\n</G>\n";
+    NativeCheck entry(text, {{u"g", 4}});
+    ExpectClean("native check, a document the reader repairs", SweepAllocations(entry, LibraryOptions()));
 }
 
 TEST(LibraryAllocationSweep, FacadeGoalValues)

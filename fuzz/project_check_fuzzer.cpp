@@ -1,0 +1,207 @@
+// Arbitrary text through the pre-flight check, beside the write it speaks
+// for. Input: byte 0 picks steady or transient and the run's numbers, byte 1
+// which of the document's GUID texts the node map couples, the rest is the
+// document as UTF-16 code units (little-endian pairs). Checks what must hold
+// whatever the input:
+// - the check ends normally, or with CKivoReadLimitError exactly when the
+//   write does, and leaves LC_NUMERIC as it found it;
+// - it agrees with the write: the same verdict, an averaging node in the
+//   file for every boundary condition it plans to couple, and the same
+//   findings when it rides along the write;
+// - every finding names a known rule, its line lies within the text, and the
+//   findings come by line.
+#include "platform/UnitScan.h"
+#include "platform/wmembuf.h"
+#include "support/TempFolder.h"
+#include "support/TextReader.h"
+#include <tandrelxml/check/ProjectCheck.h>
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+#include <tandrelxml/settings/CKivoProjectSettings.h>
+
+#include <clocale>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace Tessaly::CorvaneUtils;
+using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+
+namespace {
+
+void Check(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "project_check_fuzzer: %s\n", what);
+        std::abort();
+    }
+}
+
+// The texts of the document's "GUID" value elements, up to the closing
+// quote, and their near misses in another letter case.
+std::vector<WideString> GuidTexts(const WideString& text)
+{
+    static const WideString Marker = u"GUID value=\"";
+    std::vector<WideString> found;
+    for (std::size_t at = text.find(Marker); at != WideString::npos && found.size() < 64;
+         at = text.find(Marker, at + 1)) {
+        const std::size_t start = at + Marker.size();
+        const std::size_t end = text.find_first_of(u"\"\n", start);
+        found.push_back(text.substr(start, end == WideString::npos ? WideString::npos : end - start));
+    }
+    return found;
+}
+
+const std::filesystem::path& OutputPath()
+{
+    static const TestSupport::TempFolder folder;
+    static const std::filesystem::path path = folder.Path("out.xml");
+    return path;
+}
+
+const double Numbers[] = {0.01,
+                          0.0000001,
+                          3600.0,
+                          -2.5,
+                          1e300,
+                          0.0,
+                          std::numeric_limits<double>::quiet_NaN(),
+                          -std::numeric_limits<double>::infinity()};
+
+std::shared_ptr<NativeCorvaneProject> Project(const WideString& text, const std::shared_ptr<NativeNodeMap>& nodeMap,
+                                              const std::shared_ptr<NativeTransientData>& transient)
+{
+    auto project = std::make_shared<NativeCorvaneProject>();
+    const std::filesystem::path& path = OutputPath();
+    project->XmlConfigPath = WideString(path.native().begin(), path.native().end());
+    project->NodeMap = nodeMap;
+    project->ProjectConfig = std::make_shared<TestSupport::TextReader>(text);
+    project->OptionalTransientData = transient;
+    return project;
+}
+
+std::string Describe(const std::vector<CheckFinding>& findings)
+{
+    std::string out;
+    for (const CheckFinding& finding : findings) {
+        out += std::to_string(finding.Line) + RuleId(finding.Rule) + SeverityName(finding.Severity);
+        out.append(finding.Path.begin(), finding.Path.end());
+        out.append(finding.Message.begin(), finding.Message.end());
+        out += '\n';
+    }
+    return out;
+}
+
+// The averaging nodes in a written configuration file.
+std::size_t AveragingNodes(const std::filesystem::path& path)
+{
+    const std::string bytes = TestSupport::ReadFileBytes(path);
+    std::size_t count = 0;
+    for (std::size_t at = bytes.find("<Node_id value=\""); at != std::string::npos;
+         at = bytes.find("<Node_id value=\"", at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    // A name other than "C", so every run shows the switch and the restore.
+    std::setlocale(LC_NUMERIC, "C.utf8");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 2) {
+        return 0;
+    }
+    const std::uint8_t flags = data[0];
+    const std::uint8_t chosen = data[1];
+    WideString text((size - 2) / 2, WideChar());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        text[i] = static_cast<WideChar>(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
+    }
+
+    auto nodeMap = std::make_shared<NativeNodeMap>();
+    const std::vector<WideString> guids = GuidTexts(text);
+    for (std::size_t i = 0; i < guids.size(); ++i) {
+        if (chosen & (1u << (i % 8))) {
+            nodeMap->emplace(guids[i], static_cast<unsigned short>(i % 3));
+        } else if (flags & 0x40) {
+            WideString other = guids[i];
+            for (WideChar& c : other) {
+                c = c >= u'A' && c <= u'Z' ? static_cast<WideChar>(c + 32) : c;
+            }
+            nodeMap->emplace(u"{" + other + u"}", 9);
+        }
+    }
+    if (flags & 0x80) {
+        nodeMap->emplace(WideString(), 1);
+    }
+    std::shared_ptr<NativeTransientData> transient;
+    if (flags & 1) {
+        transient = std::make_shared<NativeTransientData>(
+            NativeTransientData{Numbers[(flags >> 1) & 7], Numbers[(flags >> 4) & 3]});
+    }
+
+    const std::string localeBefore = std::setlocale(LC_NUMERIC, nullptr);
+    std::vector<ProjectCheck> checks;
+    bool checkLimited = false;
+    try {
+        checks = CheckProjects({Project(text, nodeMap, transient)});
+    } catch (const CKivoReadLimitError&) {
+        checkLimited = true;
+    }
+    Check(localeBefore == std::setlocale(LC_NUMERIC, nullptr), "the check left LC_NUMERIC changed");
+
+    std::error_code ignored;
+    std::filesystem::remove(OutputPath(), ignored);
+    std::vector<ProjectCheck> alongside;
+    ConfigurationResult result;
+    bool writeLimited = false;
+    try {
+        result = WriteAndCheckProjects({Project(text, nodeMap, transient)}, alongside);
+    } catch (const CKivoReadLimitError&) {
+        writeLimited = true;
+    }
+    Check(checkLimited == writeLimited, "the check and the write differ on the reader's limits");
+    if (checkLimited) {
+        return 0;
+    }
+    Check(checks.size() == 1 && alongside.size() == 1, "not one check per project");
+    const ProjectCheck& check = checks.front();
+    Check(check.Plan.Status == result.Status ||
+              (result.Status == ProjectStatus::CannotOpenOutput || result.Status == ProjectStatus::OutputIncomplete ||
+               result.Status == ProjectStatus::PathHoldsNul),
+          "the check's verdict is not the write's");
+    Check(Describe(alongside.front().Findings) == Describe(check.Findings),
+          "the check along a write finds other things than the check alone");
+
+    const std::size_t lines = UnitScan::Count(text.data(), text.data() + text.size(), u'\n') + 1;
+    std::size_t previous = 0;
+    for (const CheckFinding& finding : check.Findings) {
+        CheckRule rule;
+        Check(FindRule(RuleId(finding.Rule), rule) && rule == finding.Rule, "a finding of no known rule");
+        Check(finding.Line <= lines, "a finding beyond the text's last line");
+        Check(finding.Line >= previous, "findings out of line order");
+        previous = finding.Line;
+        Check(!finding.Message.empty(), "a finding without a message");
+    }
+    if (result.Succeeded()) {
+        std::size_t coupled = 0;
+        for (const PlannedBoundaryCondition& bc : check.Plan.BoundaryConditions) {
+            coupled += bc.NodeId ? 1 : 0;
+        }
+        // A "Node_id" value of the document's own can stand in the file too.
+        Check(AveragingNodes(OutputPath()) >= coupled, "fewer averaging nodes than the check planned");
+    }
+    return 0;
+}

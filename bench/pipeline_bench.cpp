@@ -7,6 +7,7 @@
 #include "DocumentGenerator.h"
 
 #include "config/ConfigurationSteps.h"
+#include <tandrelxml/check/ProjectCheck.h>
 #include "platform/TextBlockBuffer.h"
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
@@ -28,6 +29,7 @@ namespace {
 constexpr double PipelineBar = 2.0;
 constexpr double MemoryBar = 12.0;
 constexpr double ScalingBar = 11.0;
+constexpr double CheckBar = 1.5;
 constexpr std::size_t PipelineSizeMb = 10;
 constexpr std::size_t SmallCoupled = 5000;
 constexpr std::size_t LargeCoupled = 50000;
@@ -91,6 +93,27 @@ double TimePipeline(const GeneratedDocument& document, const std::shared_ptr<Con
     const double seconds = SecondsOf([&] { result = Config::WriteTandrelXmlConfigFilesWithResult({project}); });
     if (!result.Succeeded()) {
         throw std::runtime_error(std::string("the pipeline failed: ") + Config::Describe(result.Status));
+    }
+    return seconds;
+}
+
+// The check of the same project, alone (writes nothing) or riding along the
+// write.
+double TimeCheck(const GeneratedDocument& document, const std::shared_ptr<Config::NativeNodeMap>& nodeMap,
+                 const std::string& path, bool alongTheWrite)
+{
+    auto project = TransientProject(document, nodeMap, path, true);
+    std::vector<Config::ProjectCheck> checks;
+    Config::ConfigurationResult result;
+    const double seconds = SecondsOf([&] {
+        if (alongTheWrite) {
+            result = Config::WriteAndCheckProjects({project}, checks);
+        } else {
+            checks = Config::CheckProjects({project});
+        }
+    });
+    if (checks.size() != 1 || !result.Succeeded()) {
+        throw std::runtime_error("the check did not run");
     }
     return seconds;
 }
@@ -167,10 +190,12 @@ void MeasurePipeline(int runs, const TempFolder& folder)
 
     pugi::xml_document loaded;
     LoadPugiDocument(loaded, document.Utf8);
-    std::vector<double> unitByUnit, blocks, parse, save;
+    std::vector<double> unitByUnit, blocks, parse, save, checkAlone, checkAlong;
     for (int run = 0; run < runs; ++run) {
         unitByUnit.push_back(TimePipeline(document, nodeMap, ours, false));
         blocks.push_back(TimePipeline(document, nodeMap, ours, true));
+        checkAlone.push_back(TimeCheck(document, nodeMap, ours, false));
+        checkAlong.push_back(TimeCheck(document, nodeMap, ours, true));
         parse.push_back(TimePugiParse(document.Utf8));
         save.push_back(TimePugiSave(loaded, theirs));
     }
@@ -196,6 +221,11 @@ void MeasurePipeline(int runs, const TempFolder& folder)
                 ratio, Verdict(ratio, PipelineBar).c_str());
     std::printf("   pipeline (reader delivers blocks)       %8.2f ms   ratio %5.2fx\n", Milliseconds(blockPipeline),
                 blockPipeline / anchor);
+    const double checkRatio = Median(checkAlone) / blockPipeline;
+    std::printf("   check of the project %8.2f ms = %.2fx the write   bar <= 1.5x: %s;   write with the check along "
+                "%8.2f ms = %.2fx the write\n",
+                Milliseconds(Median(checkAlone)), checkRatio, Verdict(checkRatio, CheckBar).c_str(),
+                Milliseconds(Median(checkAlong)), Median(checkAlong) / blockPipeline);
     std::printf("   steps: drain %.2f ms, read with Excel substitution %.2f ms, adjust (averaging + time limit) "
                 "%.2f ms, write %.2f ms, release of the tree %.2f ms\n",
                 Milliseconds(medianOf(&StepTimes::Drain)), Milliseconds(medianOf(&StepTimes::Read)),

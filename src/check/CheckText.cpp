@@ -206,11 +206,19 @@ void AppendStep(WideString& path, WideStringView name, long long index)
     }
     path.append(name.data(), name.size());
     path.push_back(u'[');
-    char digits[24];
-    std::snprintf(digits, sizeof digits, "%lld", index);
-    for (const char* d = digits; *d != '\0'; ++d) {
-        path.push_back(static_cast<WideChar>(*d));
+    // Every node's path is made while the text is read: no formatting call.
+    WideChar digits[24];
+    std::size_t at = sizeof digits / sizeof digits[0];
+    unsigned long long magnitude =
+        index < 0 ? 0ull - static_cast<unsigned long long>(index) : static_cast<unsigned long long>(index);
+    do {
+        digits[--at] = static_cast<WideChar>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (index < 0) {
+        digits[--at] = u'-';
     }
+    path.append(digits + at, sizeof digits / sizeof digits[0] - at);
     path.push_back(u']');
 }
 

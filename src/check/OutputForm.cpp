@@ -76,11 +76,39 @@ bool IsXmlName(WideStringView name) noexcept
     return true;
 }
 
+namespace {
+
+// The units that may break the XML a text is written into; every other
+// unit is fine wherever it stands.
+struct SpecialUnits {
+    bool Ascii[128] = {};
+    constexpr SpecialUnits()
+    {
+        for (int c = 0; c < 0x20; ++c) {
+            Ascii[c] = true;
+        }
+        Ascii[static_cast<int>('<')] = Ascii[static_cast<int>('>')] = true;
+        Ascii[static_cast<int>('&')] = Ascii[static_cast<int>('"')] = true;
+    }
+};
+constexpr SpecialUnits Special;
+
+bool MaybeSpecial(WideChar c) noexcept
+{
+    return c < 128 ? Special.Ascii[c] : c >= 0xFFFE;
+}
+
+} // namespace
+
 const char* ContentFault(WideStringView text, bool inAttribute) noexcept
 {
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t first = 0;
+    while (first < text.size() && !MaybeSpecial(text[first])) {
+        ++first;
+    }
+    for (std::size_t i = first; i < text.size(); ++i) {
         const WideChar c = text[i];
-        if (c > u'>' && c < 0xFFFE) {
+        if (!MaybeSpecial(c)) {
             continue;
         }
         if (c == u'<') {
@@ -104,20 +132,16 @@ const char* ContentFault(WideStringView text, bool inAttribute) noexcept
 
 const char* ReadBackChange(WideStringView name, WideStringView value)
 {
-    const auto special = [](WideStringView text) {
-        for (const WideChar c : text) {
-            if (c == u'"' || c == u'>' || c == u'=' || c == 0) {
-                return true;
-            }
-        }
-        return false;
-    };
-    if (!special(name) && !special(value)) {
-        return nullptr;
-    }
-    const std::size_t nul = value.find(WideChar(0));
-    if (nul != WideStringView::npos) {
+    if (value.find(WideChar(0)) != WideStringView::npos) {
         return "holds a NUL: the configuration file gets only the text before it";
+    }
+    // A text that the reader took from a tag reads back from the writer's
+    // tag the same unless a ">" can fall outside the quotes there.
+    const auto has = [&name, &value](WideChar c) {
+        return name.find(c) != WideStringView::npos || value.find(c) != WideStringView::npos;
+    };
+    if (!has(u'>') || !has(u'"')) {
+        return nullptr;
     }
     // Written as the writer writes it, then read back by the reader itself.
     WideString document = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n<";

@@ -4,7 +4,6 @@
 #include "goals/GoalValueSteps.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
-#include <boost/functional/hash.hpp>
 #include <boost/uuid/uuid.hpp>
 
 #include <algorithm>
@@ -12,7 +11,6 @@
 #include <map>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -144,13 +142,16 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
     const WideString featurePath = StepPath(WideStringView(), u"Features_BC", 0);
 
     // The averaging step's own selection, boundary condition by boundary
-    // condition in document order.
+    // condition in document order. What needs the whole list (repeats of a
+    // GUID or of a node) is sorted out after it, without a heap block per
+    // boundary condition.
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
-    std::unordered_set<WideStringView> coupledKeys;
-    std::unordered_map<WideStringView, std::size_t> firstWithGuid;
-    std::unordered_map<WideString, std::size_t> byLetters;
-    std::map<unsigned short, std::size_t> firstOnNode;
+    std::vector<const WideString*> coupledKeys;
+    std::vector<std::pair<unsigned short, std::size_t>> onNode;
+    std::vector<std::pair<std::size_t, std::size_t>> byGuid; // hash, index
+    byGuid.reserve(bcs->size());
     plan.BoundaryConditions.reserve(bcs->size());
+    const std::hash<WideStringView> hash;
     for (std::size_t i = 0; i < bcs->size(); ++i) {
         const Node& bc = (*bcs)[i];
         const WideStringView guid = NativeTandrelXmlConfig::GuidView(bc);
@@ -165,45 +166,80 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         planned.FaceCount = faces == bc.Arrays().end() ? 0 : faces->second.size();
         if (const auto* entry = index.Take(guid)) {
             planned.NodeId = entry->second;
-            coupledKeys.insert(WideStringView(entry->first));
+            coupledKeys.push_back(&entry->first);
+            onNode.emplace_back(entry->second, i);
             CheckFaceKeys(bc, planned, findings);
-            const auto shared = firstOnNode.emplace(entry->second, i);
-            if (!shared.second) {
-                const PlannedBoundaryCondition& first = plan.BoundaryConditions[shared.first->second];
-                Message message;
-                message << "\"BC[" << i << "]\" and \"BC[" << first.Index << "]\" are both coupled to network node "
-                        << static_cast<std::size_t>(entry->second);
-                findings.Add(CheckRule::SharedNode, planned.Path, planned.Line, message.Take());
-            }
         }
-        const auto first = firstWithGuid.emplace(guid, i);
-        if (!first.second) {
-            const PlannedBoundaryCondition& earlier = plan.BoundaryConditions[first.first->second];
-            const bool coupled = nodeMap.count(WideString(guid)) != 0;
-            Message message;
-            message << "\"BC[" << i << "]\" has the GUID text of \"BC[" << earlier.Index << "]\", ";
-            message.Quoted(guid);
-            message << (coupled ? ": the node map couples only \"BC[" : ": a node map that names it couples only \"BC[")
-                    << earlier.Index << "]\"";
-            findings.Add(CheckRule::DuplicateBCGuid,
-                         coupled ? NativeTandrelXmlConfig::CheckSeverity::Error
-                                 : NativeTandrelXmlConfig::CheckSeverity::Warning,
-                         planned.Path, planned.Line, message.Take());
-        }
-        byLetters.emplace(GuidLetters(guid), i);
+        byGuid.emplace_back(hash(guid), i);
         plan.BoundaryConditions.push_back(std::move(planned));
     }
+    const auto& planned = plan.BoundaryConditions;
+
+    std::sort(onNode.begin(), onNode.end());
+    for (std::size_t k = 1; k < onNode.size(); ++k) {
+        std::size_t first = k;
+        while (first > 0 && onNode[first - 1].first == onNode[k].first) {
+            --first;
+        }
+        if (first == k) {
+            continue;
+        }
+        const PlannedBoundaryCondition& bc = planned[onNode[k].second];
+        Message message;
+        message << "\"BC[" << bc.Index << "]\" and \"BC[" << onNode[first].second
+                << "]\" are both coupled to network node " << static_cast<std::size_t>(onNode[k].first);
+        findings.Add(CheckRule::SharedNode, bc.Path, bc.Line, message.Take());
+    }
+
+    std::sort(byGuid.begin(), byGuid.end(), [&planned](const auto& a, const auto& b) {
+        if (a.first != b.first) {
+            return a.first < b.first;
+        }
+        const int order = planned[a.second].Guid.compare(planned[b.second].Guid);
+        return order != 0 ? order < 0 : a.second < b.second;
+    });
+    for (std::size_t k = 1; k < byGuid.size(); ++k) {
+        const PlannedBoundaryCondition& earlier = planned[byGuid[k - 1].second];
+        const PlannedBoundaryCondition& bc = planned[byGuid[k].second];
+        if (byGuid[k - 1].first != byGuid[k].first || earlier.Guid != bc.Guid) {
+            continue;
+        }
+        std::size_t first = k - 1;
+        while (first > 0 && byGuid[first - 1].first == byGuid[k].first &&
+               planned[byGuid[first - 1].second].Guid == bc.Guid) {
+            --first;
+        }
+        const std::size_t firstIndex = byGuid[first].second;
+        const bool coupled = nodeMap.count(bc.Guid) != 0;
+        Message message;
+        message << "\"BC[" << bc.Index << "]\" has the GUID text of \"BC[" << firstIndex << "]\", ";
+        message.Quoted(bc.Guid);
+        message << (coupled ? ": the node map couples only \"BC[" : ": a node map that names it couples only \"BC[")
+                << firstIndex << "]\"";
+        findings.Add(CheckRule::DuplicateBCGuid,
+                     coupled ? NativeTandrelXmlConfig::CheckSeverity::Error
+                             : NativeTandrelXmlConfig::CheckSeverity::Warning,
+                     bc.Path, bc.Line, message.Take());
+    }
+    std::sort(coupledKeys.begin(), coupledKeys.end());
 
     // Keys in text order, so that the findings come out the same whatever
     // the map's own order.
     std::vector<const NativeNodeMap::value_type*> keys;
     keys.reserve(nodeMap.size());
     for (const auto& entry : nodeMap) {
-        if (coupledKeys.count(WideStringView(entry.first)) == 0) {
+        if (!std::binary_search(coupledKeys.begin(), coupledKeys.end(), &entry.first)) {
             keys.push_back(&entry);
         }
     }
     std::sort(keys.begin(), keys.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    // Only a key that couples nothing needs the GUIDs as their letters.
+    std::unordered_map<WideString, std::size_t> byLetters;
+    if (!keys.empty()) {
+        for (const PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
+            byLetters.emplace(GuidLetters(bc.Guid), bc.Index);
+        }
+    }
     const Node::NodeList* features = ChildList(tree, u"Features_BC");
     for (const NativeNodeMap::value_type* key : keys) {
         Message message;

@@ -216,12 +216,14 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
     AddEntry(Kind::Array, name, 0, line);
     CheckName(name, line, frame.Path, "array");
 
-    WideString endTag = u"</";
+    WideString& endTag = m_endTag;
+    endTag.assign(u"</");
     endTag.append(name.data(), name.size());
     endTag.push_back(u'>');
     std::size_t found = words.size();
     for (std::size_t i = firstNew; i < words.size(); ++i) {
-        if (words[i].View() == endTag) {
+        const WideStringView word = words[i].View();
+        if (!word.empty() && word.front() == u'<' && word == endTag) {
             found = i;
             break;
         }

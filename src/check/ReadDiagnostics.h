@@ -90,6 +90,7 @@ private:
     std::vector<std::size_t> m_bcLines;
     std::vector<std::size_t> m_goalLines;
     std::vector<TextAt> m_typeNearMisses;
+    WideString m_endTag;
 };
 
 } // namespace Tessaly::CorvaneUtils::CheckDetail

@@ -3,6 +3,7 @@
 #include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
+#include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -105,11 +106,17 @@ inline std::size_t Count(const WideChar* p, const WideChar* end, WideChar c)
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
     while (end - p >= 8) {
-        // Two mask bits per matching unit.
-        count += static_cast<std::size_t>(__builtin_popcount(
-                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(detail::Load(p), wanted))))) /
-                 2;
-        p += 8;
+        // Each lane counts its matches (a match is -1), for at most 0xFFFF
+        // rounds before the lanes are added up.
+        __m128i lanes = _mm_setzero_si128();
+        for (int round = 0; round < 0xFFFF && end - p >= 8; ++round, p += 8) {
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(detail::Load(p), wanted));
+        }
+        alignas(16) std::uint16_t sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums), lanes);
+        for (const std::uint16_t sum : sums) {
+            count += sum;
+        }
     }
 #endif
     for (; p != end; ++p) {

@@ -44,11 +44,12 @@ TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& 
 
 NativeTandrelXmlConfig::ConfigurationResult
 TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
-                                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks)
+                                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
+                                                       NativeTandrelXmlConfig::CheckExtent extent)
 {
     auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
     const NativeTandrelXmlConfig::ConfigurationResult result =
-        NativeTandrelXmlConfig::WriteAndCheckProjects(*list, checks);
+        NativeTandrelXmlConfig::WriteAndCheckProjects(*list, checks, extent);
     list.reset();
     return result;
 }

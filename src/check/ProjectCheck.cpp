@@ -17,7 +17,7 @@ using CheckDetail::ReadDiagnostics;
 // looked at before and after the adjust step, and its check kept.
 class CheckWatcher final : public IProjectRunWatcher {
 public:
-    explicit CheckWatcher(std::vector<ProjectCheck>& checks) : m_checks(checks) {}
+    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent) : m_checks(checks), m_extent(extent) {}
 
     ISettingsReadObserver* ProjectStarting(std::size_t, const NativeCorvaneProject& project) override
     {
@@ -39,7 +39,8 @@ public:
 
     void ProjectRead(const CKivoProjectSettings& settings) override
     {
-        CheckDetail::PlanCoupling(settings, *m_project->NodeMap, *m_read, m_findings, m_plan);
+        CheckDetail::PlanCoupling(settings, *m_project->NodeMap, *m_read, m_findings,
+                                  m_extent == CheckExtent::FindingsAndPlan ? &m_plan : nullptr);
         CheckDetail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
         CheckDetail::PlanGoals(settings, *m_read, m_findings, m_plan);
     }
@@ -56,6 +57,7 @@ public:
 
 private:
     std::vector<ProjectCheck>& m_checks;
+    const CheckExtent m_extent;
     const NativeCorvaneProject* m_project = nullptr;
     Findings m_findings;
     ProjectPlan m_plan;
@@ -64,19 +66,20 @@ private:
 
 } // namespace
 
-std::vector<ProjectCheck> CheckProjects(NativeProjectList projects)
+std::vector<ProjectCheck> CheckProjects(NativeProjectList projects, CheckExtent extent)
 {
     std::vector<ProjectCheck> checks;
     checks.reserve(projects.size());
-    CheckWatcher watcher(checks);
+    CheckWatcher watcher(checks, extent);
     RunProjects(projects, watcher, RunMode::CheckOnly);
     return checks;
 }
 
-ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks)
+ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
+                                          CheckExtent extent)
 {
     checks.clear();
-    CheckWatcher watcher(checks);
+    CheckWatcher watcher(checks, extent);
     return RunProjects(projects, watcher, RunMode::Write);
 }
 

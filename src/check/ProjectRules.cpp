@@ -95,7 +95,7 @@ std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& 
     return kept;
 }
 
-void CheckFaceKeys(const Node& bc, const PlannedBoundaryCondition& planned, Findings& findings)
+void CheckFaceKeys(const Node& bc, const WideString& path, std::size_t line, Findings& findings)
 {
     for (const WideChar* name : {u"Excluded_Faces_Keys", u"Faces_Keys"}) {
         std::size_t words = 0;
@@ -109,7 +109,7 @@ void CheckFaceKeys(const Node& bc, const PlannedBoundaryCondition& planned, Find
         message.Quoted(array[kept].View());
         message << ", is no integer: the averaging node keeps only the " << kept << " word" << (kept == 1 ? "" : "s")
                 << " before it";
-        findings.Add(CheckRule::FaceKeysDropped, JoinPath(planned.Path, name), planned.Line, message.Take());
+        findings.Add(CheckRule::FaceKeysDropped, JoinPath(path, name), line, message.Take());
     }
 }
 
@@ -131,7 +131,7 @@ void CheckTransientData(const NativeTransientData& transient, Findings& findings
 }
 
 void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
-                  Findings& findings, ProjectPlan& plan)
+                  Findings& findings, ProjectPlan* plan)
 {
     const Node* feature = FirstChild(tree, u"Features_BC");
     const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, u"BC");
@@ -140,40 +140,36 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         return;
     }
     const WideString featurePath = StepPath(WideStringView(), u"Features_BC", 0);
+    const auto pathOf = [&featurePath](std::size_t index) { return StepPath(featurePath, u"BC", index); };
+    const auto lineOf = [&read](std::size_t index) { return LineAt(read.BCLines(), index); };
 
     // The averaging step's own selection, boundary condition by boundary
-    // condition in document order. What needs the whole list (repeats of a
-    // GUID or of a node) is sorted out after it, without a heap block per
-    // boundary condition.
+    // condition in document order, on views into the tree. What needs the
+    // whole list (repeats of a GUID or of a node) is sorted out after it,
+    // without a heap block per boundary condition.
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
+    std::vector<WideStringView> guids;
+    std::vector<std::optional<unsigned short>> nodeIds;
     std::vector<const WideString*> coupledKeys;
     std::vector<std::pair<unsigned short, std::size_t>> onNode;
     std::vector<std::pair<std::size_t, std::size_t>> byGuid; // hash, index
+    guids.reserve(bcs->size());
+    nodeIds.reserve(bcs->size());
     byGuid.reserve(bcs->size());
-    plan.BoundaryConditions.reserve(bcs->size());
     const std::hash<WideStringView> hash;
     for (std::size_t i = 0; i < bcs->size(); ++i) {
         const Node& bc = (*bcs)[i];
         const WideStringView guid = NativeTandrelXmlConfig::GuidView(bc);
-        PlannedBoundaryCondition planned;
-        planned.Index = i;
-        planned.Path = StepPath(featurePath, u"BC", i);
-        planned.Line = LineAt(read.BCLines(), i);
-        planned.Guid = WideString(guid);
-        planned.Name = ValueText(bc, u"Name");
-        planned.Type = ValueText(bc, u"Type");
-        const auto faces = bc.Arrays().find(u"Faces_Keys");
-        planned.FaceCount = faces == bc.Arrays().end() ? 0 : faces->second.size();
+        guids.push_back(guid);
+        nodeIds.emplace_back();
         if (const auto* entry = index.Take(guid)) {
-            planned.NodeId = entry->second;
+            nodeIds.back() = entry->second;
             coupledKeys.push_back(&entry->first);
             onNode.emplace_back(entry->second, i);
-            CheckFaceKeys(bc, planned, findings);
+            CheckFaceKeys(bc, pathOf(i), lineOf(i), findings);
         }
         byGuid.emplace_back(hash(guid), i);
-        plan.BoundaryConditions.push_back(std::move(planned));
     }
-    const auto& planned = plan.BoundaryConditions;
 
     std::sort(onNode.begin(), onNode.end());
     for (std::size_t k = 1; k < onNode.size(); ++k) {
@@ -184,49 +180,43 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         if (first == k) {
             continue;
         }
-        const PlannedBoundaryCondition& bc = planned[onNode[k].second];
+        const std::size_t i = onNode[k].second;
         Message message;
-        message << "\"BC[" << bc.Index << "]\" and \"BC[" << onNode[first].second
-                << "]\" are both coupled to network node " << static_cast<std::size_t>(onNode[k].first);
-        findings.Add(CheckRule::SharedNode, bc.Path, bc.Line, message.Take());
+        message << "\"BC[" << i << "]\" and \"BC[" << onNode[first].second << "]\" are both coupled to network node "
+                << static_cast<std::size_t>(onNode[k].first);
+        findings.Add(CheckRule::SharedNode, pathOf(i), lineOf(i), message.Take());
     }
 
-    std::sort(byGuid.begin(), byGuid.end(), [&planned](const auto& a, const auto& b) {
+    std::sort(byGuid.begin(), byGuid.end(), [&guids](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first < b.first;
         }
-        const int order = planned[a.second].Guid.compare(planned[b.second].Guid);
+        const int order = guids[a.second].compare(guids[b.second]);
         return order != 0 ? order < 0 : a.second < b.second;
     });
-    for (std::size_t k = 1; k < byGuid.size(); ++k) {
-        const PlannedBoundaryCondition& earlier = planned[byGuid[k - 1].second];
-        const PlannedBoundaryCondition& bc = planned[byGuid[k].second];
-        if (byGuid[k - 1].first != byGuid[k].first || earlier.Guid != bc.Guid) {
+    for (std::size_t k = 1, first = 0; k < byGuid.size(); ++k) {
+        const std::size_t i = byGuid[k].second;
+        if (byGuid[first].first != byGuid[k].first || guids[byGuid[first].second] != guids[i]) {
+            first = k;
             continue;
         }
-        std::size_t first = k - 1;
-        while (first > 0 && byGuid[first - 1].first == byGuid[k].first &&
-               planned[byGuid[first - 1].second].Guid == bc.Guid) {
-            --first;
-        }
         const std::size_t firstIndex = byGuid[first].second;
-        const bool coupled = nodeMap.count(bc.Guid) != 0;
+        const bool coupled = nodeMap.count(WideString(guids[i])) != 0;
         Message message;
-        message << "\"BC[" << bc.Index << "]\" has the GUID text of \"BC[" << firstIndex << "]\", ";
-        message.Quoted(bc.Guid);
+        message << "\"BC[" << i << "]\" has the GUID text of \"BC[" << firstIndex << "]\", ";
+        message.Quoted(guids[i]);
         message << (coupled ? ": the node map couples only \"BC[" : ": a node map that names it couples only \"BC[")
                 << firstIndex << "]\"";
         findings.Add(CheckRule::DuplicateBCGuid,
                      coupled ? NativeTandrelXmlConfig::CheckSeverity::Error
                              : NativeTandrelXmlConfig::CheckSeverity::Warning,
-                     bc.Path, bc.Line, message.Take());
+                     pathOf(i), lineOf(i), message.Take());
     }
     std::sort(coupledKeys.begin(), coupledKeys.end());
 
     // Keys in text order, so that the findings come out the same whatever
     // the map's own order.
     std::vector<const NativeNodeMap::value_type*> keys;
-    keys.reserve(nodeMap.size());
     for (const auto& entry : nodeMap) {
         if (!std::binary_search(coupledKeys.begin(), coupledKeys.end(), &entry.first)) {
             keys.push_back(&entry);
@@ -236,8 +226,8 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
     // Only a key that couples nothing needs the GUIDs as their letters.
     std::unordered_map<WideString, std::size_t> byLetters;
     if (!keys.empty()) {
-        for (const PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
-            byLetters.emplace(GuidLetters(bc.Guid), bc.Index);
+        for (std::size_t i = 0; i < guids.size(); ++i) {
+            byLetters.emplace(GuidLetters(guids[i]), i);
         }
     }
     const Node::NodeList* features = ChildList(tree, u"Features_BC");
@@ -252,12 +242,12 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         const WideString letters = GuidLetters(key->first);
         const auto near = letters.empty() ? byLetters.end() : byLetters.find(letters);
         if (near != byLetters.end()) {
-            const PlannedBoundaryCondition& bc = plan.BoundaryConditions[near->second];
-            message << "; \"BC[" << bc.Index << "]\" has ";
-            message.Quoted(bc.Guid);
+            const std::size_t i = near->second;
+            message << "; \"BC[" << i << "]\" has ";
+            message.Quoted(guids[i]);
             message << ", the same GUID written otherwise (keys match exactly, code unit by code unit)";
-            path = bc.Path;
-            line = bc.Line;
+            path = pathOf(i);
+            line = lineOf(i);
         } else {
             // A boundary condition that the averaging step never looks at.
             for (std::size_t f = 1; features != nullptr && f < features->size() && path.empty(); ++f) {
@@ -272,6 +262,25 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
             }
         }
         findings.Add(CheckRule::UnmatchedNodeKey, std::move(path), line, message.Take());
+    }
+
+    if (plan == nullptr) {
+        return;
+    }
+    plan->BoundaryConditions.reserve(bcs->size());
+    for (std::size_t i = 0; i < bcs->size(); ++i) {
+        const Node& bc = (*bcs)[i];
+        PlannedBoundaryCondition planned;
+        planned.Index = i;
+        planned.Path = pathOf(i);
+        planned.Line = lineOf(i);
+        planned.Guid = WideString(guids[i]);
+        planned.Name = ValueText(bc, u"Name");
+        planned.Type = ValueText(bc, u"Type");
+        const auto faces = bc.Arrays().find(u"Faces_Keys");
+        planned.FaceCount = faces == bc.Arrays().end() ? 0 : faces->second.size();
+        planned.NodeId = nodeIds[i];
+        plan->BoundaryConditions.push_back(std::move(planned));
     }
 }
 

@@ -20,9 +20,10 @@ using NativeTandrelXmlConfig::ProjectPlan;
 void CheckTransientData(const NativeTransientData& transient, Findings& findings);
 
 // The boundary conditions of element 0 of "Features_BC" (tree as read),
-// which of them the node map couples, and the keys that couple nothing.
+// which of them the node map couples, and the keys that couple nothing;
+// into `plan` when one is wanted.
 void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
-                  Findings& findings, ProjectPlan& plan);
+                  Findings& findings, ProjectPlan* plan);
 
 // A transient project whose time step goes nowhere (plan.TimeSteps empty).
 void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const ProjectPlan& plan);

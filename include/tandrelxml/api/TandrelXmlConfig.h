@@ -31,9 +31,9 @@ public:
 
     // The same run, with each project checked on the way from the same read
     // (`checks` gets one entry per project reached); the files are the same.
-    static NativeTandrelXmlConfig::ConfigurationResult
-    WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
-                                         std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks);
+    static NativeTandrelXmlConfig::ConfigurationResult WriteTandrelXmlConfigFilesWithResult(
+        const ProjectCollection& networkProjects, std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
+        NativeTandrelXmlConfig::CheckExtent extent = NativeTandrelXmlConfig::CheckExtent::FindingsAndPlan);
 
     // What a write of these projects will do and what will go wrong in it,
     // without writing anything: findings and a plan per project. Throws as

@@ -133,17 +133,24 @@ struct ProjectCheck {
     }
 };
 
+// How much a check keeps: the whole plan, or only the findings and the
+// plan's Status and Transient, for a caller that shows findings alone (the
+// boundary conditions' records then cost nothing).
+enum class CheckExtent { FindingsAndPlan, FindingsOnly };
+
 // Checks every project of the list, in order, each as the write would take
 // it: the same drain of its stream reader, read, Excel substitution,
 // averaging selection and adjust step; nothing is written. A null record,
 // node map or stream reader throws InvalidProjectError before any project is
 // drained; what the stream reader throws, allocation failures and the
 // reader's limits pass out with everything released.
-TANDREL_API std::vector<ProjectCheck> CheckProjects(NativeProjectList projects);
+TANDREL_API std::vector<ProjectCheck> CheckProjects(NativeProjectList projects,
+                                                    CheckExtent extent = CheckExtent::FindingsAndPlan);
 
 // A write that checks each project on the way, from the same read: the
 // result is the write's, byte for byte as without the check, and `checks`
 // gets one entry per project that the run reached.
-TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks);
+TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
+                                                      CheckExtent extent = CheckExtent::FindingsAndPlan);
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -170,12 +170,14 @@ TEST(ProjectCheck, AgreesWithTheWriteOnEveryFixture)
             WriteTandrelXmlConfigFilesWithResult({ProjectOf(text, nodeMap, transient, Utf8::Decode(plain.string()))});
         std::vector<ProjectCheck> checks;
         const ConfigurationResult alongside =
-            WriteAndCheckProjects({ProjectOf(text, nodeMap, transient, Utf8::Decode(checked.string()))}, checks);
+            WriteAndCheckProjects({ProjectOf(text, nodeMap, transient, Utf8::Decode(checked.string()))}, checks,
+                                  CheckExtent::FindingsOnly); // as the tool rides along
 
         EXPECT_EQ(alongside.Status, written.Status);
         EXPECT_EQ(alone.Plan.Status, written.Status);
         ASSERT_EQ(checks.size(), 1u);
         EXPECT_EQ(Describe(checks[0].Findings), Describe(alone.Findings));
+        EXPECT_TRUE(checks[0].Plan.BoundaryConditions.empty());
         if (!written.Succeeded()) {
             EXPECT_FALSE(std::filesystem::exists(plain));
             EXPECT_FALSE(std::filesystem::exists(checked));

@@ -6,6 +6,15 @@
 #include <cstddef>
 
 namespace Tessaly::CorvaneUtils::CheckDetail {
+
+// Control units, "<", ">", "&" and the quote.
+const bool Detail::SpecialAscii[128] = {
+    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
+    true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
+    false, false, true,  false, false, false, true,  false, false, false, false, false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, true,  false, true,  false,
+};
+
 namespace {
 
 bool IsAsciiLetter(WideChar c) noexcept
@@ -78,24 +87,9 @@ bool IsXmlName(WideStringView name) noexcept
 
 namespace {
 
-// The units that may break the XML a text is written into; every other
-// unit is fine wherever it stands.
-struct SpecialUnits {
-    bool Ascii[128] = {};
-    constexpr SpecialUnits()
-    {
-        for (int c = 0; c < 0x20; ++c) {
-            Ascii[c] = true;
-        }
-        Ascii[static_cast<int>('<')] = Ascii[static_cast<int>('>')] = true;
-        Ascii[static_cast<int>('&')] = Ascii[static_cast<int>('"')] = true;
-    }
-};
-constexpr SpecialUnits Special;
-
 bool MaybeSpecial(WideChar c) noexcept
 {
-    return c < 128 ? Special.Ascii[c] : c >= 0xFFFE;
+    return c < 128 ? Detail::SpecialAscii[c] : c >= 0xFFFE;
 }
 
 } // namespace

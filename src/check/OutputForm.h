@@ -8,6 +8,23 @@
 
 namespace Tessaly::CorvaneUtils::CheckDetail {
 
+namespace Detail {
+extern const bool SpecialAscii[128];
+}
+
+// Whether a text holds a unit that may break the XML it is written into or
+// change how it reads back ("<", ">", "&", a quote, a control unit, U+FFFE,
+// U+FFFF); most texts do not, and need no closer look.
+inline bool MayBreakXml(WideStringView text) noexcept
+{
+    for (const WideChar c : text) {
+        if (c < 128 ? Detail::SpecialAscii[c] : c >= 0xFFFE) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // An XML name, as the writer needs every element name to be.
 bool IsXmlName(WideStringView name) noexcept;
 

@@ -137,7 +137,6 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
     AppendStep(frame.Path, name, index);
     frame.Line = line;
     frame.EntriesStart = m_entries.size();
-    frame.NamesStart = m_names.size();
     frame.Where = Place::Other;
     if (index < 0 || parentPlace == Place::Dropped) {
         frame.Where = Place::Dropped;
@@ -172,7 +171,8 @@ void ReadDiagnostics::NodeEnded(std::size_t line)
     CloseNode();
 }
 
-void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag)
+void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag,
+                                bool marked)
 {
     m_lastLine = line;
     const Frame& frame = m_frames[m_depth];
@@ -188,7 +188,7 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         m_findings.Add(CheckRule::MismatchedEndTag, frame.Path, line, message.Take());
         return;
     }
-    if (name.empty() || name.front() == u'!' || name.front() == u'?' || tag.find(u"value=\"") == WideStringView::npos) {
+    if (!marked || name.empty() || name.front() == u'!' || name.front() == u'?') {
         Message message;
         message << "\"<";
         message << tag.substr(0, std::min<std::size_t>(tag.size(), 60));
@@ -206,10 +206,9 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
 }
 
 void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
-                                const CKivoProjectSettings::WordList& words, std::size_t firstNew, WideStringView after,
-                                bool afterRead, WideStringView tag)
+                                const CKivoProjectSettings::WordList& words, std::size_t firstNew, WideStringView text,
+                                WideStringView after, bool afterRead)
 {
-    static_cast<void>(tag);
     m_lastLine = line;
     const Frame& frame = m_frames[m_depth];
     const WideString path = JoinPath(frame.Path, name);
@@ -220,12 +219,25 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
     endTag.assign(u"</");
     endTag.append(name.data(), name.size());
     endTag.push_back(u'>');
+    // One pass over the words: the end tag among them, and the first that
+    // the XML of the file cannot hold.
     std::size_t found = words.size();
-    for (std::size_t i = firstNew; i < words.size(); ++i) {
+    std::size_t faulty = words.size();
+    // Most arrays are numbers: one scan of the text they were read from
+    // tells that no word needs a closer look.
+    const bool plain = !text.empty() && UnitScan::FindXmlContentSpecial(text.data(), text.data() + text.size()) ==
+                                            text.data() + text.size();
+    for (std::size_t i = plain ? words.size() : firstNew; i < words.size(); ++i) {
         const WideStringView word = words[i].View();
-        if (!word.empty() && word.front() == u'<' && word == endTag) {
+        if (!MayBreakXml(word)) {
+            continue;
+        }
+        if (word == endTag) {
             found = i;
             break;
+        }
+        if (faulty == words.size() && ContentFault(word, false) != nullptr) {
+            faulty = i;
         }
     }
     if (found != words.size()) {
@@ -245,17 +257,13 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
         message << ", not its end tag: the words after the first " << size << " are lost";
         m_findings.Add(CheckRule::ArraySizeMismatch, path, line, message.Take());
     }
-    const std::size_t last = found == words.size() ? words.size() : found;
-    for (std::size_t i = firstNew; i < last; ++i) {
-        const WideStringView word = words[i].View();
-        if (const char* fault = ContentFault(word, false)) {
-            Message message;
-            message << "word " << (i + 1) << " of \"" << name << "\", ";
-            message.Quoted(word);
-            message << ", " << fault << ": the configuration file will not be well-formed XML";
-            m_findings.Add(CheckRule::NotWellFormedOutput, path, line, message.Take());
-            break;
-        }
+    if (faulty != words.size()) {
+        const WideStringView word = words[faulty].View();
+        Message message;
+        message << "word " << (faulty + 1) << " of \"" << name << "\", ";
+        message.Quoted(word);
+        message << ", " << ContentFault(word, false) << ": the configuration file will not be well-formed XML";
+        m_findings.Add(CheckRule::NotWellFormedOutput, path, line, message.Take());
     }
 }
 
@@ -295,17 +303,11 @@ void ReadDiagnostics::AddEntry(Kind kind, WideStringView name, int index, std::s
     Entry entry;
     entry.What = kind;
     entry.Hash = HashOf(name);
-    entry.NameAt = static_cast<std::uint32_t>(m_names.size());
+    entry.Name = name.data();
     entry.NameLength = static_cast<std::uint32_t>(name.size());
     entry.Index = index;
     entry.Line = line;
-    m_names.insert(m_names.end(), name.begin(), name.end());
     m_entries.push_back(entry);
-}
-
-WideStringView ReadDiagnostics::NameOf(const Entry& entry) const noexcept
-{
-    return WideStringView(m_names.data() + entry.NameAt, entry.NameLength);
 }
 
 void ReadDiagnostics::CloseNode()
@@ -315,7 +317,7 @@ void ReadDiagnostics::CloseNode()
     const auto end = m_entries.end();
     // Only a node with more than one element can repeat or miss one.
     if (end - begin > 1) {
-        std::sort(begin, end, [this](const Entry& a, const Entry& b) {
+        std::sort(begin, end, [](const Entry& a, const Entry& b) {
             if (a.What != b.What) {
                 return a.What < b.What;
             }
@@ -385,7 +387,6 @@ void ReadDiagnostics::CloseNode()
         }
     }
     m_entries.resize(frame.EntriesStart);
-    m_names.resize(frame.NamesStart);
     if (m_depth > 0) {
         --m_depth;
     }
@@ -405,6 +406,9 @@ void ReadDiagnostics::CheckName(WideStringView name, std::size_t line, const Wid
 
 void ReadDiagnostics::CheckValue(WideStringView name, WideStringView value, std::size_t line)
 {
+    if (!MayBreakXml(value)) {
+        return;
+    }
     const WideString& path = m_frames[m_depth].Path;
     // The writer writes a value up to its first NUL.
     if (const char* fault = ContentFault(value.substr(0, value.find(WideChar(0))), true)) {

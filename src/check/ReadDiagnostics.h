@@ -42,9 +42,10 @@ public:
     void TextBetweenElements(std::size_t line, WideStringView text) override;
     void NodeStarted(std::size_t line, WideStringView name, int index, WideStringView tag) override;
     void NodeEnded(std::size_t line) override;
-    void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag) override;
+    void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag,
+                   bool marked) override;
     void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
-                   std::size_t firstNew, WideStringView after, bool afterRead, WideStringView tag) override;
+                   std::size_t firstNew, WideStringView text, WideStringView after, bool afterRead) override;
     void InputEnded(std::size_t line) override;
 
 private:
@@ -57,24 +58,23 @@ private:
         std::size_t Line = 0;
         Place Where = Place::Other;
         std::size_t EntriesStart = 0;
-        std::size_t NamesStart = 0;
     };
 
     enum class Kind : std::uint8_t { Value, Array, Child };
 
     // An element of an open node, for what only shows once the node is
-    // complete: repeats and gaps.
+    // complete: repeats and gaps. Its name is the tree's.
     struct Entry {
         Kind What = Kind::Value;
         std::uint64_t Hash = 0;
-        std::uint32_t NameAt = 0;
+        const WideChar* Name = nullptr;
         std::uint32_t NameLength = 0;
         int Index = 0;
         std::size_t Line = 0;
     };
 
     void AddEntry(Kind kind, WideStringView name, int index, std::size_t line);
-    WideStringView NameOf(const Entry& entry) const noexcept;
+    static WideStringView NameOf(const Entry& entry) noexcept { return WideStringView(entry.Name, entry.NameLength); }
     // The node's repeats and gaps, then it is closed.
     void CloseNode();
     void CheckName(WideStringView name, std::size_t line, const WideString& path, const char* what);
@@ -84,7 +84,6 @@ private:
     std::vector<Frame> m_frames;
     std::size_t m_depth = 0;
     std::vector<Entry> m_entries;
-    std::vector<WideChar> m_names;
     std::size_t m_lastLine = 0;
     std::size_t m_featuresLine = 0;
     std::vector<std::size_t> m_bcLines;

@@ -99,6 +99,44 @@ inline const WideChar* Find(const WideChar* p, const WideChar* end, WideChar c)
     return p;
 }
 
+// First unit of [p, end) that may break XML element content or an attribute
+// value: "<", ">", "&", a quote, a control unit other than whitespace,
+// U+FFFE or U+FFFF. Whitespace, which separates words, is not one.
+inline const WideChar* FindXmlContentSpecial(const WideChar* p, const WideChar* end)
+{
+    const auto special = [](WideChar c) {
+        return c <= 0x08 || (c >= 0x0E && c <= 0x1F) || c == u'<' || c == u'>' || c == u'&' || c == u'"' || c >= 0xFFFE;
+    };
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lt = _mm_set1_epi16(u'<');
+    const __m128i gt = _mm_set1_epi16(u'>');
+    const __m128i amp = _mm_set1_epi16(u'&');
+    const __m128i quote = _mm_set1_epi16(u'"');
+    while (end - p >= 8) {
+        const __m128i units = detail::Load(p);
+        // Unsigned comparisons by saturating subtraction: a <= k when a - k is 0.
+        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x08)), zero);
+        const __m128i control =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(0x0E)), _mm_set1_epi16(0x11)), zero);
+        const __m128i high =
+            _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(static_cast<short>(0xFFFD))), zero),
+                             _mm_set1_epi16(-1));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, gt)),
+                                           _mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, quote)));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, control), _mm_or_si128(high, marks)));
+        if (mask != 0) {
+            return detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && !special(*p)) {
+        ++p;
+    }
+    return p;
+}
+
 // How many units of [p, end) equal c.
 inline std::size_t Count(const WideChar* p, const WideChar* end, WideChar c)
 {

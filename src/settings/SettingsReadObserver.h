@@ -12,8 +12,10 @@
 namespace Tessaly::CorvaneUtils {
 
 // Every call gets the line of the tag's "<" (counting from 1), or of the text
-// it is about. Views are valid only during the call. The reader builds the
-// same tree and makes the same callback calls with an observer as without.
+// it is about. The names of stored elements are the tree's own and stay valid
+// while the tree lives; every other view only during the call. The reader
+// builds the same tree and makes the same callback calls with an observer as
+// without.
 class ISettingsReadObserver {
 public:
     virtual ~ISettingsReadObserver() = default;
@@ -29,13 +31,16 @@ public:
     virtual void NodeStarted(std::size_t line, WideStringView name, int index, WideStringView tag) = 0;
     // The current node's end tag, after the callback's Replace.
     virtual void NodeEnded(std::size_t line) = 0;
-    // A value element, stored in the current node as `value`.
-    virtual void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag) = 0;
+    // A value element, stored in the current node as `value`; `marked` false
+    // when the tag had no value marker (the value is then empty).
+    virtual void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag,
+                           bool marked) = 0;
     // An array element of declared `size`: `words` from `firstNew` on are
-    // what it appended; `after` is the word read and dropped after them
+    // what it appended, read from `text` when they lay in one run (else
+    // `text` is empty); `after` is the word read and dropped after them
     // (normally the end tag), `afterRead` false when the input ended first.
     virtual void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
-                           std::size_t firstNew, WideStringView after, bool afterRead, WideStringView tag) = 0;
+                           std::size_t firstNew, WideStringView text, WideStringView after, bool afterRead) = 0;
     // The input ended inside the nodes that got NodeStarted but no NodeEnded
     // (the root at least): each keeps what was read.
     virtual void InputEnded(std::size_t line) = 0;

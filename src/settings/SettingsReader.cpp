@@ -128,6 +128,11 @@ public:
 
     bool Failed() const noexcept { return m_failed; }
 
+    // Where reading is, and which block it is in: a range read within one
+    // block can be looked at again as it lies.
+    const WideChar* Here() const noexcept { return m_pos; }
+    std::size_t BlockStamp() const noexcept { return m_blockStamp; }
+
     // Lines are counted only for an observer: the line feeds before the
     // current position, counted when asked for and before a block is left.
     void CountLines() noexcept
@@ -399,6 +404,7 @@ private:
     void EnterBlock() noexcept
     {
         CountRestOfBlock();
+        ++m_blockStamp;
         const auto& block = m_blocks[m_nextBlock++];
         m_pos = block.Units;
         m_lineFrom = m_blockStart = m_pos;
@@ -446,6 +452,7 @@ private:
             return false;
         }
         m_pos = m_lineFrom = m_blockStart = m_block;
+        ++m_blockStamp;
         m_end = m_block + got;
         m_consumed += static_cast<std::size_t>(got);
         return true;
@@ -472,6 +479,7 @@ private:
     std::size_t m_lines = 0;
     const WideChar* m_lineFrom = m_block;
     const WideChar* m_blockStart = m_block;
+    std::size_t m_blockStamp = 0;
 };
 
 // The number after a marker, read as a wide stream reads an int: leading
@@ -692,8 +700,9 @@ private:
         return entry;
     }
 
-    void StoreValue(Node& node, WideStringView name, bool stable, WideStringView value, SettingsArena& arena,
-                    const CKivoProjectSettings::CallbackPtr& callback)
+    // Returns the name as the tree keeps it.
+    WideStringView StoreValue(Node& node, WideStringView name, bool stable, WideStringView value, SettingsArena& arena,
+                              const CKivoProjectSettings::CallbackPtr& callback)
     {
         auto& values = SettingsStorage::Values(node);
         const std::size_t size = SettingsStorage::Size(values);
@@ -716,6 +725,7 @@ private:
             m_value.assign(value.data(), value.size());
             callback->Find(m_name, m_value);
         }
+        return entry->first.View();
     }
 
     void ReadSettings(Node& node, const WideString& endTag, CKivoProjectSettings::CallbackPtr callback, int depth,
@@ -779,14 +789,14 @@ private:
                 if (entry == nullptr) {
                     entry = &AppendNamed(arrays, nameView, stable, state.ArraysInOrder, state.ArrayIndex, arena);
                 }
-                ReadArray(entry->second, size, arena, line, nameView, tag);
+                ReadArray(entry->second, size, arena, line, entry->first.View());
                 continue;
             }
             const WideStringView value =
                 markers.value == WideString::npos ? WideStringView() : ValueTextAt(tag, markers.value);
-            StoreValue(node, nameView, stable, value, arena, callback);
+            const WideStringView stored = StoreValue(node, nameView, stable, value, arena, callback);
             if (m_observer != nullptr) {
-                m_observer->ValueRead(line, nameView, value, tag);
+                m_observer->ValueRead(line, stored, value, tag, markers.value != WideString::npos);
             }
         }
     }
@@ -843,21 +853,16 @@ private:
             SettingsStorage::Resize(entry->second, wanted, arena);
         }
         if (m_observer != nullptr) {
-            m_observer->NodeStarted(line, nameInEndTag, index, tag);
+            m_observer->NodeStarted(line, entry->first.View(), index, tag);
         }
         ReadSettings(SettingsStorage::Nodes(entry->second)[static_cast<std::size_t>(index)], endTag, callback,
                      depth + 1, arena);
     }
 
-    void ReadArray(Node::WordList& list, int size, SettingsArena& arena, std::size_t line, WideStringView name,
-                   WideStringView tag)
+    // `name` is the tree's, which the words read cannot move.
+    void ReadArray(Node::WordList& list, int size, SettingsArena& arena, std::size_t line, WideStringView name)
     {
         const std::size_t before = list.size();
-        if (m_observer != nullptr) {
-            // The tag may lie where the words are read into.
-            m_arrayName.assign(name.data(), name.size());
-            m_arrayTag.assign(tag.data(), tag.size());
-        }
         // Reserve no more than the rest of the input can hold: each word
         // needs a unit and a separator. A repeated array at least doubles its
         // room, so that many repeats cost memory linear in their words, not
@@ -869,6 +874,8 @@ private:
             wanted = std::max(wanted, 2 * list.capacity());
         }
         SettingsStorage::Reserve(list, wanted, arena);
+        const std::size_t stamp = m_source.BlockStamp();
+        const WideChar* start = m_source.Here();
         bool complete = true;
         for (std::size_t i = 0; i < declared; ++i) {
             if (!m_source.AppendWord(list, arena)) {
@@ -883,11 +890,14 @@ private:
             }
             return;
         }
+        const WideStringView text = m_source.BlockStamp() == stamp
+                                        ? WideStringView(start, static_cast<std::size_t>(m_source.Here() - start))
+                                        : WideStringView();
         const bool afterRead = complete && m_source.ReadWord(m_word);
         if (!afterRead) {
             m_word.clear();
         }
-        m_observer->ArrayRead(line, m_arrayName, size, list, before, m_word, afterRead, m_arrayTag);
+        m_observer->ArrayRead(line, name, size, list, before, text, m_word, afterRead);
     }
 
     CharSource m_source;
@@ -895,8 +905,6 @@ private:
     bool m_rootClosed = false;
     WideString m_between;
     WideString m_word;
-    WideString m_arrayName;
-    WideString m_arrayTag;
     WideString m_spill;
     WideString m_name;
     WideString m_value;

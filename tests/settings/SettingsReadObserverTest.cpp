@@ -33,12 +33,12 @@ public:
             "start " + Narrow(WideString(name)) + "[" + std::to_string(index) + "] <" + Narrow(WideString(tag)) + ">");
     }
     void NodeEnded(std::size_t line) override { Add(line, "end"); }
-    void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView) override
+    void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView, bool marked) override
     {
-        Add(line, "value " + Narrow(WideString(name)) + "=" + Narrow(WideString(value)));
+        Add(line, "value " + Narrow(WideString(name)) + (marked ? "=" : " (no marker)=") + Narrow(WideString(value)));
     }
     void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
-                   std::size_t firstNew, WideStringView after, bool afterRead, WideStringView) override
+                   std::size_t firstNew, WideStringView, WideStringView after, bool afterRead) override
     {
         std::string entry = "array " + Narrow(WideString(name)) + " size " + std::to_string(size) + ":";
         for (std::size_t i = firstNew; i < words.size(); ++i) {
@@ -128,8 +128,8 @@ TEST(SettingsReadObserver, ReportsWhatTheReaderMeetsWithItsLine)
                                  "4: array L size 3: p q </L> then <B\n"
                                  "5: text index=\"1\">\n"
                                  "6: value C=y\n"
-                                 "7: value /X=\n"
-                                 "8: value /B=\n"
+                                 "7: value /X (no marker)=\n"
+                                 "8: value /B (no marker)=\n"
                                  "9: start N[-1] <N index=\"-1\">\n"
                                  "10: end\n"
                                  "11: end\n";

@@ -1,0 +1,52 @@
+#include "platform/UnitScan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace Tessaly::CorvaneUtils::UnitScan;
+
+// Every position of the unit in texts of several lengths, so that both the
+// eight-unit steps and the tail meet it.
+template <class Scan> void ExpectFoundEverywhere(Scan scan, WideChar unit, bool found)
+{
+    for (std::size_t length = 1; length <= 19; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            WideString text(length, u'7');
+            text[at] = unit;
+            const WideChar* hit = scan(text.data(), text.data() + text.size());
+            EXPECT_EQ(hit, found ? text.data() + at : text.data() + text.size())
+                << "unit " << static_cast<unsigned>(unit) << " at " << at << " of " << length;
+        }
+    }
+}
+
+TEST(UnitScan, FindsEveryUnitThatMayBreakXmlContent)
+{
+    for (const WideChar unit : {u'<', u'>', u'&', u'"', WideChar(0), WideChar(8), WideChar(0x0E), WideChar(0x1F),
+                                WideChar(0xFFFE), WideChar(0xFFFF)}) {
+        ExpectFoundEverywhere(FindXmlContentSpecial, unit, true);
+    }
+    for (const WideChar unit : {u' ', u'\t', u'\n', u'\r', u'\v', u'\f', u'=', u'?', u'a', WideChar(0x7F),
+                                WideChar(0xD83D), WideChar(0xFFFD)}) {
+        ExpectFoundEverywhere(FindXmlContentSpecial, unit, false);
+    }
+}
+
+TEST(UnitScan, CountsEveryMatch)
+{
+    for (std::size_t length = 0; length <= 40; ++length) {
+        WideString text;
+        std::size_t expected = 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            const bool feed = i % 3 == 0;
+            text.push_back(feed ? u'\n' : u'x');
+            expected += feed ? 1 : 0;
+        }
+        EXPECT_EQ(Count(text.data(), text.data() + text.size(), u'\n'), expected) << length;
+    }
+}
+
+} // namespace

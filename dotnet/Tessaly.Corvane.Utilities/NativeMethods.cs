@@ -64,6 +64,17 @@ namespace Tessaly.CorvaneUtils
             public double Value;
         }
 
+        [StructLayout(LayoutKind.Sequential)]
+        internal struct Finding
+        {
+            public IntPtr Rule;
+            public int Severity;
+            public UIntPtr Project;
+            public Text Path;
+            public UIntPtr Line;
+            public Text Message;
+        }
+
         [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
         internal delegate int ReadBlockCallback(IntPtr context, char* buffer, UIntPtr capacity, UIntPtr* count, int* ended);
 
@@ -84,6 +95,15 @@ namespace Tessaly.CorvaneUtils
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         internal static extern void tandrel_goal_values_free(IntPtr values);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern int tandrel_check_projects(Project* projects, UIntPtr projectCount, IntPtr* check);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern Finding* tandrel_check_findings(IntPtr check, UIntPtr* count);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        internal static extern void tandrel_check_free(IntPtr check);
 
         internal static string LastErrorMessage()
         {

@@ -98,11 +98,63 @@ namespace Tessaly.CorvaneUtils
 
         internal unsafe ConfigurationResult WriteTandrelXmlConfigFiles()
         {
+            NativeMethods.ConfigResult result = default(NativeMethods.ConfigResult);
+            Call((projects, count) =>
+            {
+                NativeMethods.ConfigResult written;
+                int status = NativeMethods.tandrel_write_xml_config_files(projects, count, &written);
+                result = written;
+                return status;
+            });
+            string message = Marshal.PtrToStringAnsi(NativeMethods.tandrel_project_status_message(result.Status));
+            return new ConfigurationResult(checked((int)(ulong)result.ProjectsWritten), (ProjectStatus)result.Status,
+                                           message);
+        }
+
+        internal unsafe IReadOnlyList<CheckFinding> CheckProjects()
+        {
+            IntPtr check = IntPtr.Zero;
+            try
+            {
+                Call((projects, count) =>
+                {
+                    IntPtr made;
+                    int status = NativeMethods.tandrel_check_projects(projects, count, &made);
+                    check = made;
+                    return status;
+                });
+                UIntPtr found;
+                NativeMethods.Finding* entries = NativeMethods.tandrel_check_findings(check, &found);
+                int total = checked((int)(ulong)found);
+                var findings = new List<CheckFinding>(total);
+                for (int i = 0; i < total; ++i)
+                {
+                    NativeMethods.Finding entry = entries[i];
+                    ulong line = (ulong)entry.Line;
+                    findings.Add(new CheckFinding(Marshal.PtrToStringAnsi(entry.Rule), (CheckSeverity)entry.Severity,
+                                                  checked((int)(ulong)entry.Project),
+                                                  StringConversion.ToManagedWhole(entry.Path),
+                                                  line == 0 ? (int?)null : checked((int)line),
+                                                  StringConversion.ToManagedWhole(entry.Message)));
+                }
+                return findings.AsReadOnly();
+            }
+            finally
+            {
+                NativeMethods.tandrel_check_free(check);
+            }
+        }
+
+        private unsafe delegate int NativeCall(NativeMethods.Project* projects, UIntPtr count);
+
+        // Lays the records out as the C interface's structs, pinned for the
+        // call, and turns a failed call into the exception it stands for.
+        private unsafe void Call(NativeCall call)
+        {
             var projects = new NativeMethods.Project[records.Count];
             var nativeNodes = new NativeMethods.Node[nodes.Count];
             var transientData = new NativeMethods.TransientData[records.Count];
             int status;
-            NativeMethods.ConfigResult result;
             fixed (char* text = pool)
             fixed (NativeMethods.Node* nodeBase = nativeNodes)
             fixed (NativeMethods.TransientData* transientBase = transientData)
@@ -127,7 +179,7 @@ namespace Tessaly.CorvaneUtils
                         projectBase[i].OptionalTransientData = transientBase + i;
                     }
                 }
-                status = NativeMethods.tandrel_write_xml_config_files(projectBase, (UIntPtr)(uint)records.Count, &result);
+                status = call(projectBase, (UIntPtr)(uint)records.Count);
             }
             if (status == NativeMethods.StatusHostException)
             {
@@ -137,9 +189,6 @@ namespace Tessaly.CorvaneUtils
             {
                 throw NativeMethods.ToException(status);
             }
-            string message = Marshal.PtrToStringAnsi(NativeMethods.tandrel_project_status_message(result.Status));
-            return new ConfigurationResult(checked((int)(ulong)result.ProjectsWritten), (ProjectStatus)result.Status,
-                                           message);
         }
 
         public void Dispose()

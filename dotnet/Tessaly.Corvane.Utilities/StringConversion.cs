@@ -13,5 +13,11 @@ namespace Tessaly.CorvaneUtils
             }
             return new string(text.Units, 0, end);
         }
+
+        // Every code unit, NUL included.
+        internal static string ToManagedWhole(NativeMethods.Text text)
+        {
+            return new string(text.Units, 0, checked((int)(ulong)text.Length));
+        }
     }
 }

@@ -3,7 +3,7 @@ using System.Collections.Generic;
 
 namespace Tessaly.CorvaneUtils
 {
-    /// <summary>The library's two services for the host.</summary>
+    /// <summary>The library's services for the host: the configuration files, their check, the goal values.</summary>
     public class TandrelXmlConfig
     {
         /// <summary>
@@ -32,6 +32,22 @@ namespace Tessaly.CorvaneUtils
             using (NativeProjectList list = NetworkProjectsConverter.ToNativeNetworkProjectMap(networkProjects))
             {
                 return list.WriteTandrelXmlConfigFiles();
+            }
+        }
+
+        /// <summary>
+        /// What a write of these projects will do wrong or silently differently, said before the run: every
+        /// project is converted and drained as <see cref="WriteTandrelXmlConfigFiles"/> does it, read and adjusted
+        /// by the same steps, past a project the write would stop at; nothing is written.
+        /// </summary>
+        /// <returns>The findings of all projects, project by project, each by line.</returns>
+        /// <exception cref="NullReferenceException">As for <see cref="WriteTandrelXmlConfigFiles"/>.</exception>
+        /// <exception cref="TandrelXmlConfigException">The native core failed, for example on a reader limit.</exception>
+        public static IReadOnlyList<CheckFinding> CheckProjects(IReadOnlyCollection<ICorvaneProject> networkProjects)
+        {
+            using (NativeProjectList list = NetworkProjectsConverter.ToNativeNetworkProjectMap(networkProjects))
+            {
+                return list.CheckProjects();
             }
         }
 

@@ -6,7 +6,7 @@ using System.Runtime.InteropServices;
 
 namespace Tessaly.CorvaneUtils.Tests
 {
-    // The assembly's two services with every native allocation made to fail
+    // The assembly's services with every native allocation made to fail
     // in turn, once and from then on, through the fault hook preloaded into
     // this process (tests/fault/PreloadHook.cpp: operator new only, so the
     // runtime's own memory never fails). Each run returns the normal result
@@ -123,6 +123,24 @@ namespace Tessaly.CorvaneUtils.Tests
                     return File.ReadAllText(output);
                 };
                 Sweep("write, transient pump-housing", write, (a, b) => a == b);
+
+                // A key that matches nothing gives the check a finding to carry.
+                var stray = new EntryMap()
+                                .With("{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}", 12)
+                                .With("{not in the document}", 99);
+                Func<string> check = () =>
+                {
+                    var project = new Project(new TextReader(text), output, stray, new TransientData(0.01, 3600));
+                    IEnumerable<string> findings = TandrelXmlConfig.CheckProjects(new ProjectCollection(project)).Select(
+                        f => f.Project + " " + f.Line + " " + f.Path + " " + f.Severity + " " + f.Rule + " " + f.Message);
+                    return string.Join("\n", findings) + (File.Exists(output) ? "\n(a file was written)" : "");
+                };
+                File.Delete(output);
+                if (!check().Contains(" Error unmatched-node-key "))
+                {
+                    Problem("check", "the normal check does not find the stray key: " + check());
+                }
+                Sweep("check, transient pump-housing with a stray key", check, (a, b) => a == b);
             }
             finally
             {

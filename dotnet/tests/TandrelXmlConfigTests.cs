@@ -8,7 +8,7 @@ using System.Text;
 namespace Tessaly.CorvaneUtils.Tests
 {
     // Drives the real assembly and the native library as a host would.
-    internal static class TandrelXmlConfigTests
+    internal static partial class TandrelXmlConfigTests
     {
         private static string folder;
         private static int passed;
@@ -111,8 +111,11 @@ namespace Tessaly.CorvaneUtils.Tests
             return TandrelXmlConfig.WriteTandrelXmlConfigFiles(new ProjectCollection(projects));
         }
 
-        public static int Main()
+        // The check's fixtures (tests/data/check) and the examples.
+        public static int Main(string[] args)
         {
+            checkData = args[0];
+            examples = args[1];
             folder = Path.Combine(Path.GetTempPath(), "tandrel-dotnet-" + Guid.NewGuid().ToString("N"));
             Directory.CreateDirectory(folder);
             try
@@ -137,6 +140,11 @@ namespace Tessaly.CorvaneUtils.Tests
                 Run("GoalTextsThatAreNoGuid", GoalTextsThatAreNoGuid);
                 Run("TwoTextsOfTheSameGuid", TwoTextsOfTheSameGuid);
                 Run("GoalTextIsPassedWhole", GoalTextIsPassedWhole);
+                Run("EveryFixtureFindsItsRule", EveryFixtureFindsItsRule);
+                Run("CleanDocumentsHaveNoFinding", CleanDocumentsHaveNoFinding);
+                Run("FindingsOfACollectionNameTheirProjects", FindingsOfACollectionNameTheirProjects);
+                Run("FindingTextsArePassedWhole", FindingTextsArePassedWhole);
+                Run("CheckFailsAsTheWriteDoes", CheckFailsAsTheWriteDoes);
             }
             finally
             {
@@ -157,8 +165,8 @@ namespace Tessaly.CorvaneUtils.Tests
             AssemblyName corlib = assembly.GetReferencedAssemblies().Single(a => a.Name == "mscorlib");
             CheckEqual(new Version(4, 0, 0, 0), corlib.Version, "mscorlib version");
             Check(typeof(TandrelXmlConfigException).IsSubclassOf(typeof(Exception)), "exception type");
-            CheckEqual("ConfigurationResult ICorvaneProject IStreamReader ITransientData ProjectStatus TandrelXmlConfig " +
-                       "TandrelXmlConfigException",
+            CheckEqual("CheckFinding CheckSeverity ConfigurationResult ICorvaneProject IStreamReader ITransientData " +
+                       "ProjectStatus TandrelXmlConfig TandrelXmlConfigException",
                        string.Join(" ", assembly.GetExportedTypes().Select(t => t.Name).OrderBy(n => n, StringComparer.Ordinal)),
                        "public types");
         }

@@ -1,5 +1,6 @@
 #include <tandrelxml/capi/tandrel.h>
 
+#include <tandrelxml/check/ProjectCheck.h>
 #include <tandrelxml/config/NativeCorvaneProject.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/goals/GoalInitialValues.h>
@@ -9,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -21,6 +23,16 @@ static_assert(sizeof(WideChar) == sizeof(std::uint16_t) && alignof(WideChar) == 
 struct tandrel_goal_values {
     std::map<WideString, double> Values;
     std::vector<tandrel_goal_value> Entries; // point into the keys of Values
+};
+
+// The entries point into Checks, which stays where it is once they are made.
+struct tandrel_check {
+    std::vector<ProjectCheck> Checks;
+    std::vector<tandrel_finding> Findings;
+    std::vector<tandrel_planned_boundary_condition> BoundaryConditions;
+    std::vector<tandrel_planned_time_step> TimeSteps;
+    std::vector<tandrel_planned_goal> Goals;
+    std::vector<tandrel_project_plan> Plans;
 };
 
 namespace {
@@ -85,6 +97,18 @@ void Require(bool condition, const char* message)
 void RequireText(const tandrel_text& text, const char* message)
 {
     Require(text.units != nullptr || text.length == 0, message);
+}
+
+// A view of a text that outlives it.
+tandrel_text ToText(const WideString& text) noexcept
+{
+    return tandrel_text{reinterpret_cast<const std::uint16_t*>(text.data()), text.size()};
+}
+
+tandrel_text ToText(const std::optional<WideString>& text, std::int32_t& has) noexcept
+{
+    has = text ? 1 : 0;
+    return text ? ToText(*text) : tandrel_text{nullptr, 0};
 }
 
 WideString ToWideString(const tandrel_text& text)
@@ -190,6 +214,22 @@ std::shared_ptr<NativeCorvaneProject> CreateNativeCorvaneProject(const tandrel_p
     return record;
 }
 
+// Every project is checked before any record is made, so a call that breaks
+// the contract drains nothing.
+NativeProjectList CreateNativeProjectList(const tandrel_project* projects, std::size_t project_count)
+{
+    Require(projects != nullptr || project_count == 0, "the project list has no entries");
+    for (std::size_t index = 0; index < project_count; ++index) {
+        CheckProject(projects[index]);
+    }
+    NativeProjectList list;
+    list.reserve(project_count);
+    for (std::size_t index = 0; index < project_count; ++index) {
+        list.push_back(CreateNativeCorvaneProject(projects[index]));
+    }
+    return list;
+}
+
 struct ProjectStatusCode {
     ProjectStatus Status;
     std::int32_t Code;
@@ -213,6 +253,102 @@ std::int32_t ToProjectStatusCode(ProjectStatus status) noexcept
         }
     }
     return TANDREL_PROJECT_OUTPUT_INCOMPLETE;
+}
+
+std::int32_t ToSeverityCode(CheckSeverity severity) noexcept
+{
+    switch (severity) {
+    case CheckSeverity::Error:
+        break;
+    case CheckSeverity::Warning:
+        return TANDREL_SEVERITY_WARNING;
+    case CheckSeverity::Note:
+        return TANDREL_SEVERITY_NOTE;
+    }
+    return TANDREL_SEVERITY_ERROR;
+}
+
+void AddFindings(tandrel_check& check, std::size_t project)
+{
+    for (const CheckFinding& finding : check.Checks[project].Findings) {
+        check.Findings.push_back(tandrel_finding{RuleId(finding.Rule), ToSeverityCode(finding.Severity), project,
+                                                 ToText(finding.Path), finding.Line, ToText(finding.Message)});
+    }
+}
+
+void AddPlan(tandrel_check& check, const ProjectPlan& plan)
+{
+    tandrel_project_plan entry{};
+    entry.status = ToProjectStatusCode(plan.Status);
+    entry.transient = plan.Transient ? 1 : 0;
+    entry.boundary_conditions = check.BoundaryConditions.data() + check.BoundaryConditions.size();
+    entry.boundary_condition_count = plan.BoundaryConditions.size();
+    for (const PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
+        tandrel_planned_boundary_condition planned{};
+        planned.index = bc.Index;
+        planned.path = ToText(bc.Path);
+        planned.line = bc.Line;
+        planned.guid = ToText(bc.Guid);
+        planned.name = ToText(bc.Name, planned.has_name);
+        planned.type = ToText(bc.Type, planned.has_type);
+        planned.face_count = bc.FaceCount;
+        planned.coupled = bc.NodeId ? 1 : 0;
+        planned.node_id = bc.NodeId.value_or(0);
+        check.BoundaryConditions.push_back(planned);
+    }
+    entry.time_steps = check.TimeSteps.data() + check.TimeSteps.size();
+    entry.time_step_count = plan.TimeSteps.size();
+    for (const PlannedTimeStep& step : plan.TimeSteps) {
+        check.TimeSteps.push_back(tandrel_planned_time_step{ToText(step.Path), step.Line, ToText(step.Text)});
+    }
+    entry.max_phys_time = ToText(plan.MaxPhysTime, entry.has_max_phys_time);
+    entry.goals = check.Goals.data() + check.Goals.size();
+    entry.goal_count = plan.Goals.size();
+    for (const PlannedGoal& goal : plan.Goals) {
+        tandrel_planned_goal planned{};
+        planned.guid = ToText(goal.Guid);
+        planned.parameter = goal.Parameter;
+        planned.initial_value = goal.InitialValue;
+        planned.has_excel_parameter_type = goal.ExcelParameterType ? 1 : 0;
+        planned.excel_parameter_type = goal.ExcelParameterType.value_or(0);
+        check.Goals.push_back(planned);
+    }
+    check.Plans.push_back(entry);
+}
+
+// The C views of the checks; every list is reserved whole first, so the
+// plans' pointers into them stay valid.
+void CreateCheckEntries(tandrel_check& check)
+{
+    std::size_t findings = 0;
+    std::size_t boundaryConditions = 0;
+    std::size_t timeSteps = 0;
+    std::size_t goals = 0;
+    for (const ProjectCheck& project : check.Checks) {
+        findings += project.Findings.size();
+        boundaryConditions += project.Plan.BoundaryConditions.size();
+        timeSteps += project.Plan.TimeSteps.size();
+        goals += project.Plan.Goals.size();
+    }
+    check.Findings.reserve(findings);
+    check.BoundaryConditions.reserve(boundaryConditions);
+    check.TimeSteps.reserve(timeSteps);
+    check.Goals.reserve(goals);
+    check.Plans.reserve(check.Checks.size());
+    for (std::size_t project = 0; project < check.Checks.size(); ++project) {
+        AddFindings(check, project);
+        AddPlan(check, check.Checks[project].Plan);
+    }
+}
+
+template <class Entry>
+const Entry* Entries(const tandrel_check* check, const std::vector<Entry> tandrel_check::*list,
+                     std::size_t* count) noexcept
+{
+    if (count != nullptr) {
+        *count = check == nullptr ? 0 : (check->*list).size();
+    }
+    return check == nullptr ? nullptr : (check->*list).data();
 }
 
 } // namespace
@@ -240,15 +376,7 @@ tandrel_status tandrel_write_xml_config_files(const tandrel_project* projects, s
     return Guarded([&] {
         Require(result != nullptr, "no place for the result");
         *result = tandrel_config_result{0, TANDREL_PROJECT_WRITTEN};
-        Require(projects != nullptr || project_count == 0, "the project list has no entries");
-        for (std::size_t index = 0; index < project_count; ++index) {
-            CheckProject(projects[index]);
-        }
-        NativeProjectList list;
-        list.reserve(project_count);
-        for (std::size_t index = 0; index < project_count; ++index) {
-            list.push_back(CreateNativeCorvaneProject(projects[index]));
-        }
+        NativeProjectList list = CreateNativeProjectList(projects, project_count);
         const ConfigurationResult outcome = WriteTandrelXmlConfigFilesWithResult(std::move(list));
         *result = tandrel_config_result{outcome.ProjectsWritten, ToProjectStatusCode(outcome.Status)};
     });
@@ -264,8 +392,7 @@ tandrel_status tandrel_collect_goal_initial_values(tandrel_text text, tandrel_go
         collected->Values = CollectGoalInitialValues(ToWideString(text));
         collected->Entries.reserve(collected->Values.size());
         for (const auto& [guid, value] : collected->Values) {
-            collected->Entries.push_back(
-                tandrel_goal_value{{reinterpret_cast<const std::uint16_t*>(guid.data()), guid.size()}, value});
+            collected->Entries.push_back(tandrel_goal_value{ToText(guid), value});
         }
         *values = collected.release();
     });
@@ -288,6 +415,34 @@ const tandrel_goal_value* tandrel_goal_values_entries(const tandrel_goal_values*
 void tandrel_goal_values_free(tandrel_goal_values* values)
 {
     delete values;
+}
+
+tandrel_status tandrel_check_projects(const tandrel_project* projects, std::size_t project_count, tandrel_check** check)
+{
+    return Guarded([&] {
+        Require(check != nullptr, "no place for the check");
+        *check = nullptr;
+        NativeProjectList list = CreateNativeProjectList(projects, project_count);
+        auto made = std::make_unique<tandrel_check>();
+        made->Checks = CheckProjects(std::move(list));
+        CreateCheckEntries(*made);
+        *check = made.release();
+    });
+}
+
+const tandrel_finding* tandrel_check_findings(const tandrel_check* check, std::size_t* count)
+{
+    return Entries(check, &tandrel_check::Findings, count);
+}
+
+const tandrel_project_plan* tandrel_check_plans(const tandrel_check* check, std::size_t* count)
+{
+    return Entries(check, &tandrel_check::Plans, count);
+}
+
+void tandrel_check_free(tandrel_check* check)
+{
+    delete check;
 }
 
 } // extern "C"

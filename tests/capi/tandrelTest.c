@@ -161,6 +161,24 @@ static const char* const CoupledDocument = HEADER "<Features_BC index=\"0\">\n"
 
 static const char* const DocumentWithoutFeatures = HEADER "<Other value=\"1\"/>\n</settings>\n";
 
+/* Goal "b" takes the ambient value 2.5 of type 1; goal "a" has none. */
+static const char* const GoalsDocument =
+    HEADER "<AmbientParameter index=\"0\">\n"
+           "<ExcelParameterCollection index=\"0\">\n"
+           "<ExcelParameter index=\"0\">\n"
+           "<ExcelParameterType value=\"1\"/>\n"
+           "<ExcelParameterValue value=\"2.5\"/>\n"
+           "</ExcelParameter>\n"
+           "</ExcelParameterCollection>\n"
+           "</AmbientParameter>\n"
+           "<ConvergenceOptions index=\"0\">\n"
+           "<GoalsInfo index=\"0\">\n"
+           "<GoalInfo index=\"0\">\n<Parameter value=\"1\"/>\n<GUID value=\"b\"/>\n</GoalInfo>\n"
+           "<GoalInfo index=\"1\">\n<Parameter value=\"2\"/>\n<GUID value=\"a\"/>\n</GoalInfo>\n"
+           "</GoalsInfo>\n"
+           "</ConvergenceOptions>\n"
+           "</settings>\n";
+
 static void WritesACoupledProjectWhateverTheHostsBlockSize(void)
 {
     const size_t blockSizes[] = {1, 7, (size_t)-1};
@@ -327,21 +345,7 @@ static void ContractViolationsAreInvalidArguments(void)
 
 static void CollectsGoalValuesInKeyOrder(void)
 {
-    const char* document = HEADER "<AmbientParameter index=\"0\">\n"
-                                  "<ExcelParameterCollection index=\"0\">\n"
-                                  "<ExcelParameter index=\"0\">\n"
-                                  "<ExcelParameterType value=\"1\"/>\n"
-                                  "<ExcelParameterValue value=\"2.5\"/>\n"
-                                  "</ExcelParameter>\n"
-                                  "</ExcelParameterCollection>\n"
-                                  "</AmbientParameter>\n"
-                                  "<ConvergenceOptions index=\"0\">\n"
-                                  "<GoalsInfo index=\"0\">\n"
-                                  "<GoalInfo index=\"0\">\n<Parameter value=\"1\"/>\n<GUID value=\"b\"/>\n</GoalInfo>\n"
-                                  "<GoalInfo index=\"1\">\n<Parameter value=\"2\"/>\n<GUID value=\"a\"/>\n</GoalInfo>\n"
-                                  "</GoalsInfo>\n"
-                                  "</ConvergenceOptions>\n"
-                                  "</settings>\n";
+    const char* document = GoalsDocument;
     tandrel_goal_values* values = NULL;
     CHECK(tandrel_collect_goal_initial_values(WidenString(document), &values) == TANDREL_OK);
     size_t count = 0;
@@ -366,6 +370,179 @@ static void CollectsGoalValuesInKeyOrder(void)
     CHECK(values == NULL);
 }
 
+/* Whether UTF-16 `text` holds the ASCII `part`. */
+static int TextHas(tandrel_text text, const char* part)
+{
+    size_t length = strlen(part);
+    for (size_t start = 0; start + length <= text.length; ++start) {
+        size_t i = 0;
+        while (i < length && text.units[start + i] == (uint16_t)(unsigned char)part[i]) {
+            ++i;
+        }
+        if (i == length) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static int TextIs(tandrel_text text, const char* ascii)
+{
+    return text.length == strlen(ascii) && TextHas(text, ascii);
+}
+
+/* The check drains the host's stream and leaves a file at the project's
+ * path as it was. */
+static void ChecksAProjectWithoutTouchingItsFile(void)
+{
+    Source source = MakeSource(CoupledDocument);
+    source.block = 7;
+    tandrel_node nodes[] = {{WidenString(GUID1), 12}, {WidenString("{not in the document}"), 3}};
+    char* path = PathIn("kept.xml");
+    FILE* old = fopen(path, "wb");
+    CHECK(old != NULL && fputs("old", old) >= 0 && fclose(old) == 0);
+    tandrel_project project = MakeProject(&source, path, nodes, 2);
+    tandrel_check* check = NULL;
+
+    CHECK(tandrel_check_projects(&project, 1, &check) == TANDREL_OK);
+    CHECK(strcmp(tandrel_last_error_message(), "") == 0);
+    CHECK(source.position == source.text.length && source.callsAfterEnd == 0);
+    const char* content = ReadFile(path);
+    CHECK(content != NULL && strcmp(content, "old") == 0);
+
+    size_t count = 0;
+    const tandrel_finding* findings = tandrel_check_findings(check, &count);
+    CHECK(count == 1);
+    if (count == 1) {
+        CHECK(strcmp(findings[0].rule, "unmatched-node-key") == 0);
+        CHECK(findings[0].severity == TANDREL_SEVERITY_ERROR);
+        CHECK(findings[0].project == 0 && findings[0].line == 0 && findings[0].path.length == 0);
+        CHECK(TextHas(findings[0].message, "{not in the document}"));
+    }
+    const tandrel_project_plan* plans = tandrel_check_plans(check, &count);
+    CHECK(count == 1);
+    if (count == 1) {
+        CHECK(plans[0].status == TANDREL_PROJECT_WRITTEN && plans[0].transient == 0);
+        CHECK(plans[0].time_step_count == 0 && plans[0].has_max_phys_time == 0 && plans[0].goal_count == 0);
+        CHECK(plans[0].boundary_condition_count == 1);
+    }
+    if (count == 1 && plans[0].boundary_condition_count == 1) {
+        const tandrel_planned_boundary_condition* bc = plans[0].boundary_conditions;
+        CHECK(bc->index == 0 && TextIs(bc->path, "Features_BC[0]/BC[0]") && bc->line == 4);
+        CHECK(TextIs(bc->guid, GUID1));
+        CHECK(bc->has_name == 0 && bc->name.length == 0 && bc->has_type == 0 && bc->type.length == 0);
+        CHECK(bc->face_count == 2 && bc->coupled == 1 && bc->node_id == 12);
+    }
+    tandrel_check_free(check);
+    remove(path);
+    free(path);
+}
+
+/* A goal without an ambient value is planned as 0.0 from no parameter type;
+ * a project the write refuses is planned so, and the check goes past it. */
+static void PlansRefusedProjectsAndGoalsWithoutValue(void)
+{
+    Source refused = MakeSource(GoalsDocument);
+    Source coupled = MakeSource(CoupledDocument);
+    tandrel_project projects[] = {MakeProject(&refused, "a.xml", NULL, 0), MakeProject(&coupled, "b.xml", NULL, 0)};
+    tandrel_check* check = NULL;
+
+    CHECK(tandrel_check_projects(projects, 2, &check) == TANDREL_OK);
+    size_t count = 0;
+    const tandrel_project_plan* plans = tandrel_check_plans(check, &count);
+    CHECK(count == 2);
+    if (count == 2) {
+        CHECK(plans[0].status == TANDREL_PROJECT_NO_FEATURES_BC && plans[0].boundary_condition_count == 0);
+        CHECK(plans[1].status == TANDREL_PROJECT_WRITTEN && plans[1].boundary_condition_count == 1);
+        CHECK(plans[0].goal_count == 2);
+    }
+    if (count == 2 && plans[0].goal_count == 2) {
+        const tandrel_planned_goal* goals = plans[0].goals;
+        CHECK(TextIs(goals[0].guid, "a") && goals[0].parameter == 2);
+        CHECK(goals[0].initial_value == 0.0 && goals[0].has_excel_parameter_type == 0);
+        CHECK(TextIs(goals[1].guid, "b") && goals[1].parameter == 1 && goals[1].initial_value == 2.5);
+        CHECK(goals[1].has_excel_parameter_type == 1 && goals[1].excel_parameter_type == 1);
+    }
+    const tandrel_finding* findings = tandrel_check_findings(check, &count);
+    int refusal = 0;
+    for (size_t i = 0; i < count; ++i) {
+        refusal += findings[i].project == 0 && strcmp(findings[i].rule, "no-features-bc") == 0;
+        CHECK(findings[i].project == 0);
+    }
+    CHECK(refusal == 1);
+    CHECK(coupled.position == coupled.text.length);
+    tandrel_check_free(check);
+}
+
+static void CheckOfNoProjectsAndOfNoCheck(void)
+{
+    tandrel_check* check = NULL;
+    CHECK(tandrel_check_projects(NULL, 0, &check) == TANDREL_OK);
+    CHECK(check != NULL);
+    size_t count = 99;
+    CHECK(tandrel_check_findings(check, &count) != NULL || count == 0);
+    CHECK(count == 0);
+    count = 99;
+    CHECK(tandrel_check_plans(check, &count) != NULL || count == 0);
+    CHECK(count == 0);
+    tandrel_check_free(check);
+
+    count = 99;
+    CHECK(tandrel_check_findings(NULL, &count) == NULL && count == 0);
+    count = 99;
+    CHECK(tandrel_check_plans(NULL, &count) == NULL && count == 0);
+    CHECK(tandrel_check_findings(NULL, NULL) == NULL);
+    tandrel_check_free(NULL);
+}
+
+/* Every failure leaves no check behind. A broken contract is found before
+ * anything is drained; the host's exception and the core's failure unwind
+ * from the middle of the list. */
+static void FailedChecksAreReportedAndGiveNoCheck(void)
+{
+    CHECK(tandrel_check_projects(NULL, 0, NULL) == TANDREL_INVALID_ARGUMENT);
+    tandrel_check* check = (tandrel_check*)&check;
+    CHECK(tandrel_check_projects(NULL, 1, &check) == TANDREL_INVALID_ARGUMENT);
+    CHECK(check == NULL);
+
+    enum { NoReader, MissingNodes, MissingPath, HostThrowsFirst, HostThrowsLater, Stalls, TooDeep, Cases };
+    static char deep[sizeof HEADER + 600 * 16];
+    size_t used = (size_t)snprintf(deep, sizeof deep, "%s", HEADER);
+    for (int level = 0; level < 600; ++level) {
+        used += (size_t)snprintf(deep + used, sizeof deep - used, "<a index=\"0\">\n");
+    }
+    const tandrel_status expected[Cases] = {
+        TANDREL_INVALID_ARGUMENT, TANDREL_INVALID_ARGUMENT, TANDREL_INVALID_ARGUMENT, TANDREL_HOST_EXCEPTION,
+        TANDREL_HOST_EXCEPTION,   TANDREL_INVALID_ARGUMENT, TANDREL_NATIVE_ERROR};
+    const char* const says[Cases] = {
+        "stream reader", "node map", "path", "exception", "exception", "without reporting the end", "deeper"};
+    for (int c = 0; c < Cases; ++c) {
+        Source first = MakeSource(CoupledDocument);
+        Source second = MakeSource(c == TooDeep ? deep : CoupledDocument);
+        Source third = MakeSource(CoupledDocument);
+        second.block = 16;
+        second.throwAtCall = c == HostThrowsFirst ? 1 : c == HostThrowsLater ? 3 : 0;
+        second.stalls = c == Stalls;
+        tandrel_project projects[] = {MakeProject(&first, "1.xml", NULL, 0), MakeProject(&second, "2.xml", NULL, 0),
+                                      MakeProject(&third, "3.xml", NULL, 0)};
+        if (c == NoReader) {
+            projects[1].project_config.read_block = NULL;
+        } else if (c == MissingNodes) {
+            projects[1].node_count = 3;
+        } else if (c == MissingPath) {
+            projects[1].xml_config_path.units = NULL;
+        }
+        check = (tandrel_check*)&check;
+
+        CHECK(tandrel_check_projects(projects, 3, &check) == expected[c]);
+        CHECK(check == NULL);
+        CHECK(strstr(tandrel_last_error_message(), says[c]) != NULL);
+        CHECK(third.calls == 0);
+        int contract = expected[c] == TANDREL_INVALID_ARGUMENT && c != Stalls;
+        CHECK(contract ? first.calls == 0 : first.position == first.text.length);
+    }
+}
+
 int main(void)
 {
     if (mkdtemp(folder) == NULL) {
@@ -380,6 +557,10 @@ int main(void)
     NativeFailureRestoresTheLocale();
     ContractViolationsAreInvalidArguments();
     CollectsGoalValuesInKeyOrder();
+    ChecksAProjectWithoutTouchingItsFile();
+    PlansRefusedProjectsAndGoalsWithoutValue();
+    CheckOfNoProjectsAndOfNoCheck();
+    FailedChecksAreReportedAndGiveNoCheck();
     ReleaseTexts();
     rmdir(folder);
     printf("%d passed, %d failed\n", checks - failures, failures);

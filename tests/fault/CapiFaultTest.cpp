@@ -54,14 +54,16 @@ struct BlockSource {
     }
 };
 
-class CapiWrite final : public Entry {
+// Projects as a C host describes them, transient, each run's records made
+// anew while unarmed.
+class CapiProjects {
 public:
-    explicit CapiWrite(std::vector<ExampleProject> projects) : m_outputs(Paths(projects.size()))
+    CapiProjects(const std::vector<ExampleProject>& projects, const std::vector<std::filesystem::path>& paths)
     {
         for (std::size_t i = 0; i < projects.size(); ++i) {
             Project project;
             project.Settings = Units(ExampleText(projects[i]));
-            project.Path = Units(WideString(m_outputs.Paths()[i].u16string()));
+            project.Path = Units(WideString(paths[i].u16string()));
             for (const auto& [guid, id] : projects[i].Nodes) {
                 project.Guids.push_back(Units(guid));
                 project.Ids.push_back(id);
@@ -70,9 +72,8 @@ public:
         }
     }
 
-    void Prepare() override
+    void Prepare()
     {
-        m_outputs.Remove();
         m_sources.assign(m_projects.size(), BlockSource{});
         m_nodes.assign(m_projects.size(), {});
         m_records.clear();
@@ -88,10 +89,41 @@ public:
         }
     }
 
+    const std::vector<tandrel_project>& Records() const noexcept { return m_records; }
+
+private:
+    struct Project {
+        std::vector<std::uint16_t> Settings;
+        std::vector<std::uint16_t> Path;
+        std::vector<std::vector<std::uint16_t>> Guids;
+        std::vector<std::uint16_t> Ids;
+    };
+
+    std::vector<Project> m_projects;
+    tandrel_transient_data m_transient{TimeStep, Duration};
+    std::vector<BlockSource> m_sources;
+    std::vector<std::vector<tandrel_node>> m_nodes;
+    std::vector<tandrel_project> m_records;
+};
+
+class CapiWrite final : public Entry {
+public:
+    explicit CapiWrite(std::vector<ExampleProject> projects)
+        : m_outputs(Paths(projects.size())), m_projects(projects, m_outputs.Paths())
+    {
+    }
+
+    void Prepare() override
+    {
+        m_outputs.Remove();
+        m_projects.Prepare();
+    }
+
     void Run(RunEnd& end) noexcept override
     {
         tandrel_config_result result{};
-        const tandrel_status status = tandrel_write_xml_config_files(m_records.data(), m_records.size(), &result);
+        const std::vector<tandrel_project>& records = m_projects.Records();
+        const tandrel_status status = tandrel_write_xml_config_files(records.data(), records.size(), &result);
         end.Succeed();
         EndWith(end, status);
         if (status == TANDREL_OK && result.status != TANDREL_PROJECT_WRITTEN) {
@@ -105,13 +137,6 @@ public:
     }
 
 private:
-    struct Project {
-        std::vector<std::uint16_t> Settings;
-        std::vector<std::uint16_t> Path;
-        std::vector<std::vector<std::uint16_t>> Guids;
-        std::vector<std::uint16_t> Ids;
-    };
-
     OutputFiles Paths(std::size_t count) const
     {
         std::vector<std::filesystem::path> paths;
@@ -123,11 +148,128 @@ private:
 
     TestSupport::TempFolder m_folder;
     OutputFiles m_outputs;
-    std::vector<Project> m_projects;
-    tandrel_transient_data m_transient{TimeStep, Duration};
-    std::vector<BlockSource> m_sources;
-    std::vector<std::vector<tandrel_node>> m_nodes;
-    std::vector<tandrel_project> m_records;
+    CapiProjects m_projects;
+};
+
+// Everything a check holds, as one text to compare runs by.
+class CheckText {
+public:
+    std::string Take() { return std::move(m_text); }
+
+    CheckText& operator<<(const tandrel_text& text)
+    {
+        m_text.push_back('"');
+        for (std::size_t i = 0; i < text.length; ++i) {
+            m_text.push_back(static_cast<char>(text.units[i] >> 8));
+            m_text.push_back(static_cast<char>(text.units[i] & 0xFF));
+        }
+        m_text.push_back('"');
+        return *this;
+    }
+
+    template <class Number> CheckText& operator<<(Number number)
+    {
+        m_text += std::to_string(number) + ' ';
+        return *this;
+    }
+
+    // Bit for bit.
+    CheckText& operator<<(double number)
+    {
+        char text[64];
+        std::snprintf(text, sizeof text, "%a ", number);
+        m_text += text;
+        return *this;
+    }
+
+    CheckText& operator<<(const char* text)
+    {
+        m_text += text;
+        m_text.push_back(' ');
+        return *this;
+    }
+
+private:
+    std::string m_text;
+};
+
+std::string DescribeCheck(const tandrel_check* check)
+{
+    CheckText text;
+    std::size_t count = 0;
+    const tandrel_finding* findings = tandrel_check_findings(check, &count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const tandrel_finding& f = findings[i];
+        text << "finding" << f.rule << f.severity << f.project << f.path << f.line << f.message;
+    }
+    const tandrel_project_plan* plans = tandrel_check_plans(check, &count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const tandrel_project_plan& plan = plans[i];
+        text << "plan" << plan.status << plan.transient << plan.has_max_phys_time << plan.max_phys_time;
+        for (std::size_t k = 0; k < plan.boundary_condition_count; ++k) {
+            const tandrel_planned_boundary_condition& bc = plan.boundary_conditions[k];
+            text << "bc" << bc.index << bc.path << bc.line << bc.guid << bc.has_name << bc.name << bc.has_type
+                 << bc.type << bc.face_count << bc.coupled << bc.node_id;
+        }
+        for (std::size_t k = 0; k < plan.time_step_count; ++k) {
+            text << "step" << plan.time_steps[k].path << plan.time_steps[k].line << plan.time_steps[k].text;
+        }
+        for (std::size_t k = 0; k < plan.goal_count; ++k) {
+            const tandrel_planned_goal& goal = plan.goals[k];
+            text << "goal" << goal.guid << goal.parameter << goal.initial_value << goal.has_excel_parameter_type
+                 << goal.excel_parameter_type;
+        }
+    }
+    return text.Take();
+}
+
+class CapiCheck final : public Entry {
+public:
+    CapiCheck(std::vector<ExampleProject> projects, std::size_t findings)
+        : m_projects(projects, std::vector<std::filesystem::path>(projects.size(), m_folder.Path("never.xml"))),
+          m_findings(findings)
+    {
+    }
+
+    void Prepare() override { m_projects.Prepare(); }
+
+    void Run(RunEnd& end) noexcept override
+    {
+        const std::vector<tandrel_project>& records = m_projects.Records();
+        const tandrel_status status = tandrel_check_projects(records.data(), records.size(), &m_check);
+        end.Succeed();
+        EndWith(end, status);
+        if (status != TANDREL_OK && m_check != nullptr) {
+            end.Fail("a failed call returned a check");
+        }
+    }
+
+    std::string Inspect(const RunEnd& end, bool reference) override
+    {
+        std::size_t findings = 0;
+        tandrel_check_findings(m_check, &findings);
+        const std::string described = DescribeCheck(m_check);
+        tandrel_check_free(m_check);
+        m_check = nullptr;
+        if (end.Kind() != Outcome::Succeeded) {
+            return {};
+        }
+        if (std::filesystem::exists(m_folder.Path("never.xml"))) {
+            return "the check wrote a file";
+        }
+        if (reference) {
+            m_normal = described;
+            return findings == m_findings ? "" : "the reference run has " + std::to_string(findings) + " findings";
+        }
+        return described == m_normal ? "" : "the check differs from the normal one";
+    }
+
+private:
+    TestSupport::TempFolder m_folder;
+    CapiProjects m_projects;
+    std::size_t m_findings;
+    tandrel_check* m_check = nullptr;
+    std::string m_normal;
 };
 
 class CapiGoals final : public Entry {
@@ -182,6 +324,16 @@ TEST(CapiAllocationSweep, WritesTwoTransientProjects)
 {
     CapiWrite entry({PumpHousing(), HeatExchanger()});
     ExpectClean("C interface write, transient pump-housing and heat-exchanger", SweepAllocations(entry, CapiOptions()));
+}
+
+// A node-map key that matches nothing gives the check a finding to carry.
+TEST(CapiAllocationSweep, ChecksTwoTransientProjects)
+{
+    ExampleProject pumpHousing = PumpHousing();
+    pumpHousing.Nodes.emplace(u"{not in the document}", 99);
+    CapiCheck entry({pumpHousing, HeatExchanger()}, 1);
+    ExpectClean("C interface check, transient pump-housing with a stray key and heat-exchanger",
+                SweepAllocations(entry, CapiOptions()));
 }
 
 TEST(CapiAllocationSweep, GoalValues)

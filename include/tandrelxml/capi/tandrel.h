@@ -126,6 +126,111 @@ TANDREL_API const tandrel_goal_value* tandrel_goal_values_entries(const tandrel_
 /* NULL is allowed. */
 TANDREL_API void tandrel_goal_values_free(tandrel_goal_values* values);
 
+/* The pre-flight check: what a write of the same projects will do and what
+ * will go wrong in it, said before the run. */
+
+/* How much a finding matters; a host may refuse to start a run on an
+ * error. */
+typedef enum tandrel_severity {
+    TANDREL_SEVERITY_ERROR = 0,
+    TANDREL_SEVERITY_WARNING = 1,
+    TANDREL_SEVERITY_NOTE = 2
+} tandrel_severity;
+
+typedef struct tandrel_finding {
+    /* The rule's stable id ("unmatched-node-key"), NUL-terminated ASCII;
+     * valid for the life of the library, not only of the check. */
+    const char* rule;
+    int32_t severity; /* a tandrel_severity */
+    size_t project;   /* index of the project in the list checked */
+    /* The element it is about ("Features_BC[0]/BC[3]"); empty for the
+     * document as a whole. */
+    tandrel_text path;
+    size_t line; /* of the element's tag; 0 when there is none */
+    tandrel_text message;
+} tandrel_finding;
+
+/* A boundary condition of element 0 of "Features_BC", as read. */
+typedef struct tandrel_planned_boundary_condition {
+    size_t index;
+    tandrel_text path;
+    size_t line;
+    tandrel_text guid;
+    int32_t has_name; /* 1: `name` is its "Name" text; 0: it has none */
+    tandrel_text name;
+    int32_t has_type; /* 1: `type` is its "Type" text; 0: it has none */
+    tandrel_text type;
+    size_t face_count; /* words of its "Faces_Keys" */
+    /* 1: it becomes an averaging node of network node `node_id`; 0: it
+     * stays as it is (node_id is 0). */
+    int32_t coupled;
+    uint16_t node_id;
+} tandrel_planned_boundary_condition;
+
+/* A node whose "ExcelParameterValue" gets the time step. */
+typedef struct tandrel_planned_time_step {
+    tandrel_text path;
+    size_t line;
+    tandrel_text text; /* what its value becomes */
+} tandrel_planned_time_step;
+
+/* A goal value the host will get. */
+typedef struct tandrel_planned_goal {
+    tandrel_text guid; /* as the document holds it */
+    int32_t parameter;
+    double initial_value;
+    /* 1: the value comes from the Excel parameter of type
+     * `excel_parameter_type`; 0: it is 0.0 for want of one. */
+    int32_t has_excel_parameter_type;
+    int32_t excel_parameter_type;
+} tandrel_planned_goal;
+
+/* What the write will do with one project. */
+typedef struct tandrel_project_plan {
+    /* A tandrel_project_status: TANDREL_PROJECT_WRITTEN, or why the write
+     * refuses the project before anything is written. Opening and writing
+     * the file are not tried, so their failures are never planned. */
+    int32_t status;
+    int32_t transient; /* 1: it has transient data */
+    /* Every boundary condition in document order, coupled or not. */
+    const tandrel_planned_boundary_condition* boundary_conditions;
+    size_t boundary_condition_count;
+    const tandrel_planned_time_step* time_steps;
+    size_t time_step_count;
+    /* 1: "MaxPhysTime" is written as `max_phys_time` (a transient project
+     * that is not refused); 0: it is left as it is. */
+    int32_t has_max_phys_time;
+    tandrel_text max_phys_time;
+    /* In the order of tandrel_collect_goal_initial_values; none when the
+     * host would get none. */
+    const tandrel_planned_goal* goals;
+    size_t goal_count;
+} tandrel_project_plan;
+
+typedef struct tandrel_check tandrel_check;
+
+/* Checks every project of the list, in order, as
+ * tandrel_write_xml_config_files would run it (the same drain of its stream
+ * reader, read and adjust step), past a project the write would stop at;
+ * nothing is written and no file is opened. The arguments are checked as
+ * the write checks them, before any project is drained. On TANDREL_OK
+ * `*check` is a new result that the caller releases with
+ * tandrel_check_free; otherwise it is NULL. */
+TANDREL_API tandrel_status tandrel_check_projects(const tandrel_project* projects, size_t project_count,
+                                                  tandrel_check** check);
+
+/* The findings of the whole list and their number: project by project, and
+ * within a project by line, then in the order found. Valid until the check
+ * is freed. */
+TANDREL_API const tandrel_finding* tandrel_check_findings(const tandrel_check* check, size_t* count);
+
+/* One plan per project of the list, in its order, and their number
+ * (project_count); valid until the check is freed. */
+TANDREL_API const tandrel_project_plan* tandrel_check_plans(const tandrel_check* check, size_t* count);
+
+/* NULL is allowed. */
+TANDREL_API void tandrel_check_free(tandrel_check* check);
+
 #ifdef __cplusplus
 }
 #endif

@@ -29,6 +29,7 @@ constexpr RuleEntry Rules[] = {
     {CheckRule::DocumentTruncated, "document-truncated", CheckSeverity::Error},
     {CheckRule::MismatchedEndTag, "mismatched-end-tag", CheckSeverity::Error},
     {CheckRule::ArraySizeMismatch, "array-size-mismatch", CheckSeverity::Error},
+    {CheckRule::OutputPathHoldsNul, "output-path-holds-nul", CheckSeverity::Error},
     {CheckRule::DuplicateBCGuid, "duplicate-bc-guid", CheckSeverity::Warning},
     {CheckRule::GoalWithoutValue, "goal-without-value", CheckSeverity::Warning},
     {CheckRule::GoalLeftOut, "goal-left-out", CheckSeverity::Warning},
@@ -106,6 +107,7 @@ CheckTopic TopicOf(CheckRule rule) noexcept
     case CheckRule::NoConvergenceOptions:
     case CheckRule::NoTimeStepParameter:
     case CheckRule::BadTransientData:
+    case CheckRule::OutputPathHoldsNul:
     case CheckRule::DuplicateBCGuid:
     case CheckRule::NotWellFormedOutput:
     case CheckRule::ValueReadsBackDifferently:

@@ -47,7 +47,7 @@ public:
 
     void ProjectAdjusted(ProjectStatus status, const CKivoProjectSettings& settings) override
     {
-        CheckDetail::PlanAdjusted(status, settings, *m_read, m_findings, m_plan);
+        CheckDetail::PlanAdjusted(status, settings, m_project->XmlConfigPath, *m_read, m_findings, m_plan);
         ProjectCheck check;
         check.Findings = m_findings.Take();
         check.Plan = std::move(m_plan);

@@ -425,9 +425,14 @@ void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Fi
     }
 }
 
-void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const ReadDiagnostics& read,
-                  Findings& findings, ProjectPlan& plan)
+void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,
+                  const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
 {
+    if (status == ProjectStatus::Written && outputPath.find(WideChar(0)) != WideString::npos) {
+        status = ProjectStatus::PathHoldsNul;
+        findings.Add(CheckRule::OutputPathHoldsNul, WideString(), 0,
+                     (Message() << "the output path holds a NUL code unit: the write refuses the project").Take());
+    }
     plan.Status = status;
     switch (status) {
     case ProjectStatus::NoFeaturesBC:

@@ -31,8 +31,10 @@ void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const 
 // The goals and the values the host's goal-values call gives them.
 void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan);
 
-// The adjust step's verdict, and what it put into the tree.
+// The adjust step's verdict, and what it put into the tree; then the
+// output path, which the write refuses before opening anything when it
+// holds a NUL.
 void PlanAdjusted(NativeTandrelXmlConfig::ProjectStatus status, const CKivoProjectSettings& adjusted,
-                  const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan);
+                  const WideString& outputPath, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan);
 
 } // namespace Tessaly::CorvaneUtils::CheckDetail

@@ -77,7 +77,8 @@ TEST(ProjectCheck, EveryRuleIsFoundOnItsFixture)
 
 TEST(ProjectCheck, EveryRuleHasAFixture)
 {
-    std::set<std::string> covered;
+    // What only a host's record can hold: tested on its own below.
+    std::set<std::string> covered = {"output-path-holds-nul"};
     for (const FixtureCase& c : ReadCases()) {
         covered.insert(c.Rule);
     }
@@ -299,6 +300,23 @@ TEST(ProjectCheck, TimeStepNearMissesAreNamed)
                                         "its own time step; \"P[0]\" has \"01077\" (line 10), \"P[1]\" has \"1077.0\" "
                                         "(line 13), which do not count");
     EXPECT_EQ(finding->Line, 10u);
+}
+
+TEST(ProjectCheck, AnOutputPathThatTheWriteRefusesIsAnError)
+{
+    const WideString text = ReadText(Fixtures() / "clean.settings");
+    const WideString path(u"out\0put.xml", 10);
+    const std::vector<ProjectCheck> checks = CheckProjects({ProjectOf(text, NodeMapOf("clean"), std::nullopt, path)});
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(checks[0].Plan.Status, ProjectStatus::PathHoldsNul);
+    EXPECT_EQ(WriteTandrelXmlConfigFilesWithResult({ProjectOf(text, NodeMapOf("clean"), std::nullopt, path)}).Status,
+              ProjectStatus::PathHoldsNul);
+    ASSERT_NE(FindFinding(checks[0], CheckRule::OutputPathHoldsNul), nullptr) << Describe(checks[0].Findings);
+    // A refusal of the document comes first, as in the write.
+    const std::vector<ProjectCheck> refused =
+        CheckProjects({ProjectOf(ReadText(Fixtures() / "no-features-bc.settings"), {}, std::nullopt, path)});
+    EXPECT_EQ(refused[0].Plan.Status, ProjectStatus::NoFeaturesBC);
+    EXPECT_EQ(FindFinding(refused[0], CheckRule::OutputPathHoldsNul), nullptr);
 }
 
 TEST(ProjectCheck, NonFiniteTransientDataIsAnError)

@@ -32,6 +32,7 @@ enum class CheckRule {
     DocumentTruncated,
     MismatchedEndTag,
     ArraySizeMismatch,
+    OutputPathHoldsNul,
     // warnings (DuplicateBCGuid is an error when that GUID is coupled)
     DuplicateBCGuid,
     GoalWithoutValue,

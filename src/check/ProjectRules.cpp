@@ -74,6 +74,21 @@ WideString GuidLetters(WideStringView text)
     return letters;
 }
 
+// Up to nine decimal digits: a 32-bit integer whatever they are, found
+// without the full conversion, as face keys nearly always are.
+bool IsShortDecimal(WideStringView word) noexcept
+{
+    if (word.empty() || word.size() > 9) {
+        return false;
+    }
+    for (const WideChar c : word) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The words of an integer array that the averaging node keeps: those
 // before the first that is no 32-bit integer.
 std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& words)
@@ -87,7 +102,7 @@ std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& 
     std::size_t kept = 0;
     for (const Node::Text& word : it->second) {
         std::int32_t value = 0;
-        if (!SettingsText::ToInt32(word.View(), value)) {
+        if (!IsShortDecimal(word.View()) && !SettingsText::ToInt32(word.View(), value)) {
             break;
         }
         ++kept;

@@ -6,6 +6,8 @@ FUZZ_PACKAGES  := clang libclang-rt-14-dev
 # The comma locale that the number tests run under.
 TEST_LOCALES   := de_DE.UTF-8
 MONO_PACKAGES  := mono-mcs mono-runtime
+# dot, which the test of `check --dot` renders the coupling picture with.
+TEST_PACKAGES  := graphviz
 PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-venv python3-pytest
 
 # Debian's interpreter, whatever python3 comes first on PATH (pyenv, conda).
@@ -36,6 +38,7 @@ python: build
 # swept with every native allocation failing in turn.
 test: build
 	@scripts/ensure-locale $(TEST_LOCALES)
+	@scripts/ensure-packages $(TEST_PACKAGES)
 	ctest --preset default
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run test build/default
@@ -70,12 +73,14 @@ clang-test: deps
 	cmake --preset clang
 	cmake --build --preset clang
 	@scripts/ensure-locale $(TEST_LOCALES)
+	@scripts/ensure-packages $(TEST_PACKAGES)
 	ctest --preset clang
 
 asan-test: deps
 	cmake --preset asan
 	cmake --build --preset asan
 	@scripts/ensure-locale $(TEST_LOCALES)
+	@scripts/ensure-packages $(TEST_PACKAGES)
 	ctest --preset asan
 
 fuzz-build: deps

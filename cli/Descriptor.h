@@ -18,6 +18,13 @@ public:
         }
     }
     int Get() const noexcept { return m_fd; }
+    // Gives the descriptor up, for a close whose failure must be seen.
+    int Release() noexcept
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
 
 private:
     int m_fd;

@@ -54,6 +54,11 @@ void NodeMapBuilder::AddObject(const JsonValue& object, const std::string& origi
         throw ToolInputError(origin, "the node map must be a JSON object from GUID text to node id");
     }
     for (const auto& [key, value] : object.Members()) {
+        if (value.IsNull()) {
+            // A template from `bcs --template` not filled in yet.
+            throw ToolInputError(origin, "the node id of " + QuoteForMessage(key) +
+                                             " is null: give the network node (0 to 65535)");
+        }
         // Integers only: 5.0 and "5" are refused like 70000 and -1 (-0 is a
         // signed integer 0, and taken).
         const bool inRange = (value.GetKind() == JsonValue::Kind::Unsigned && value.UnsignedValue() <= MaxNodeId) ||

@@ -236,6 +236,32 @@ std::string ResolvedPath(const std::string& path)
     return resolved.string();
 }
 
+void WriteOutputFile(const std::string& output, const std::string& name, std::string_view bytes)
+{
+    OutputFiles outputs(1);
+    const std::string& path = outputs.Prepare(output, name);
+    {
+        Descriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
+        if (file.Get() < 0) {
+            throw SystemError(name, CannotOpen, errno);
+        }
+        while (!bytes.empty()) {
+            const ssize_t written = ::write(file.Get(), bytes.data(), bytes.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0) {
+                throw SystemError(name, Incomplete, errno);
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(written));
+        }
+        if (::close(file.Release()) != 0) {
+            throw SystemError(name, Incomplete, errno);
+        }
+    }
+    outputs.CommitUpTo(1);
+}
+
 OutputFiles::OutputFiles(std::size_t count) : m_pending(new std::atomic<const char*>[count]), m_capacity(count)
 {
     for (std::size_t i = 0; i < count; ++i) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace TandrelTool {
@@ -50,6 +51,11 @@ private:
     std::unique_ptr<std::atomic<const char*>[]> m_pending;
     std::size_t m_capacity;
 };
+
+// A file the tool writes itself (not the library), by the same road:
+// replaced once complete, written in place when it is not a regular file.
+// Failures throw ToolOutputError naming `name`.
+void WriteOutputFile(const std::string& output, const std::string& name, std::string_view bytes);
 
 // The file a path names in the end, for comparing paths: the symbolic links
 // at its end followed (also to a target that does not exist yet), then made

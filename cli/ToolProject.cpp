@@ -4,6 +4,7 @@
 #include "ToolError.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace TandrelTool {
@@ -12,13 +13,16 @@ namespace {
 using namespace Tessaly::CorvaneUtils;
 
 // Decodes the settings file while the library drains it, a block at a
-// time, so that the tool never holds the file's bytes or its whole text.
+// time, so that the tool never holds the file's bytes or its whole text;
+// or hands over the text that a command already holds.
 class SettingsFileReader final : public IStreamReader {
 public:
     SettingsFileReader(const ProjectSpec& spec, std::size_t index, std::shared_ptr<RunProgress> progress)
-        : m_text(spec.SettingsPath, SettingsName(spec), spec.SettingsFromStandardInput), m_index(index),
-          m_progress(std::move(progress))
+        : m_held(spec.SettingsText), m_index(index), m_progress(std::move(progress))
     {
+        if (!m_held) {
+            m_text.emplace(spec.SettingsPath, SettingsName(spec), spec.SettingsFromStandardInput);
+        }
     }
 
     BlockReader ReadBlock() const override
@@ -52,10 +56,19 @@ private:
     std::size_t Read(WideChar* buffer, std::size_t capacity, bool& ended) const
     {
         m_progress->Reach(m_index);
-        return m_text.ReadUnits(buffer, capacity, ended);
+        if (!m_held) {
+            return m_text->ReadUnits(buffer, capacity, ended);
+        }
+        const std::size_t count = std::min(capacity, m_held->size() - m_heldAt);
+        std::copy_n(m_held->data() + m_heldAt, count, buffer);
+        m_heldAt += count;
+        ended = m_heldAt == m_held->size();
+        return count;
     }
 
-    mutable InputTextReader m_text;
+    mutable std::optional<InputTextReader> m_text;
+    std::shared_ptr<const WideString> m_held;
+    mutable std::size_t m_heldAt = 0;
     std::size_t m_index;
     std::shared_ptr<RunProgress> m_progress;
     mutable WideChar m_lookahead = 0;

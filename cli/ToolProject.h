@@ -22,8 +22,12 @@ struct ProjectSpec {
     std::string Origin; // where a job gives it ("job.json, project 2"); empty for `write`
     std::string SettingsPath;
     bool SettingsFromStandardInput = false; // `write -`; never in a job
-    std::string OutputPath;                 // - for standard output (`write -`)
-    WideString OutputPathText;              // the path the library writes, as code units
+    // The settings text already decoded, when a command takes it more than
+    // once (standard input, which can be read only once); the project reads
+    // it from here instead of the file.
+    std::shared_ptr<const WideString> SettingsText;
+    std::string OutputPath;    // - for standard output (`write -`)
+    WideString OutputPathText; // the path the library writes, as code units
     Tessaly::CorvaneUtils::NodeDictionary NodeMap;
     std::optional<TransientSpec> Transient;
 };

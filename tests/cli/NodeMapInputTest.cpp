@@ -57,7 +57,7 @@ TEST(NodeMapInputTest, RefusedValuesNameTheKey)
         {R"({"g": 5.0})", outOfRange},
         {R"({"g": 1e3})", outOfRange},
         {R"({"g": "5"})", outOfRange},
-        {R"({"g": null})", outOfRange},
+        {R"({"g": null})", "the node id of \"g\" is null: give the network node (0 to 65535)"},
         {R"({"g": true})", outOfRange},
         {R"({"g": [5]})", outOfRange},
         {R"({"g": 99999999999999999999999})", outOfRange},

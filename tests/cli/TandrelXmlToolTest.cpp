@@ -83,6 +83,14 @@ const std::string Goals = Header + "<AmbientParameter index=\"0\">\n"
                                    "</ConvergenceOptions>\n"
                                    "</settings>\n";
 
+// What the check on the way says of Project in a transient run: it has no
+// Excel parameter that takes the time step.
+std::string NoTimeStepLine(const std::string& settings)
+{
+    return settings + ": error: no-time-step-parameter: no node has an \"ExcelParameterType\" of exactly \"1077\": "
+                      "the project keeps its own time step\n";
+}
+
 std::string GoalsWith(const std::string& secondGuid)
 {
     std::string text = Goals;
@@ -124,7 +132,7 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
     const ToolRun run =
         Run({"write", settings, output, "--node", "g1=12", "--time-step", "0.01", "--duration", "3600"});
     EXPECT_EQ(0, run.Status) << run.Err;
-    EXPECT_EQ("", run.Err);
+    EXPECT_EQ(NoTimeStepLine(settings), run.Err);
     EXPECT_EQ("", run.Out);
     EXPECT_EQ(TransientOutput, ReadFileBytes(output));
 
@@ -143,7 +151,7 @@ TEST_F(TandrelXmlToolTest, DashIsStandardOutputAndTheNodeMapFromStandardInput)
         Run({"write", settings, "-", "--node-map", "-", "--time-step", "0.01", "--duration", "3600"}, R"({"g1": 12})");
     EXPECT_EQ(0, run.Status) << run.Err;
     EXPECT_EQ(TransientOutput, run.Out);
-    EXPECT_EQ("", run.Err);
+    EXPECT_EQ(NoTimeStepLine(settings), run.Err);
 
     // A refused project sends nothing.
     const ToolRun refused = Run({"write", File("bare.settings", NoFeatures), "-"});
@@ -231,9 +239,10 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"write", good}, "OUTPUT is required (see tandrel-xml --help)"},
         {{"write", good, output, "--bogus"},
          "The following argument was not expected: --bogus (see tandrel-xml --help)"},
-        {{"frobnicate"}, "unknown command 'frobnicate' (commands: write, goals, batch, help; see tandrel-xml --help)"},
+        {{"frobnicate"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml --help)"},
         {{"help", "frobnicate"},
-         "unknown command 'frobnicate' (commands: write, goals, batch, help; see tandrel-xml --help)"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml --help)"},
         {{}, "A subcommand is required (see tandrel-xml --help)"},
     };
     for (const auto& c : cases) {
@@ -327,7 +336,8 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
         }
         const ToolRun run = RunJob(c.Second);
         EXPECT_EQ(c.Status, run.Status);
-        EXPECT_EQ("tandrel-xml: " + Path("job.json") + ", project 2: " + Path("2.settings") + ": " + c.Message + "\n",
+        EXPECT_EQ(NoTimeStepLine(Path("1.settings")) + "tandrel-xml: " + Path("job.json") +
+                      ", project 2: " + Path("2.settings") + ": " + c.Message + "\n",
                   run.Err);
         // The projects before the failure are written, none after it.
         EXPECT_EQ(TransientOutput, ReadFileBytes(Path("1.xml")));
@@ -446,7 +456,7 @@ TEST_F(TandrelXmlToolTest, HelpCommandAndManPageFollowEveryCommand)
     EXPECT_EQ(0, help.Status);
     EXPECT_EQ(Run({"--help"}).Out, help.Out);
     const std::vector<std::string> commands = ListedCommands(help.Out);
-    EXPECT_EQ((std::vector<std::string>{"write", "goals", "batch", "help"}), commands);
+    EXPECT_EQ((std::vector<std::string>{"write", "goals", "batch", "check", "bcs", "help"}), commands);
 
     // The man page is made from the same help at build time.
     const std::string manPage = ReadFileBytes(TANDREL_MAN_PAGE);

@@ -28,6 +28,18 @@ protected:
 
     std::string In(const std::string& name) const { return m_folder.Path(name).string(); }
 
+    // The pump housing with a comment in its first boundary condition, which
+    // the check warns of twice (an unknown tag, an element name that is no
+    // XML name): the findings' road, with every command still exiting 0.
+    std::string Commented()
+    {
+        std::string text = TestSupport::ReadFileBytes(m_folder.Path("pump-housing.settings"));
+        const std::string bc = "<BC index=\"0\">\n";
+        text.insert(text.find(bc) + bc.size(), "<!-- the inlet -->\n");
+        TestSupport::WriteFileBytes(m_folder.Path("commented.settings"), text);
+        return In("commented.settings");
+    }
+
     void Sweep(const ToolCase& command, std::uint64_t maxRunsPerMode = 0)
     {
         SweepOptions options;
@@ -88,6 +100,36 @@ TEST_F(ToolAllocationSweep, Goals)
     Sweep({"goals", {"goals", In("pump-housing.settings")}, {}});
     Sweep({"goals --json", {"goals", In("pump-housing.settings"), "--json"}, {}});
     Sweep({"goals --raw", {"goals", In("pump-housing.settings"), "--raw"}, {}});
+}
+
+TEST_F(ToolAllocationSweep, WriteWithTheFindingsOnTheWay)
+{
+    Sweep({"write, warnings on the way",
+           {"write", Commented(), In("out.xml"), "--node-map", In("pump-housing.nodemap.json")},
+           {In("out.xml")}});
+    Sweep({"write --strict, transient",
+           {"write", In("pump-housing.settings"), In("out.xml"), "--node-map", In("pump-housing.nodemap.json"),
+            "--time-step", "0.01", "--duration", "3600", "--strict"},
+           {In("out.xml")}});
+    Sweep({"goals, a warning on the way", {"goals", Commented()}, {}});
+}
+
+TEST_F(ToolAllocationSweep, Check)
+{
+    Sweep({"check, transient",
+           {"check", In("pump-housing.settings"), "--node-map", In("pump-housing.nodemap.json"), "--time-step", "0.01",
+            "--duration", "3600"},
+           {}});
+    Sweep({"check --json, warnings", {"check", Commented(), "--json"}, {}});
+    Sweep({"check --job --dot FILE",
+           {"check", "--job", In("transient-job.json"), "--dot", In("coupling.dot")},
+           {In("coupling.dot")}});
+}
+
+TEST_F(ToolAllocationSweep, Bcs)
+{
+    Sweep({"bcs", {"bcs", In("pump-housing.settings")}, {}});
+    Sweep({"bcs --template", {"bcs", In("pump-housing.settings"), "--template"}, {}});
 }
 
 TEST_F(ToolAllocationSweep, Batch)

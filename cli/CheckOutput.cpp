@@ -1,0 +1,350 @@
+#include "CheckOutput.h"
+
+#include "GoalsOutput.h"
+#include "JsonInput.h"
+#include "JsonOutput.h"
+#include "TextTable.h"
+#include "ToolError.h"
+#include "platform/Utf8.h"
+
+#include <optional>
+#include <string_view>
+
+namespace TandrelTool {
+namespace {
+
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
+using Check::CheckFinding;
+using Check::CheckRule;
+using Check::CheckSeverity;
+using Check::ProjectPlan;
+
+// Every rule, in the order the library declares them.
+std::vector<CheckRule> AllRules()
+{
+    std::vector<CheckRule> rules;
+    for (int rule = 0; rule <= static_cast<int>(CheckRule::SharedNode); ++rule) {
+        rules.push_back(static_cast<CheckRule>(rule));
+    }
+    return rules;
+}
+
+void AppendOneLine(std::string& line, std::string_view text)
+{
+    for (const char c : text) {
+        line.push_back(static_cast<unsigned char>(c) < 0x20 || c == '\x7f' ? ' ' : c);
+    }
+}
+
+std::string LineText(std::size_t line)
+{
+    return line == 0 ? "-" : std::to_string(line);
+}
+
+std::string OptionalCell(const std::optional<WideString>& text)
+{
+    return text ? DisplayText(*text) : "-";
+}
+
+// A line in JSON: null for none.
+std::optional<long long> JsonLine(std::size_t line)
+{
+    return line == 0 ? std::nullopt : std::optional<long long>(static_cast<long long>(line));
+}
+
+template <typename Item, typename AppendItem>
+void AppendJsonArray(std::string& json, const std::vector<Item>& items, AppendItem appendItem)
+{
+    json += '[';
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i != 0) {
+            json += ", ";
+        }
+        appendItem(items[i]);
+    }
+    json += ']';
+}
+
+void AppendFindingJson(std::string& json, const CheckFinding& finding)
+{
+    JsonMembers(json)
+        .Id("rule", Check::RuleId(finding.Rule))
+        .Id("severity", Check::SeverityName(finding.Severity))
+        .Text("path", finding.Path)
+        .Integer("line", JsonLine(finding.Line))
+        .Text("message", finding.Message);
+}
+
+void AppendPlanJson(std::string& json, const ProjectPlan& plan)
+{
+    JsonMembers members(json);
+    members.Id("status", StatusId(plan.Status)).Boolean("transient", plan.Transient);
+    AppendJsonArray(members.Key("boundaryConditions"), plan.BoundaryConditions,
+                    [&json](const Check::PlannedBoundaryCondition& bc) {
+                        json += '{';
+                        AppendBoundaryConditionJson(json, bc, true);
+                        json += '}';
+                    });
+    AppendJsonArray(members.Key("timeSteps"), plan.TimeSteps, [&json](const Check::PlannedTimeStep& step) {
+        json += '{';
+        JsonMembers(json).Text("path", step.Path).Integer("line", JsonLine(step.Line)).Text("text", step.Text);
+        json += '}';
+    });
+    members.Text("maxPhysTime", plan.MaxPhysTime);
+    AppendJsonArray(members.Key("goals"), plan.Goals, [&json](const Check::PlannedGoal& goal) {
+        json += '{';
+        JsonMembers(json)
+            .Text("guid", goal.Guid)
+            .Integer("parameter", goal.Parameter)
+            .Number("initialValue", goal.InitialValue)
+            .Integer("excelParameterType", goal.ExcelParameterType);
+        json += '}';
+    });
+}
+
+// A section of a plan: its heading, then its table, or "none".
+void AppendSection(std::string& text, const char* heading, const TextTable& table)
+{
+    text += "  ";
+    text += heading;
+    if (table.Empty()) {
+        text += ": none\n";
+        return;
+    }
+    text += ":\n";
+    text += table.Format("    ");
+}
+
+std::string FormatPlanTable(const CheckedProject& project)
+{
+    const ProjectPlan& plan = project.Result.Plan;
+    std::string text;
+    AppendOneLine(text, project.Settings);
+    text += plan.Transient ? ": transient run; " : ": steady run; ";
+    if (plan.Status == Check::ProjectStatus::Written) {
+        text += "write writes its configuration file\n";
+    } else {
+        text += "write refuses the project: ";
+        text += Check::Describe(plan.Status);
+        text += '\n';
+    }
+
+    TextTable coupled(BoundaryConditionHeadings(true));
+    TextTable kept(BoundaryConditionHeadings(false));
+    for (const Check::PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
+        (bc.NodeId ? coupled : kept).AddRow(BoundaryConditionCells(bc, bc.NodeId.has_value()));
+    }
+    AppendSection(text, "coupled boundary conditions", coupled);
+    AppendSection(text, "boundary conditions left as they are", kept);
+
+    TextTable steps({"line", "node", "time step"});
+    for (const Check::PlannedTimeStep& step : plan.TimeSteps) {
+        steps.AddRow({LineText(step.Line), DisplayText(step.Path), DisplayText(step.Text)});
+    }
+    AppendSection(text, "nodes that get the time step", steps);
+    text += "  MaxPhysTime: ";
+    text += plan.MaxPhysTime ? DisplayText(*plan.MaxPhysTime) : std::string("unchanged");
+    text += '\n';
+
+    TextTable goals({"GUID", "parameter", "initial value", "from Excel parameter type"});
+    for (const Check::PlannedGoal& goal : plan.Goals) {
+        goals.AddRow({DisplayText(goal.Guid), std::to_string(goal.Parameter), FormatShortest(goal.InitialValue),
+                      goal.ExcelParameterType ? std::to_string(*goal.ExcelParameterType) : "none (0.0)"});
+    }
+    AppendSection(text, "goals", goals);
+    return text;
+}
+
+} // namespace
+
+std::set<CheckRule> ParseIgnoredRules(const std::vector<std::string>& ids)
+{
+    std::set<CheckRule> rules;
+    for (const std::string& id : ids) {
+        CheckRule rule{};
+        if (!Check::FindRule(id.c_str(), rule)) {
+            std::string known;
+            for (const CheckRule each : AllRules()) {
+                known += known.empty() ? "" : ", ";
+                known += Check::RuleId(each);
+            }
+            throw ToolInputError("--ignore", "unknown rule " + QuoteForMessage(id) + " (rules: " + known + ")");
+        }
+        rules.insert(rule);
+    }
+    return rules;
+}
+
+bool FindingFilter::Shows(const CheckFinding& finding) const
+{
+    return (Notes || finding.Severity != CheckSeverity::Note) && Topics.count(Check::TopicOf(finding.Rule)) != 0 &&
+           Ignored.count(finding.Rule) == 0;
+}
+
+std::size_t CountShown(const std::vector<CheckedProject>& projects, const FindingFilter& filter, CheckSeverity severity)
+{
+    std::size_t count = 0;
+    for (const CheckedProject& project : projects) {
+        for (const CheckFinding& finding : project.Result.Findings) {
+            count += finding.Severity == severity && filter.Shows(finding) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+std::string FormatFindingLine(const std::string& settings, const CheckFinding& finding)
+{
+    std::string line;
+    AppendOneLine(line, settings);
+    if (finding.Line != 0) {
+        line += ':';
+        line += std::to_string(finding.Line);
+    }
+    line += ": ";
+    line += Check::SeverityName(finding.Severity);
+    line += ": ";
+    line += Check::RuleId(finding.Rule);
+    line += ": ";
+    line += DisplayText(finding.Message);
+    if (!finding.Path.empty()) {
+        line += " [";
+        line += DisplayText(finding.Path);
+        line += ']';
+    }
+    line += '\n';
+    return line;
+}
+
+std::string FormatFindingLines(const std::vector<CheckedProject>& projects, const FindingFilter& filter)
+{
+    std::string lines;
+    for (const CheckedProject& project : projects) {
+        for (const CheckFinding& finding : project.Result.Findings) {
+            if (filter.Shows(finding)) {
+                lines += FormatFindingLine(project.Settings, finding);
+            }
+        }
+    }
+    return lines;
+}
+
+std::string FormatPlanTables(const std::vector<CheckedProject>& projects)
+{
+    std::string text;
+    for (const CheckedProject& project : projects) {
+        text += text.empty() ? "" : "\n";
+        text += FormatPlanTable(project);
+    }
+    return text;
+}
+
+std::string FormatCheckJson(const std::vector<CheckedProject>& projects, const FindingFilter& filter)
+{
+    std::string json = "{";
+    AppendJsonArray(JsonMembers(json).Key("projects"), projects, [&](const CheckedProject& project) {
+        json += '{';
+        JsonMembers members(json);
+        members.Text("settings", PathText(project.Settings));
+        std::vector<const CheckFinding*> shown;
+        for (const CheckFinding& finding : project.Result.Findings) {
+            if (filter.Shows(finding)) {
+                shown.push_back(&finding);
+            }
+        }
+        AppendJsonArray(members.Key("findings"), shown, [&json](const CheckFinding* finding) {
+            json += '{';
+            AppendFindingJson(json, *finding);
+            json += '}';
+        });
+        members.Key("plan") += '{';
+        AppendPlanJson(json, project.Result.Plan);
+        json += "}}";
+    });
+    json += "}\n";
+    return json;
+}
+
+const char* StatusId(Check::ProjectStatus status) noexcept
+{
+    using Check::ProjectStatus;
+    static constexpr struct {
+        ProjectStatus Status;
+        const char* Id;
+    } Ids[] = {
+        {ProjectStatus::Written, "written"},
+        {ProjectStatus::NoFeaturesBC, "no-features-bc"},
+        {ProjectStatus::NoBCList, "no-bc-list"},
+        {ProjectStatus::NoConvergenceOptions, "no-convergence-options"},
+        {ProjectStatus::PathHoldsNul, "path-holds-nul"},
+        {ProjectStatus::CannotOpenOutput, "cannot-open-output"},
+        {ProjectStatus::OutputIncomplete, "output-incomplete"},
+    };
+    for (const auto& entry : Ids) {
+        if (entry.Status == status) {
+            return entry.Id;
+        }
+    }
+    return "unknown";
+}
+
+std::string DisplayText(WideStringView text)
+{
+    std::string line;
+    AppendOneLine(line, Utf8::EncodeCodePoints(text));
+    return line;
+}
+
+WideString PathText(const std::string& path)
+{
+    WideString text;
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        try {
+            text += Utf8::Decode(rest);
+            break;
+        } catch (const Utf8::DecodeError& error) {
+            text += Utf8::Decode(rest.substr(0, error.Offset()));
+            text.push_back(static_cast<WideChar>(0xDC00 + static_cast<unsigned char>(rest[error.Offset()])));
+            rest.remove_prefix(error.Offset() + 1);
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> BoundaryConditionHeadings(bool withNodeId)
+{
+    std::vector<std::string> headings{"BC", "GUID", "Name", "Type", "faces"};
+    if (withNodeId) {
+        headings.push_back("node");
+    }
+    headings.push_back("line");
+    return headings;
+}
+
+std::vector<std::string> BoundaryConditionCells(const Check::PlannedBoundaryCondition& bc, bool withNodeId)
+{
+    std::vector<std::string> cells{std::to_string(bc.Index), DisplayText(bc.Guid), OptionalCell(bc.Name),
+                                   OptionalCell(bc.Type), std::to_string(bc.FaceCount)};
+    if (withNodeId) {
+        cells.push_back(bc.NodeId ? std::to_string(*bc.NodeId) : "-");
+    }
+    cells.push_back(LineText(bc.Line));
+    return cells;
+}
+
+void AppendBoundaryConditionJson(std::string& json, const Check::PlannedBoundaryCondition& bc, bool withNodeId)
+{
+    JsonMembers members(json);
+    members.Integer("index", static_cast<long long>(bc.Index))
+        .Text("path", bc.Path)
+        .Integer("line", JsonLine(bc.Line))
+        .Text("guid", bc.Guid)
+        .Text("name", bc.Name)
+        .Text("type", bc.Type)
+        .Integer("faceCount", static_cast<long long>(bc.FaceCount));
+    if (withNodeId) {
+        members.Integer("nodeId", bc.NodeId ? std::optional<long long>(*bc.NodeId) : std::nullopt);
+    }
+}
+
+} // namespace TandrelTool

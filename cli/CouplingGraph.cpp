@@ -1,0 +1,160 @@
+#include "CouplingGraph.h"
+
+#include "platform/Utf8.h"
+
+#include <set>
+
+namespace TandrelTool {
+namespace {
+
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
+
+bool IsSurrogate(WideChar unit) noexcept
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// A label's text inside dot's double quotes: quotes and backslashes
+// escaped (dot would take "\N" or "\l" for its own escapes), "&" as an
+// entity (dot reads entities in labels), controls as spaces and an unpaired
+// surrogate as the text "\uXXXX", since dot wants valid UTF-8.
+void AppendDotText(std::string& dot, WideStringView text)
+{
+    WideString run;
+    const auto flush = [&] {
+        dot += Utf8::EncodeCodePoints(run);
+        run.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const WideChar unit = text[i];
+        const bool pair =
+            unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
+        if (pair) {
+            run.append(text.data() + i, 2);
+            ++i;
+        } else if (IsSurrogate(unit)) {
+            static const char HexDigits[] = "0123456789ABCDEF";
+            flush();
+            dot += "\\\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) {
+                dot.push_back(HexDigits[(unit >> static_cast<unsigned>(shift)) & 0xFu]);
+            }
+        } else if (unit == u'"' || unit == u'\\') {
+            flush();
+            dot += '\\';
+            dot += static_cast<char>(unit);
+        } else if (unit == u'&') {
+            flush();
+            dot += "&amp;";
+        } else {
+            run.push_back(unit < 0x20 || unit == 0x7F ? u' ' : unit);
+        }
+    }
+    flush();
+}
+
+// A label of lines, each a text of the document or of ours.
+class Label {
+public:
+    Label& Line(WideStringView text)
+    {
+        if (!m_text.empty()) {
+            m_text += "\\n";
+        }
+        AppendDotText(m_text, text);
+        return *this;
+    }
+    Label& Line(const std::string& ascii) { return Line(WideString(ascii.begin(), ascii.end())); }
+
+    std::string Quoted() const { return "\"" + m_text + "\""; }
+
+private:
+    std::string m_text;
+};
+
+std::string NetworkNode(unsigned id)
+{
+    return "\"network node " + std::to_string(id) + "\"";
+}
+
+std::string ProjectNode(std::size_t project, const char* kind, std::size_t index)
+{
+    return "\"project " + std::to_string(project) + " " + kind + " " + std::to_string(index) + "\"";
+}
+
+constexpr const char* Uncoupled = "style=dashed, color=gray45, fontcolor=gray45";
+constexpr const char* Unmatched = "style=dashed, color=red3, fontcolor=red3";
+
+void AppendCluster(std::string& dot, std::size_t p, const CoupledProject& coupled, std::string& edges,
+                   std::set<unsigned>& nodes)
+{
+    const Check::ProjectPlan& plan = coupled.Project->Result.Plan;
+    Label title;
+    title.Line(PathText(coupled.Project->Settings));
+    if (plan.Status != Check::ProjectStatus::Written) {
+        title.Line(std::string("write refuses it: ") + Check::Describe(plan.Status));
+    }
+    dot += "  subgraph \"cluster project " + std::to_string(p) + "\" {\n    label=" + title.Quoted() + ";\n";
+    if (plan.Status != Check::ProjectStatus::Written) {
+        dot += "    color=red3; fontcolor=red3;\n";
+    }
+    std::set<WideString> coupledGuids;
+    for (const Check::PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
+        Label label;
+        label.Line("BC[" + std::to_string(bc.Index) + "]").Line(bc.Guid);
+        if (bc.Name || bc.Type) {
+            WideString nameAndType = bc.Name.value_or(WideString());
+            if (bc.Type) {
+                nameAndType += (bc.Name ? u" (" : u"(") + *bc.Type + u")";
+            }
+            label.Line(nameAndType);
+        }
+        label.Line(std::to_string(bc.FaceCount) + (bc.FaceCount == 1 ? " face" : " faces"));
+        const std::string id = ProjectNode(p, "bc", bc.Index);
+        if (bc.NodeId) {
+            coupledGuids.insert(bc.Guid);
+            nodes.insert(*bc.NodeId);
+            dot += "    " + id + " [label=" + label.Quoted() + "];\n";
+            edges += "  " + id + " -> " + NetworkNode(*bc.NodeId) + ";\n";
+        } else {
+            label.Line("not coupled: left as it is");
+            dot += "    " + id + " [label=" + label.Quoted() + ", " + Uncoupled + "];\n";
+        }
+    }
+    std::size_t key = 0;
+    for (const auto& [guid, nodeId] : *coupled.NodeMap) {
+        if (coupledGuids.count(guid) != 0) {
+            continue;
+        }
+        Label label;
+        label.Line("node-map key").Line(guid).Line("matches no boundary condition");
+        const std::string id = ProjectNode(p, "key", key++);
+        nodes.insert(nodeId);
+        dot += "    " + id + " [shape=note, label=" + label.Quoted() + ", " + Unmatched + "];\n";
+        edges += "  " + id + " -> " + NetworkNode(nodeId) + " [label=\"not coupled\", " + Unmatched + "];\n";
+    }
+    dot += "  }\n";
+}
+
+} // namespace
+
+std::string FormatCouplingDot(const std::vector<CoupledProject>& projects)
+{
+    std::string dot = "digraph coupling {\n"
+                      "  graph [rankdir=LR, fontname=\"Helvetica\"];\n"
+                      "  node [shape=box, fontname=\"Helvetica\"];\n"
+                      "  edge [fontname=\"Helvetica\"];\n";
+    std::string edges;
+    std::set<unsigned> nodes;
+    for (std::size_t p = 0; p < projects.size(); ++p) {
+        AppendCluster(dot, p + 1, projects[p], edges, nodes);
+    }
+    dot += "  subgraph network {\n    rank=same;\n";
+    for (const unsigned id : nodes) {
+        dot += "    " + NetworkNode(id) + " [shape=ellipse];\n";
+    }
+    dot += "  }\n" + edges + "}\n";
+    return dot;
+}
+
+} // namespace TandrelTool

@@ -1,0 +1,67 @@
+#include "CheckFixtures.h"
+
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace CliTest {
+
+std::string Fixture(const std::string& file)
+{
+    return std::string(TANDREL_CHECK_DATA_DIR) + "/" + file;
+}
+
+std::vector<CheckCase> ReadCases()
+{
+    std::vector<CheckCase> cases;
+    std::istringstream lines(TestSupport::ReadFileBytes(Fixture("cases.tsv")));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::vector<std::string> columns;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) {
+            columns.push_back(cell == "-" ? "" : cell);
+        }
+        EXPECT_EQ(6u, columns.size()) << line;
+        columns.resize(6);
+        cases.push_back({columns[0], columns[1], columns[2], columns[3],
+                         columns[4].empty() ? 0 : std::stoul(columns[4]), columns[5]});
+    }
+    return cases;
+}
+
+std::vector<std::string> RunOptions(const std::string& name, const std::string& run)
+{
+    std::vector<std::string> options;
+    if (std::filesystem::exists(Fixture(name + ".nodemap.json"))) {
+        options = {"--node-map", Fixture(name + ".nodemap.json")};
+    }
+    std::string step = "0.01";
+    std::string duration = "3600";
+    if (run.rfind("transient:", 0) == 0) {
+        const std::string values = run.substr(std::string("transient:").size());
+        step = values.substr(0, values.find(':'));
+        duration = values.substr(values.find(':') + 1);
+    }
+    if (run != "steady") {
+        options.insert(options.end(), {"--time-step", step, "--duration", duration});
+    }
+    return options;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace CliTest

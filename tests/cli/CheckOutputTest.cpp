@@ -1,0 +1,65 @@
+#include "CheckOutput.h"
+#include "TextTable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace Check = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using TandrelTool::FormatFindingLine;
+using TandrelTool::PathText;
+using TandrelTool::TextTable;
+
+TEST(CheckOutputTest, AFindingIsOneLineLikeACompilersDiagnostic)
+{
+    Check::CheckFinding finding;
+    finding.Rule = Check::CheckRule::RepeatedValue;
+    finding.Severity = Check::CheckSeverity::Warning;
+    finding.Line = 36;
+    finding.Path = u"Features_BC[0]/BC[1]/Name";
+    finding.Message = u"\"Name\" is given again";
+    EXPECT_EQ("a.settings:36: warning: repeated-value: \"Name\" is given again [Features_BC[0]/BC[1]/Name]\n",
+              FormatFindingLine("a.settings", finding));
+
+    // No line, the document as a whole; a control character in a name (or
+    // the settings path) cannot break the line.
+    finding.Line = 0;
+    finding.Path.clear();
+    finding.Message = u"W\u00E4rme\ntwo";
+    EXPECT_EQ("dir x/a.settings: warning: repeated-value: W\xC3\xA4rme two\n",
+              FormatFindingLine("dir\tx/a.settings", finding));
+}
+
+TEST(CheckOutputTest, APathThatIsNotUtf8KeepsEveryByte)
+{
+    const struct {
+        std::string Bytes;
+        WideString Text;
+    } cases[] = {
+        {"plain/a.settings", u"plain/a.settings"},
+        {"W\xC3\xA4rme", u"W\u00E4rme"},
+        {"a\xFF"
+         "b",
+         u"a\xDCFF"
+         u"b"},
+        {"\xC3\xA4\xC3", u"\u00E4\xDCC3"},
+        {"\x80\x80", u"\xDC80\xDC80"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Bytes);
+        EXPECT_EQ(c.Text, PathText(c.Bytes));
+    }
+}
+
+TEST(CheckOutputTest, TableColumnsLineUpByCodePoints)
+{
+    TextTable table({"BC", "Name", "line"});
+    table.AddRow({"0", "W\xC3\xA4rme", "12"});
+    table.AddRow({"10", "x"});
+    EXPECT_EQ("  BC  Name   line\n"
+              "  0   W\xC3\xA4rme  12\n"
+              "  10  x\n",
+              table.Format("  "));
+}
+
+} // namespace

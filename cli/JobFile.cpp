@@ -35,9 +35,9 @@ std::string PathMember(const JsonValue& project, const char* name, const std::st
         throw ToolInputError(where, QuoteForMessage(name) + " must be a non-empty path");
     }
     const std::string& path = member->Text();
-    if (path.find('\0') != std::string::npos && std::string_view(name) == "settings") {
-        // A shorter path would open another file.
-        throw ToolInputError(where, "the settings path holds a NUL character");
+    if (path.find('\0') != std::string::npos) {
+        // The system would see a shorter path: another file opened, or written.
+        throw ToolInputError(where, "the " + std::string(name) + " path holds a NUL character");
     }
     const std::filesystem::path given(path);
     if (path == "-" && folder.empty()) {

@@ -102,8 +102,12 @@ TEST_F(CheckCommandTest, EveryFixtureGivesTheFindingOfItsRule)
         }
         EXPECT_TRUE(found) << expected.dump() << " not in " << json.Out;
     }
-    // Every rule has its fixture.
+    // Every rule has its fixture, but a path holding a NUL, which neither the
+    // command line nor a job can give.
     for (int rule = 0; rule <= static_cast<int>(Check::CheckRule::SharedNode); ++rule) {
+        if (static_cast<Check::CheckRule>(rule) == Check::CheckRule::OutputPathHoldsNul) {
+            continue;
+        }
         EXPECT_EQ(1u, rules.count(Check::RuleId(static_cast<Check::CheckRule>(rule))))
             << Check::RuleId(static_cast<Check::CheckRule>(rule));
     }
@@ -360,7 +364,8 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
         {{"check", settings, "--ignore", "index-gap,no-such-rule"},
          "--ignore: unknown rule \"no-such-rule\" (rules: unmatched-node-key, no-features-bc, no-bc-list, "
          "no-convergence-options, no-time-step-parameter, bad-transient-data, bad-goal-guid, duplicate-goal-guid, "
-         "document-truncated, mismatched-end-tag, array-size-mismatch, duplicate-bc-guid, goal-without-value, "
+         "document-truncated, mismatched-end-tag, array-size-mismatch, output-path-holds-nul, duplicate-bc-guid, "
+         "goal-without-value, "
          "goal-left-out, repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, "
          "unexpected-header, unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, "
          "no-ambient-parameters, index-gap, shared-node) (see tandrel-xml --help)"},
@@ -375,7 +380,8 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
         {{"write", settings, Scratch("out.xml"), "--ignore", "Index-Gap"},
          "--ignore: unknown rule \"Index-Gap\" (rules: unmatched-node-key, no-features-bc, no-bc-list, "
          "no-convergence-options, no-time-step-parameter, bad-transient-data, bad-goal-guid, duplicate-goal-guid, "
-         "document-truncated, mismatched-end-tag, array-size-mismatch, duplicate-bc-guid, goal-without-value, "
+         "document-truncated, mismatched-end-tag, array-size-mismatch, output-path-holds-nul, duplicate-bc-guid, "
+         "goal-without-value, "
          "goal-left-out, repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, "
          "unexpected-header, unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, "
          "no-ambient-parameters, index-gap, shared-node) (see tandrel-xml --help)"},

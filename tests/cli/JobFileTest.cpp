@@ -68,6 +68,8 @@ TEST(JobFileTest, MistakesNameTheProject)
          "jobs/job.json, project 1: \"output\" must be a non-empty path"},
         {R"({"projects": [{"settings": "a\u0000b", "output": "b"}]})",
          "jobs/job.json, project 1: the settings path holds a NUL character"},
+        {R"({"projects": [{"settings": "a", "output": "out\u0000.xml"}]})",
+         "jobs/job.json, project 1: the output path holds a NUL character"},
         {R"({"projects": [{"settings": "a", "output": "b", "nodemap": {}}]})",
          "jobs/job.json, project 1: unknown key \"nodemap\""},
         {R"({"projects": [{"settings": "a", "output": "b", "nodeMap": {"g": 70000}}]})",

@@ -38,6 +38,7 @@ namespace {
 constexpr double TimeBar = 1.5;
 constexpr double GrowthBar = 1.05;
 constexpr double MemoryBar = 1.5;
+constexpr double CheckBar = 1.5;
 
 struct ProcessFigures {
     double Seconds = 0;
@@ -187,6 +188,25 @@ SizeFigures MeasureSize(std::size_t sizeMb, int runs, const std::string& folder,
                 figures.Peer.PeakMb, figures.TimeRatio, judged ? " (bar <= 1.5x: " : "",
                 judged ? (Verdict(figures.TimeRatio, TimeBar) + ")").c_str() : "", figures.MemoryRatio,
                 judged ? " (bar <= 1.5x: " : "", judged ? (Verdict(figures.MemoryRatio, MemoryBar) + ")").c_str() : "");
+    if (judged) {
+        // The check of the same project against its write, and the write
+        // without the findings it prints: what the check costs on its own
+        // and riding along.
+        std::vector<std::string> checkCommand = {tool, "check", settings};
+        checkCommand.insert(checkCommand.end(), job.begin(), job.end());
+        std::vector<std::string> quietCommand = toolCommand;
+        quietCommand.push_back("--quiet");
+        std::vector<double> checkRatios, quietRatios;
+        for (int run = 0; run < runs; ++run) {
+            const double check = RunProcess(checkCommand, prefix + ".check.log").Seconds;
+            const double write = RunProcess(toolCommand, prefix + ".tool.log").Seconds;
+            const double quiet = RunProcess(quietCommand, prefix + ".tool.log").Seconds;
+            checkRatios.push_back(check / write);
+            quietRatios.push_back(write / quiet);
+        }
+        std::printf("         `check` / `write` %5.2fx (bar <= 1.5x: %s)   `write` / `write --quiet` %5.2fx\n",
+                    Median(checkRatios), Verdict(Median(checkRatios), CheckBar).c_str(), Median(quietRatios));
+    }
     std::fflush(stdout);
     return figures;
 }

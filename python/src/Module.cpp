@@ -1,6 +1,7 @@
 // tandrelxml._tandrelxml: the library for Python scripts; the package
 // tandrelxml re-exports it.
 
+#include "ModuleTypes.h"
 #include "PythonProject.h"
 #include "PythonSettings.h"
 #include "PythonText.h"
@@ -20,19 +21,6 @@ using namespace TandrelPython;
 using NativeTandrelXmlConfig::ConfigurationResult;
 using NativeTandrelXmlConfig::NativeTransientData;
 using NativeTandrelXmlConfig::ProjectStatus;
-
-// Classes made here rather than bound; the module keeps a reference to each
-// for the interpreter's lifetime, so these never dangle.
-struct ModuleTypes {
-    PyObject* ProjectStatusEnum = nullptr;
-    PyObject* ProjectRefused = nullptr;
-};
-
-ModuleTypes& Types()
-{
-    static ModuleTypes types;
-    return types;
-}
 
 // The member names of tandrelxml.ProjectStatus; nullptr past the last.
 const char* StatusName(ProjectStatus status)
@@ -54,11 +42,6 @@ const char* StatusName(ProjectStatus status)
         return "OUTPUT_INCOMPLETE";
     }
     return nullptr;
-}
-
-py::object StatusObject(ProjectStatus status)
-{
-    return py::reinterpret_borrow<py::object>(Types().ProjectStatusEnum)(static_cast<int>(status));
 }
 
 // The status in a line, with the system's cause when it gave one, as the

@@ -2,6 +2,7 @@
 // tandrelxml re-exports it.
 
 #include "ModuleTypes.h"
+#include "PythonCheck.h"
 #include "PythonProject.h"
 #include "PythonSettings.h"
 #include "PythonText.h"
@@ -108,6 +109,10 @@ result as the project's UTF-8 XML configuration file.
                       node_map={"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}": 12},
                       transient=Transient(time_step=0.01, duration=3600))
     result = write_config_files([project])
+
+check() and check_projects() say beforehand what such a write will do and
+what will silently go wrong in it: findings with stable rule ids, and the
+plan of each project.
 
 Text crosses as UTF-16 code units, as the library holds it: a lone
 surrogate in a str is one code unit, and comes back as itself.
@@ -317,5 +322,6 @@ As goal_initial_values, but keyed by each goal's GUID text as the document
 holds it, without GUID parsing, in UTF-16 code-unit order. Holds the
 interpreter lock.)doc");
 
+    BindCheck(module);
     BindSettings(module);
 }

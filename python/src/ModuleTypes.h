@@ -8,12 +8,18 @@ namespace TandrelPython {
 
 namespace py = pybind11;
 
-// Classes the module makes rather than binds: an IntEnum, an exception. The
-// module keeps a reference to each for the interpreter's lifetime, so these
-// never dangle.
+// Classes the module makes rather than binds: an IntEnum, an exception, the
+// check's named tuples. The module keeps a reference to each for the
+// interpreter's lifetime, so these never dangle.
 struct ModuleTypes {
     PyObject* ProjectStatusEnum = nullptr;
     PyObject* ProjectRefused = nullptr;
+    PyObject* ProjectCheck = nullptr;
+    PyObject* Finding = nullptr;
+    PyObject* Plan = nullptr;
+    PyObject* BoundaryCondition = nullptr;
+    PyObject* TimeStep = nullptr;
+    PyObject* PlannedGoal = nullptr;
 };
 
 ModuleTypes& Types();

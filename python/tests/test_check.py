@@ -3,6 +3,7 @@
 import ast
 import gc
 import io
+import json
 import locale
 import pathlib
 import sys
@@ -12,7 +13,6 @@ import pytest
 import tandrelxml
 from support import (
     CHECK_DATA,
-    EXAMPLES,
     NODE_MAPS,
     PUMP_HOUSING,
     PUMP_HOUSING_NODES,
@@ -28,7 +28,7 @@ from support import (
 Status = tandrelxml.ProjectStatus
 CASES = check_cases()
 CLEAN = CHECK_DATA / "clean.settings"
-CLEAN_NODES = {"{AAAAAAAA-0000-4000-8000-000000000001}": 12}
+CLEAN_NODES = json.loads(tandrelxml.read_text(CHECK_DATA / "clean.nodemap.json"))
 
 
 def transient_of(pair):
@@ -40,7 +40,8 @@ def test_each_fixture_gives_its_finding(case):
     check = tandrelxml.check(case.settings, case.node_map, transient_of(case.transient))
     found = [(f.rule, f.severity, f.line, f.path) for f in check.findings]
     assert (case.rule, case.severity, case.line, case.path) in found
-    assert check.has_errors == any(f.severity == "error" for f in check.findings)
+    # A fixture shows its rule alone, or with warnings of the same text.
+    assert check.has_errors == (case.severity == "error")
     for finding in check.findings:
         assert finding.severity in ("error", "warning", "note")
         assert finding.message and "\n" not in finding.message

@@ -82,7 +82,7 @@ class Finding(NamedTuple):
     message: str
 
 class BoundaryCondition(NamedTuple):
-    index: int
+    index: int  # type: ignore[assignment]  # hides tuple.index, like the "index" of the JSON
     path: str
     line: Optional[int]
     guid: str

@@ -1,6 +1,8 @@
 // tandrelxml._tandrelxml: the library for Python scripts; the package
 // tandrelxml re-exports it.
 
+#include "ModuleTypes.h"
+#include "PythonCheck.h"
 #include "PythonProject.h"
 #include "PythonSettings.h"
 #include "PythonText.h"
@@ -20,19 +22,6 @@ using namespace TandrelPython;
 using NativeTandrelXmlConfig::ConfigurationResult;
 using NativeTandrelXmlConfig::NativeTransientData;
 using NativeTandrelXmlConfig::ProjectStatus;
-
-// Classes made here rather than bound; the module keeps a reference to each
-// for the interpreter's lifetime, so these never dangle.
-struct ModuleTypes {
-    PyObject* ProjectStatusEnum = nullptr;
-    PyObject* ProjectRefused = nullptr;
-};
-
-ModuleTypes& Types()
-{
-    static ModuleTypes types;
-    return types;
-}
 
 // The member names of tandrelxml.ProjectStatus; nullptr past the last.
 const char* StatusName(ProjectStatus status)
@@ -54,11 +43,6 @@ const char* StatusName(ProjectStatus status)
         return "OUTPUT_INCOMPLETE";
     }
     return nullptr;
-}
-
-py::object StatusObject(ProjectStatus status)
-{
-    return py::reinterpret_borrow<py::object>(Types().ProjectStatusEnum)(static_cast<int>(status));
 }
 
 // The status in a line, with the system's cause when it gave one, as the
@@ -125,6 +109,10 @@ result as the project's UTF-8 XML configuration file.
                       node_map={"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}": 12},
                       transient=Transient(time_step=0.01, duration=3600))
     result = write_config_files([project])
+
+check() and check_projects() say beforehand what such a write will do and
+what will silently go wrong in it: findings with stable rule ids, and the
+plan of each project.
 
 Text crosses as UTF-16 code units, as the library holds it: a lone
 surrogate in a str is one code unit, and comes back as itself.
@@ -334,5 +322,6 @@ As goal_initial_values, but keyed by each goal's GUID text as the document
 holds it, without GUID parsing, in UTF-16 code-unit order. Holds the
 interpreter lock.)doc");
 
+    BindCheck(module);
     BindSettings(module);
 }

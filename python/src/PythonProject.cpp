@@ -182,6 +182,18 @@ PythonProject::PythonProject(py::object settings, py::object output, py::object 
     : m_settings(std::move(settings)), m_kind(KindOfSettings(m_settings)), m_output(std::move(output)),
       m_outputPath(PathText(m_output)), m_nodeMap(std::make_shared<NativeNodeMap>()), m_transient(std::move(transient))
 {
+    TakeNodeMapAndTransient(nodeMap);
+}
+
+PythonProject::PythonProject(py::object settings, py::object nodeMap, py::object transient)
+    : m_settings(std::move(settings)), m_kind(KindOfSettings(m_settings)), m_output(py::none()),
+      m_nodeMap(std::make_shared<NativeNodeMap>()), m_transient(std::move(transient))
+{
+    TakeNodeMapAndTransient(nodeMap);
+}
+
+void PythonProject::TakeNodeMapAndTransient(const py::object& nodeMap)
+{
     if (!nodeMap.is_none()) {
         const py::object mapping = py::module_::import("collections.abc").attr("Mapping");
         if (!py::isinstance(nodeMap, mapping)) {
@@ -240,7 +252,7 @@ std::shared_ptr<NativeCorvaneProject> PythonProject::MakeRecord() const
     return record;
 }
 
-NativeTandrelXmlConfig::ConfigurationResult WriteProjects(py::iterable projects)
+NativeTandrelXmlConfig::NativeProjectList MakeRecords(py::iterable projects)
 {
     NativeTandrelXmlConfig::NativeProjectList records;
     for (const py::handle item : projects) {
@@ -250,7 +262,12 @@ NativeTandrelXmlConfig::ConfigurationResult WriteProjects(py::iterable projects)
         }
         records.push_back(item.cast<const PythonProject&>().MakeRecord());
     }
-    return NativeTandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(std::move(records));
+    return records;
+}
+
+NativeTandrelXmlConfig::ConfigurationResult WriteProjects(py::iterable projects)
+{
+    return NativeTandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(MakeRecords(std::move(projects)));
 }
 
 } // namespace TandrelPython

@@ -21,6 +21,8 @@ public:
 
     // TypeError or ValueError for arguments the library cannot take.
     PythonProject(py::object settings, py::object output, py::object nodeMap, py::object transient);
+    // A project for the check, which writes nothing: no output at all.
+    PythonProject(py::object settings, py::object nodeMap, py::object transient);
 
     const py::object& Settings() const noexcept { return m_settings; }
     const py::object& Output() const noexcept { return m_output; }
@@ -32,6 +34,8 @@ public:
     std::shared_ptr<Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeCorvaneProject> MakeRecord() const;
 
 private:
+    void TakeNodeMapAndTransient(const py::object& nodeMap);
+
     py::object m_settings;
     SettingsKind m_kind;
     py::object m_output;
@@ -42,9 +46,13 @@ private:
     std::optional<Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeTransientData> m_transientData;
 };
 
-// The library's run over `projects` (an iterable of PythonProject), in
-// order, stopping at the first that fails. TypeError, before anything is
-// written, for an element that is no project.
+// A record of each project of `projects` (an iterable of PythonProject), in
+// order. TypeError, before anything is run, for an element that is no
+// project.
+Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeProjectList MakeRecords(py::iterable projects);
+
+// The library's run over `projects` (as MakeRecords takes them), in order,
+// stopping at the first that fails.
 Tessaly::CorvaneUtils::NativeTandrelXmlConfig::ConfigurationResult WriteProjects(py::iterable projects);
 
 } // namespace TandrelPython

@@ -1,13 +1,21 @@
 # The package re-exports the extension, which holds the documentation too.
 from . import _tandrelxml
 from ._tandrelxml import (
+    BoundaryCondition,
+    Finding,
+    Plan,
+    PlannedGoal,
     Project,
+    ProjectCheck,
     ProjectRefused,
     ProjectStatus,
     ReadLimitError,
     Result,
     Settings,
+    TimeStep,
     Transient,
+    check,
+    check_projects,
     goal_initial_values,
     raw_goal_values,
     read_text,
@@ -18,13 +26,21 @@ from ._tandrelxml import (
 __doc__ = _tandrelxml.__doc__
 __version__ = _tandrelxml.__version__
 __all__ = [
+    "BoundaryCondition",
+    "Finding",
+    "Plan",
+    "PlannedGoal",
     "Project",
+    "ProjectCheck",
     "ProjectRefused",
     "ProjectStatus",
     "ReadLimitError",
     "Result",
     "Settings",
+    "TimeStep",
     "Transient",
+    "check",
+    "check_projects",
     "goal_initial_values",
     "raw_goal_values",
     "read_text",

@@ -1,7 +1,19 @@
 import enum
 import os
 import uuid
-from typing import Any, Iterable, Mapping, Optional, Protocol, SupportsIndex, TypeVar, Union, overload
+from typing import (
+    Any,
+    Iterable,
+    Literal,
+    Mapping,
+    NamedTuple,
+    Optional,
+    Protocol,
+    SupportsIndex,
+    TypeVar,
+    Union,
+    overload,
+)
 
 __version__: str
 
@@ -62,6 +74,48 @@ class Result:
     def errno(self) -> int: ...
     def __bool__(self) -> bool: ...
 
+class Finding(NamedTuple):
+    rule: str
+    severity: Literal["error", "warning", "note"]
+    path: str
+    line: Optional[int]
+    message: str
+
+class BoundaryCondition(NamedTuple):
+    index: int  # type: ignore[assignment]  # hides tuple.index, like the "index" of the JSON
+    path: str
+    line: Optional[int]
+    guid: str
+    name: Optional[str]
+    type: Optional[str]
+    face_count: int
+    node_id: Optional[int]
+
+class TimeStep(NamedTuple):
+    path: str
+    line: Optional[int]
+    text: str
+
+class PlannedGoal(NamedTuple):
+    guid: str
+    parameter: int
+    initial_value: float
+    excel_parameter_type: Optional[int]
+
+class Plan(NamedTuple):
+    status: ProjectStatus
+    transient: bool
+    boundary_conditions: list[BoundaryCondition]
+    time_steps: list[TimeStep]
+    max_phys_time: Optional[str]
+    goals: list[PlannedGoal]
+
+class ProjectCheck(NamedTuple):
+    findings: list[Finding]
+    plan: Plan
+    @property
+    def has_errors(self) -> bool: ...
+
 _SettingsT = TypeVar("_SettingsT", bound="Settings")
 
 class Settings:
@@ -107,3 +161,9 @@ def write_config_file(
 ) -> None: ...
 def goal_initial_values(text: str) -> dict[uuid.UUID, float]: ...
 def raw_goal_values(text: str) -> dict[str, float]: ...
+def check(
+    settings: Union[str, os.PathLike[str], _TextFile],
+    node_map: Optional[Mapping[str, SupportsIndex]] = None,
+    transient: Optional[Transient] = None,
+) -> ProjectCheck: ...
+def check_projects(projects: Iterable[Project]) -> list[ProjectCheck]: ...

@@ -28,6 +28,17 @@ def stub_classes():
     return {node.name: node for node in tree.body if isinstance(node, ast.ClassDef)}, tree
 
 
+def stub_member(node):
+    """The name a statement of a stub class declares: a method, a constant, a field."""
+    if isinstance(node, ast.FunctionDef):
+        return node.name
+    if isinstance(node, ast.Assign):
+        return node.targets[0].id
+    if isinstance(node, ast.AnnAssign):
+        return node.target.id
+    return None
+
+
 def test_the_stubs_describe_what_the_module_has():
     assert (PACKAGE / "py.typed").exists()
     classes, tree = stub_classes()
@@ -37,11 +48,7 @@ def test_the_stubs_describe_what_the_module_has():
         runtime = getattr(tandrelxml, name)
         if not inspect.isclass(runtime) or issubclass(runtime, Exception):
             continue
-        stubbed = {
-            node.name if isinstance(node, ast.FunctionDef) else node.targets[0].id
-            for node in classes[name].body
-            if isinstance(node, (ast.FunctionDef, ast.Assign))
-        }
+        stubbed = {stub_member(node) for node in classes[name].body} - {None}
         assert public_members(runtime) == {s for s in stubbed if not s.startswith("_")}, name
 
 

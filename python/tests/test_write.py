@@ -18,8 +18,10 @@ from support import (
     EXAMPLES,
     HEAT_EXCHANGER,
     HEAT_EXCHANGER_NODES,
+    NODE_MAPS,
     PUMP_HOUSING,
     PUMP_HOUSING_NODES,
+    FailingFile,
     coupled_document,
     document,
     indexed,
@@ -56,20 +58,6 @@ class RecordingFile(io.TextIOBase):
     def read(self, size=-1):
         self._log.append((self._name, size))
         return self._text.read(size)
-
-
-class FailingFile(io.TextIOBase):
-    """Gives `head`, then raises `error`."""
-
-    def __init__(self, head, error):
-        self._head = head
-        self.error = error
-
-    def read(self, size=-1):
-        if self._head:
-            head, self._head = self._head, ""
-            return head
-        raise self.error
 
 
 @pytest.mark.parametrize("transient", [None, tandrelxml.Transient(0.01, 3600)], ids=["steady", "transient"])
@@ -242,18 +230,6 @@ def test_a_settings_path_is_read_when_its_project_is_reached(tmp_path):
             tandrelxml.write_config_files(projects)
         assert written.exists()
         assert not (tmp_path / "1.xml").exists()
-
-
-NODE_MAPS = [
-    ("key not a str", {1: 12}, TypeError, "1"),
-    ("id a str", {"{A}": "12"}, TypeError, "'{A}'"),
-    ("id a float", {"{A}": 12.0}, TypeError, "'{A}'"),
-    ("id a bool", {"{A}": True}, TypeError, "'{A}'"),
-    ("id negative", {"{A}": -1}, ValueError, "'{A}'"),
-    ("id above 65535", {"{A}": 65536}, ValueError, "'{A}'"),
-    ("id huge", {"{A}": 2**70}, ValueError, "'{A}'"),
-    ("not a mapping", [("{A}", 12)], TypeError, "mapping"),
-]
 
 
 @pytest.mark.parametrize("node_map, error, named", [c[1:] for c in NODE_MAPS], ids=[c[0] for c in NODE_MAPS])

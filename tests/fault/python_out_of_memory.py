@@ -98,6 +98,9 @@ def main(examples):
 
         sweep("write_config_files, transient pump-housing", write)
         sweep("write_config_file, transient pump-housing", write_one)
+        # The check writes nothing: its result is the whole of it.
+        sweep("check, transient pump-housing", lambda: tandrelxml.check(text, nodes, transient))
+        sweep("check_projects, transient pump-housing", lambda: tandrelxml.check_projects([project]))
     for problem in problems[:25]:
         print("PROBLEM " + problem, file=sys.stderr)
     print(f"{len(problems)} problems")

@@ -61,7 +61,13 @@ def as_json(check):
 
 # (id, settings, node map file or None, (time step, duration) or None)
 CLEAN = CHECK_DATA / "clean.settings"
-FIXTURES = [(c.fixture, c.settings, c.node_map_file, c.transient) for c in check_cases()] + [
+# The tool refuses a time step or duration of 0 or less itself (status 2):
+# those fixtures are the library's and the module's alone.
+FIXTURES = [
+    (c.fixture, c.settings, c.node_map_file, c.transient)
+    for c in check_cases()
+    if c.transient is None or min(c.transient) > 0
+] + [
     ("clean", CLEAN, CHECK_DATA / "clean.nodemap.json", None),
     ("clean transient", CLEAN, CHECK_DATA / "clean.nodemap.json", (0.01, 3600.0)),
 ]

@@ -266,7 +266,10 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
     if (const auto failed = RunGuarded(
             specs, *progress,
             [&] {
-                const auto result = TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, checks);
+                // Quiet, nothing would show the findings: the write reads without the check.
+                const auto result = findings.Quiet
+                                        ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects)
+                                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, checks);
                 outputs.CommitUpTo(result.ProjectsWritten);
                 printFindings();
                 status = ReportRunEnd(specs, result, unprepared);
@@ -369,9 +372,12 @@ int RunGoals(const std::string& settings, bool raw, bool json, const FindingOpti
     std::vector<CheckedProject> checked;
     GoalList goals;
     try {
-        // The check reads the text the goals come from.
-        const auto progress = std::make_shared<RunProgress>();
-        checked = NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)}));
+        // The check reads the text the goals come from; quiet and not
+        // strict, nothing would use what it finds.
+        if (findings.Strict || !findings.Quiet) {
+            const auto progress = std::make_shared<RunProgress>();
+            checked = NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)}));
+        }
         if (findings.Strict) {
             if (const auto stopped = StopForStrict(checked, filter, findings, name, "not printed")) {
                 return *stopped;

@@ -352,6 +352,14 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
     const std::string job = Write("job.json", R"({"projects": [{"settings": "small.settings", "output": "a.xml",
                                                    "nodeMap": {"g2": null}}]})");
     const std::string missing = Scratch("missing.settings");
+    // Every rule, in the order of their ids, for an --ignore that names none.
+    const std::string rules =
+        "(rules: unmatched-node-key, no-features-bc, no-bc-list, no-convergence-options, no-time-step-parameter, "
+        "bad-transient-data, bad-goal-guid, duplicate-goal-guid, document-truncated, mismatched-end-tag, "
+        "array-size-mismatch, output-path-holds-nul, duplicate-bc-guid, goal-without-value, goal-left-out, "
+        "repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, unexpected-header, "
+        "unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, no-ambient-parameters, "
+        "index-gap, shared-node) (see tandrel-xml --help)";
     const struct {
         std::vector<std::string> Args;
         std::string Message;
@@ -361,14 +369,7 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
         {{"check", "--job", job, "--node", "g1=1"}, "--node excludes --job (see tandrel-xml --help)"},
         {{"check", settings, "--json", "--dot", "-"},
          "--dot: --dot - and --json both write standard output: give --dot a file"},
-        {{"check", settings, "--ignore", "index-gap,no-such-rule"},
-         "--ignore: unknown rule \"no-such-rule\" (rules: unmatched-node-key, no-features-bc, no-bc-list, "
-         "no-convergence-options, no-time-step-parameter, bad-transient-data, bad-goal-guid, duplicate-goal-guid, "
-         "document-truncated, mismatched-end-tag, array-size-mismatch, output-path-holds-nul, duplicate-bc-guid, "
-         "goal-without-value, "
-         "goal-left-out, repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, "
-         "unexpected-header, unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, "
-         "no-ambient-parameters, index-gap, shared-node) (see tandrel-xml --help)"},
+        {{"check", settings, "--ignore", "index-gap,no-such-rule"}, "--ignore: unknown rule \"no-such-rule\" " + rules},
         {{"check", missing}, missing + ": cannot open: No such file or directory"},
         {{"check", settings, "--node-map", nullMap},
          nullMap + ": the node id of \"g2\" is null: give the network node (0 to 65535)"},
@@ -378,13 +379,7 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
         {{"bcs", missing}, missing + ": cannot open: No such file or directory"},
         {{"bcs", settings, "--json", "--template"}, "--json excludes --template (see tandrel-xml --help)"},
         {{"write", settings, Scratch("out.xml"), "--ignore", "Index-Gap"},
-         "--ignore: unknown rule \"Index-Gap\" (rules: unmatched-node-key, no-features-bc, no-bc-list, "
-         "no-convergence-options, no-time-step-parameter, bad-transient-data, bad-goal-guid, duplicate-goal-guid, "
-         "document-truncated, mismatched-end-tag, array-size-mismatch, output-path-holds-nul, duplicate-bc-guid, "
-         "goal-without-value, "
-         "goal-left-out, repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, "
-         "unexpected-header, unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, "
-         "no-ambient-parameters, index-gap, shared-node) (see tandrel-xml --help)"},
+         "--ignore: unknown rule \"Index-Gap\" " + rules},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);

@@ -269,7 +269,8 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
                 // Quiet, nothing would show the findings: the write reads without the check.
                 const auto result = findings.Quiet
                                         ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects)
-                                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, checks);
+                                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+                                              projects, checks, NativeTandrelXmlConfig::CheckExtent::FindingsOnly);
                 outputs.CommitUpTo(result.ProjectsWritten);
                 printFindings();
                 status = ReportRunEnd(specs, result, unprepared);

@@ -211,7 +211,6 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
 {
     m_lastLine = line;
     const Frame& frame = m_frames[m_depth];
-    const WideString path = JoinPath(frame.Path, name);
     AddEntry(Kind::Array, name, 0, line);
     CheckName(name, line, frame.Path, "array");
 
@@ -249,13 +248,13 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
             message.Quoted(after);
             message << ", is swallowed";
         }
-        m_findings.Add(CheckRule::ArraySizeMismatch, path, line, message.Take());
+        m_findings.Add(CheckRule::ArraySizeMismatch, JoinPath(frame.Path, name), line, message.Take());
     } else if (afterRead && after != endTag) {
         Message message;
         message << "\"" << name << "\" declares " << size << " words, but the word after them is ";
         message.Quoted(after);
         message << ", not its end tag: the words after the first " << size << " are lost";
-        m_findings.Add(CheckRule::ArraySizeMismatch, path, line, message.Take());
+        m_findings.Add(CheckRule::ArraySizeMismatch, JoinPath(frame.Path, name), line, message.Take());
     }
     if (faulty != words.size()) {
         const WideStringView word = words[faulty].View();
@@ -263,7 +262,7 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
         message << "word " << (faulty + 1) << " of \"" << name << "\", ";
         message.Quoted(word);
         message << ", " << ContentFault(word, false) << ": the configuration file will not be well-formed XML";
-        m_findings.Add(CheckRule::NotWellFormedOutput, path, line, message.Take());
+        m_findings.Add(CheckRule::NotWellFormedOutput, JoinPath(frame.Path, name), line, message.Take());
     }
 }
 

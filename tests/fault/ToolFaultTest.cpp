@@ -3,6 +3,7 @@
 
 #include "FaultFixtures.h"
 #include "ToolSweep.h"
+#include "UnderAsan.h"
 #include "platform/Utf8.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,25 @@ namespace {
 
 using namespace FaultSweep;
 using ToolSweep::ToolCase;
+
+// Whether TANDREL_FAULT_LARGE asks for the long sweeps (make fault).
+bool LongSweepsWanted()
+{
+    const char* wanted = std::getenv("TANDREL_FAULT_LARGE");
+    return wanted != nullptr && *wanted != '\0' && std::string(wanted) != "0";
+}
+
+// Each run is a forked process: in the sanitizer build one costs some 20 ms,
+// so there a sweep takes a stride ending at the last allocation, unless the
+// long sweeps are asked for; elsewhere every N.
+std::uint64_t ExampleRunsPerMode()
+{
+#if defined(TANDREL_FAULT_UNDER_ASAN)
+    return LongSweepsWanted() ? 0 : 150;
+#else
+    return 0;
+#endif
+}
 
 // The examples copied into a folder of the test's own, where the commands
 // also write.
@@ -40,14 +60,15 @@ protected:
         return In("commented.settings");
     }
 
-    void Sweep(const ToolCase& command, std::uint64_t maxRunsPerMode = 0)
+    void Sweep(const ToolCase& command, std::uint64_t maxRunsPerMode = ExampleRunsPerMode())
     {
         SweepOptions options;
         options.MaxRunsPerMode = maxRunsPerMode;
         ExpectClean("tool " + command.Name, ToolSweep::SweepAllocations(command, options));
     }
 
-    void SweepWrites(const ToolCase& command, int status, const std::string& message, std::uint64_t maxRuns = 0)
+    void SweepWrites(const ToolCase& command, int status, const std::string& message,
+                     std::uint64_t maxRuns = ExampleRunsPerMode())
     {
         ExpectClean("tool " + command.Name, ToolSweep::SweepWrites(command, status, message, maxRuns));
     }
@@ -167,15 +188,10 @@ TEST_F(ToolAllocationSweep, GoalsWhoseWritesFail)
 // The large project with a stride; each run is a process that reads 600 KB,
 // so these run when TANDREL_FAULT_LARGE is set (make fault), not in every
 // test run.
-bool LargeSweepsWanted()
-{
-    const char* wanted = std::getenv("TANDREL_FAULT_LARGE");
-    return wanted != nullptr && *wanted != '\0' && std::string(wanted) != "0";
-}
 
 TEST_F(ToolAllocationSweep, WriteALargeProject)
 {
-    if (!LargeSweepsWanted()) {
+    if (!LongSweepsWanted()) {
         GTEST_SKIP() << "set TANDREL_FAULT_LARGE=1 to sweep the large project through the tool";
     }
     Sweep({"write, large transient project", LargeWrite(In("out.xml")), {In("out.xml")}}, 150);
@@ -183,7 +199,7 @@ TEST_F(ToolAllocationSweep, WriteALargeProject)
 
 TEST_F(ToolAllocationSweep, WriteALargeProjectWhoseWritesFail)
 {
-    if (!LargeSweepsWanted()) {
+    if (!LongSweepsWanted()) {
         GTEST_SKIP() << "set TANDREL_FAULT_LARGE=1 to sweep the large project through the tool";
     }
     SweepWrites(

@@ -299,6 +299,9 @@ void ReadDiagnostics::InputEnded(std::size_t line)
 
 void ReadDiagnostics::AddEntry(Kind kind, WideStringView name, int index, std::size_t line)
 {
+    if (m_frames[m_depth].Where == Place::Dropped) {
+        name = m_droppedNames.emplace_back(name);
+    }
     Entry entry;
     entry.What = kind;
     entry.Hash = HashOf(name);

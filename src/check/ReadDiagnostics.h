@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 namespace Tessaly::CorvaneUtils::CheckDetail {
@@ -63,7 +64,8 @@ private:
     enum class Kind : std::uint8_t { Value, Array, Child };
 
     // An element of an open node, for what only shows once the node is
-    // complete: repeats and gaps. Its name is the tree's.
+    // complete: repeats and gaps. Its name is the tree's, or in a dropped
+    // element one of m_droppedNames.
     struct Entry {
         Kind What = Kind::Value;
         std::uint64_t Hash = 0;
@@ -84,6 +86,9 @@ private:
     std::vector<Frame> m_frames;
     std::size_t m_depth = 0;
     std::vector<Entry> m_entries;
+    // A dropped element's own tree is gone before the input may end inside
+    // it; the names in it are kept here (a deque, so they do not move).
+    std::deque<WideString> m_droppedNames;
     std::size_t m_lastLine = 0;
     std::size_t m_featuresLine = 0;
     std::vector<std::size_t> m_bcLines;

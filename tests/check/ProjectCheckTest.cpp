@@ -1,4 +1,6 @@
 #include "check/CheckTestSupport.h"
+#include "check/ReadDiagnostics.h"
+#include "platform/wmembuf.h"
 #include "support/TempFolder.h"
 #include <tandrelxml/goals/GoalInitialValues.h>
 
@@ -283,6 +285,43 @@ TEST(ProjectCheck, FindingsSayWhatWentWrong)
         ASSERT_NE(finding, nullptr) << Describe(check.Findings);
         EXPECT_EQ(finding->Severity, c.Severity);
         EXPECT_NE(Narrow(finding->Message).find(c.Says), std::string::npos) << Narrow(finding->Message);
+    }
+}
+
+// The input ends inside elements with a negative index, whose own trees
+// are gone by then: their findings still name what they held.
+TEST(ProjectCheck, ADroppedElementCutShortStillNamesWhatItHeld)
+{
+    const struct {
+        const char* Text;
+        CheckRule Rule;
+        const char* Says;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?>\n<settings>\n<N index=\"-1\">\n<abc value=\"1\"/>\n<abc value=\"2\"/>\n",
+         CheckRule::RepeatedValue, "\"abc\""},
+        {"<?xml version=\"1.0\"?>\n<settings>\n<N index=\"-1\">\n<L index=\"0\">\n</L>\n<L index=\"2\">\n",
+         CheckRule::IndexGap, "\"L\" has no element at index 1"},
+        {"\n\n<index=\"-1\"><\"\n<index=\"2\">", CheckRule::IndexGap, "has no element at index 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        const WideString text = Utf8::Decode(c.Text);
+        // Read from memory in one piece, the dropped elements' names are
+        // their own trees' copies, gone before the input ends.
+        Tessaly::CorvaneUtils::wmembuf memory(text.data(), text.data() + text.size());
+        WideIStream stream(&memory);
+        CKivoProjectSettings tree;
+        Tessaly::CorvaneUtils::CheckDetail::Findings collected;
+        Tessaly::CorvaneUtils::CheckDetail::ReadDiagnostics diagnostics(collected);
+        Tessaly::CorvaneUtils::ReadObserved(tree, stream, {}, diagnostics);
+        ProjectCheck fromMemory;
+        fromMemory.Findings = collected.Take();
+        for (const ProjectCheck& check : {Check(text), fromMemory}) {
+            EXPECT_NE(FindFinding(check, CheckRule::DocumentTruncated), nullptr) << Describe(check.Findings);
+            const CheckFinding* finding = FindFinding(check, c.Rule);
+            ASSERT_NE(finding, nullptr) << Describe(check.Findings);
+            EXPECT_NE(Narrow(finding->Message).find(c.Says), std::string::npos) << Narrow(finding->Message);
+        }
     }
 }
 

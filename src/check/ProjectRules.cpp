@@ -110,7 +110,8 @@ std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& 
     return kept;
 }
 
-void CheckFaceKeys(const Node& bc, const WideString& path, std::size_t line, Findings& findings)
+// `pathOf` gives the boundary condition's path, made only for a finding.
+template <class PathOf> void CheckFaceKeys(const Node& bc, const PathOf& pathOf, std::size_t line, Findings& findings)
 {
     for (const WideChar* name : {u"Excluded_Faces_Keys", u"Faces_Keys"}) {
         std::size_t words = 0;
@@ -124,7 +125,7 @@ void CheckFaceKeys(const Node& bc, const WideString& path, std::size_t line, Fin
         message.Quoted(array[kept].View());
         message << ", is no integer: the averaging node keeps only the " << kept << " word" << (kept == 1 ? "" : "s")
                 << " before it";
-        findings.Add(CheckRule::FaceKeysDropped, JoinPath(path, name), line, message.Take());
+        findings.Add(CheckRule::FaceKeysDropped, JoinPath(pathOf(), name), line, message.Take());
     }
 }
 
@@ -181,7 +182,8 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
             nodeIds.back() = entry->second;
             coupledKeys.push_back(&entry->first);
             onNode.emplace_back(entry->second, i);
-            CheckFaceKeys(bc, pathOf(i), lineOf(i), findings);
+            CheckFaceKeys(
+                bc, [&pathOf, i] { return pathOf(i); }, lineOf(i), findings);
         }
         byGuid.emplace_back(hash(guid), i);
     }

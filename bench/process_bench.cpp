@@ -196,16 +196,20 @@ SizeFigures MeasureSize(std::size_t sizeMb, int runs, const std::string& folder,
         checkCommand.insert(checkCommand.end(), job.begin(), job.end());
         std::vector<std::string> quietCommand = toolCommand;
         quietCommand.push_back("--quiet");
-        std::vector<double> checkRatios, quietRatios;
+        std::vector<double> checkRatios, quietRatios, quietPeerRatios;
         for (int run = 0; run < runs; ++run) {
             const double check = RunProcess(checkCommand, prefix + ".check.log").Seconds;
             const double write = RunProcess(toolCommand, prefix + ".tool.log").Seconds;
             const double quiet = RunProcess(quietCommand, prefix + ".tool.log").Seconds;
+            const double peerTime = RunProcess(peerCommand, prefix + ".peer.log").Seconds;
             checkRatios.push_back(check / write);
             quietRatios.push_back(write / quiet);
+            quietPeerRatios.push_back(quiet / peerTime);
         }
-        std::printf("         `check` / `write` %5.2fx (bar <= 1.5x: %s)   `write` / `write --quiet` %5.2fx\n",
-                    Median(checkRatios), Verdict(Median(checkRatios), CheckBar).c_str(), Median(quietRatios));
+        std::printf("         `check` / `write` %5.2fx (bar <= 1.5x: %s)   `write` / `write --quiet` %5.2fx   "
+                    "`write --quiet` / pugixml program %5.2fx\n",
+                    Median(checkRatios), Verdict(Median(checkRatios), CheckBar).c_str(), Median(quietRatios),
+                    Median(quietPeerRatios));
     }
     std::fflush(stdout);
     return figures;

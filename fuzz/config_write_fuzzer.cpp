@@ -1,10 +1,7 @@
 // Arbitrary text through the configuration entry, written to a file that must
-// read back. Input: byte 0 picks steady or transient and the run's numbers,
-// byte 1 which of the document's GUID texts the node map couples, the rest is
-// the document as UTF-16 code units (little-endian pairs).
+// read back; the input as ProjectInput.h reads it.
+#include "ProjectInput.h"
 #include "platform/wmembuf.h"
-#include "support/TempFolder.h"
-#include "support/TextReader.h"
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -20,10 +17,9 @@
 
 using namespace Tessaly::CorvaneUtils;
 using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using namespace FuzzInput;
 
 namespace {
-
-using TestSupport::TextReader;
 
 // The writer encodes every code unit on its own in one to three bytes.
 bool DecodeUnitByUnit(const std::string& bytes, WideString& text)
@@ -63,37 +59,6 @@ bool DecodeUnitByUnit(const std::string& bytes, WideString& text)
     return true;
 }
 
-// The texts of the document's "GUID" value elements, as the reader would cut
-// them (up to the closing quote), and a few that cannot match.
-std::vector<WideString> GuidTexts(const WideString& text)
-{
-    static const WideString Marker = u"GUID value=\"";
-    std::vector<WideString> found;
-    for (std::size_t at = text.find(Marker); at != WideString::npos && found.size() < 64;
-         at = text.find(Marker, at + 1)) {
-        const std::size_t start = at + Marker.size();
-        const std::size_t end = text.find_first_of(u"\"\n", start);
-        found.push_back(text.substr(start, end == WideString::npos ? WideString::npos : end - start));
-    }
-    return found;
-}
-
-const std::filesystem::path& OutputPath()
-{
-    static const TestSupport::TempFolder folder;
-    static const std::filesystem::path path = folder.Path("out.xml");
-    return path;
-}
-
-const double Numbers[] = {0.01,
-                          0.0000001,
-                          3600.0,
-                          -2.5,
-                          1e300,
-                          0.0,
-                          std::numeric_limits<double>::quiet_NaN(),
-                          -std::numeric_limits<double>::infinity()};
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -110,10 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t flags = data[0];
     const std::uint8_t chosen = data[1];
-    WideString text((size - 2) / 2, WideChar());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<WideChar>(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
-    }
+    const WideString text = DocumentText(data, size);
 
     auto nodeMap = std::make_shared<NativeNodeMap>();
     const std::vector<WideString> guids = GuidTexts(text);
@@ -127,15 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         nodeMap->emplace(u"{00000000-0000-0000-0000-000000000000}", 65535);
     }
 
-    auto project = std::make_shared<NativeCorvaneProject>();
-    const std::filesystem::path& path = OutputPath();
-    project->XmlConfigPath = WideString(path.native().begin(), path.native().end());
-    project->NodeMap = nodeMap;
-    project->ProjectConfig = std::make_shared<TextReader>(text);
+    std::shared_ptr<NativeTransientData> transient;
     if (flags & 1) {
-        project->OptionalTransientData = std::make_shared<NativeTransientData>(
+        transient = std::make_shared<NativeTransientData>(
             NativeTransientData{Numbers[(flags >> 1) & 7], Numbers[(flags >> 4) & 7]});
     }
+    const auto project = Project(text, nodeMap, transient);
+    const std::filesystem::path& path = OutputPath();
 
     std::error_code ignored;
     std::filesystem::remove(path, ignored);

@@ -1,8 +1,6 @@
 // Arbitrary text through the pre-flight check, beside the write it speaks
-// for. Input: byte 0 picks steady or transient and the run's numbers, byte 1
-// which of the document's GUID texts the node map couples, the rest is the
-// document as UTF-16 code units (little-endian pairs). Checks what must hold
-// whatever the input:
+// for; the input as ProjectInput.h reads it. Checks what must hold whatever
+// the input:
 // - the check ends normally, or with CKivoReadLimitError exactly when the
 //   write does, and leaves LC_NUMERIC as it found it;
 // - it agrees with the write: the same verdict, an averaging node in the
@@ -10,10 +8,8 @@
 //   findings when it rides along the write;
 // - every finding names a known rule, its line lies within the text, and the
 //   findings come by line.
+#include "ProjectInput.h"
 #include "platform/UnitScan.h"
-#include "platform/wmembuf.h"
-#include "support/TempFolder.h"
-#include "support/TextReader.h"
 #include <tandrelxml/check/ProjectCheck.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
@@ -31,6 +27,7 @@
 
 using namespace Tessaly::CorvaneUtils;
 using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using namespace FuzzInput;
 
 namespace {
 
@@ -40,49 +37,6 @@ void Check(bool condition, const char* what)
         std::fprintf(stderr, "project_check_fuzzer: %s\n", what);
         std::abort();
     }
-}
-
-// The texts of the document's "GUID" value elements, up to the closing
-// quote, and their near misses in another letter case.
-std::vector<WideString> GuidTexts(const WideString& text)
-{
-    static const WideString Marker = u"GUID value=\"";
-    std::vector<WideString> found;
-    for (std::size_t at = text.find(Marker); at != WideString::npos && found.size() < 64;
-         at = text.find(Marker, at + 1)) {
-        const std::size_t start = at + Marker.size();
-        const std::size_t end = text.find_first_of(u"\"\n", start);
-        found.push_back(text.substr(start, end == WideString::npos ? WideString::npos : end - start));
-    }
-    return found;
-}
-
-const std::filesystem::path& OutputPath()
-{
-    static const TestSupport::TempFolder folder;
-    static const std::filesystem::path path = folder.Path("out.xml");
-    return path;
-}
-
-const double Numbers[] = {0.01,
-                          0.0000001,
-                          3600.0,
-                          -2.5,
-                          1e300,
-                          0.0,
-                          std::numeric_limits<double>::quiet_NaN(),
-                          -std::numeric_limits<double>::infinity()};
-
-std::shared_ptr<NativeCorvaneProject> Project(const WideString& text, const std::shared_ptr<NativeNodeMap>& nodeMap,
-                                              const std::shared_ptr<NativeTransientData>& transient)
-{
-    auto project = std::make_shared<NativeCorvaneProject>();
-    const std::filesystem::path& path = OutputPath();
-    project->XmlConfigPath = WideString(path.native().begin(), path.native().end());
-    project->NodeMap = nodeMap;
-    project->ProjectConfig = std::make_shared<TestSupport::TextReader>(text);
-    project->OptionalTransientData = transient;
-    return project;
 }
 
 std::string Describe(const std::vector<CheckFinding>& findings)
@@ -125,10 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::uint8_t flags = data[0];
     const std::uint8_t chosen = data[1];
-    WideString text((size - 2) / 2, WideChar());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        text[i] = static_cast<WideChar>(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
-    }
+    const WideString text = DocumentText(data, size);
 
     auto nodeMap = std::make_shared<NativeNodeMap>();
     const std::vector<WideString> guids = GuidTexts(text);

@@ -2,6 +2,7 @@
 // shared library: every fixture of tests/data/check as cases.tsv says, and
 // the plan of the example project.
 
+#include "support/CheckCases.h"
 #include <tandrelxml/capi/tandrel.h>
 
 #include <gtest/gtest.h>
@@ -170,41 +171,11 @@ std::optional<tandrel_transient_data> ParseRun(const std::string& run)
     return tandrel_transient_data{std::stod(run.substr(10, second - 10)), std::stod(run.substr(second + 1))};
 }
 
-struct FixtureCase {
-    std::string Fixture;
-    std::string Run;
-    std::string Rule;
-    std::string Severity;
-    std::size_t Line = 0;
-    std::string Path;
-};
-
-void PrintTo(const FixtureCase& c, std::ostream* out)
-{
-    *out << c.Fixture << " (" << c.Run << ")";
-}
+using FixtureCase = TestSupport::CheckCase;
 
 std::vector<FixtureCase> ReadCases()
 {
-    std::vector<FixtureCase> cases;
-    std::istringstream table(ReadBytes(CheckData / "cases.tsv"));
-    for (std::string line; std::getline(table, line);) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::vector<std::string> columns;
-        std::istringstream row(line);
-        for (std::string column; std::getline(row, column, '\t');) {
-            columns.push_back(column);
-        }
-        if (columns.size() != 6) {
-            throw std::runtime_error("cases.tsv: not six columns: " + line);
-        }
-        cases.push_back(FixtureCase{columns[0], columns[1], columns[2], columns[3],
-                                    columns[4] == "-" ? 0 : std::stoul(columns[4]),
-                                    columns[5] == "-" ? "" : columns[5]});
-    }
-    return cases;
+    return TestSupport::ReadCheckCases(CheckData / "cases.tsv");
 }
 
 std::unique_ptr<HostProject> Fixture(const std::string& name, const std::string& run)

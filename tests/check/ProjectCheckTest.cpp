@@ -1,6 +1,7 @@
 #include "check/CheckTestSupport.h"
 #include "check/ReadDiagnostics.h"
 #include "platform/wmembuf.h"
+#include "support/CheckCases.h"
 #include "support/TempFolder.h"
 #include <tandrelxml/goals/GoalInitialValues.h>
 
@@ -17,37 +18,11 @@ namespace {
 
 using namespace CheckTest;
 
-struct FixtureCase {
-    std::string Fixture;
-    std::string Run;
-    std::string Rule;
-    std::string Severity;
-    std::string Line;
-    std::string Path;
-};
+using FixtureCase = TestSupport::CheckCase;
 
 std::vector<FixtureCase> ReadCases()
 {
-    std::vector<FixtureCase> cases;
-    std::ifstream table(Fixtures() / "cases.tsv");
-    std::string line;
-    while (std::getline(table, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::vector<std::string> cells;
-        std::size_t start = 0;
-        for (std::size_t tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1) {
-            cells.push_back(line.substr(start, tab - start));
-        }
-        cells.push_back(line.substr(start));
-        if (cells.size() != 6) {
-            ADD_FAILURE() << "cases.tsv: not six cells: " << line;
-            continue;
-        }
-        cases.push_back(FixtureCase{cells[0], cells[1], cells[2], cells[3], cells[4], cells[5]});
-    }
-    return cases;
+    return TestSupport::ReadCheckCases(Fixtures() / "cases.tsv");
 }
 
 ProjectCheck CheckFixture(const std::string& fixture, const std::string& run)
@@ -64,10 +39,8 @@ TEST(ProjectCheck, EveryRuleIsFoundOnItsFixture)
         const ProjectCheck check = CheckFixture(c.Fixture, c.Run);
         bool found = false;
         for (const CheckFinding& finding : check.Findings) {
-            const std::string line = finding.Line == 0 ? "-" : std::to_string(finding.Line);
-            const std::string path = finding.Path.empty() ? "-" : Narrow(finding.Path);
-            if (RuleId(finding.Rule) == c.Rule && SeverityName(finding.Severity) == c.Severity && line == c.Line &&
-                path == c.Path) {
+            if (RuleId(finding.Rule) == c.Rule && SeverityName(finding.Severity) == c.Severity &&
+                finding.Line == c.Line && Narrow(finding.Path) == c.Path) {
                 found = true;
             }
         }

@@ -61,10 +61,10 @@ TEST_F(CheckCommandTest, EveryFixtureGivesTheFindingOfItsRule)
     const std::vector<CheckCase> cases = ReadCases();
     std::set<std::string> rules;
     for (const CheckCase& c : cases) {
-        SCOPED_TRACE(c.Name + " (" + c.Run + ")");
+        SCOPED_TRACE(c.Fixture + " (" + c.Run + ")");
         rules.insert(c.Rule);
-        const std::string settings = Fixture(c.Name + ".settings");
-        const std::vector<std::string> options = RunOptions(c.Name, c.Run);
+        const std::string settings = Fixture(c.Fixture + ".settings");
+        const std::vector<std::string> options = RunOptions(c.Fixture, c.Run);
         const ToolRun text = Run({"check", settings}, options);
         if (c.Run == "transient:0:3600") {
             // The tool never hands the library a time step of 0.

@@ -16,23 +16,7 @@ std::string Fixture(const std::string& file)
 
 std::vector<CheckCase> ReadCases()
 {
-    std::vector<CheckCase> cases;
-    std::istringstream lines(TestSupport::ReadFileBytes(Fixture("cases.tsv")));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::vector<std::string> columns;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, '\t');) {
-            columns.push_back(cell == "-" ? "" : cell);
-        }
-        EXPECT_EQ(6u, columns.size()) << line;
-        columns.resize(6);
-        cases.push_back({columns[0], columns[1], columns[2], columns[3],
-                         columns[4].empty() ? 0 : std::stoul(columns[4]), columns[5]});
-    }
-    return cases;
+    return TestSupport::ReadCheckCases(Fixture("cases.tsv"));
 }
 
 std::vector<std::string> RunOptions(const std::string& name, const std::string& run)

@@ -4,7 +4,8 @@
 // rule, with its node map beside it where it needs one, and cases.tsv, the
 // finding each gives.
 
-#include <cstddef>
+#include "support/CheckCases.h"
+
 #include <string>
 #include <vector>
 
@@ -13,17 +14,7 @@ namespace CliTest {
 // A file of the fixtures' folder.
 std::string Fixture(const std::string& file);
 
-// A row of cases.tsv: what a fixture gives when it is checked as `Run` says
-// ("steady", "transient" or "transient:STEP:DURATION"). Line 0 and an
-// empty path: none.
-struct CheckCase {
-    std::string Name;
-    std::string Run;
-    std::string Rule;
-    std::string Severity;
-    std::size_t Line = 0;
-    std::string Path;
-};
+using CheckCase = TestSupport::CheckCase;
 
 std::vector<CheckCase> ReadCases();
 

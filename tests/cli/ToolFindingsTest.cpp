@@ -41,12 +41,13 @@ bool LibraryWrite(const CheckCase& c, const std::string& output)
     auto project = std::make_shared<Config::NativeCorvaneProject>();
     project->XmlConfigPath = Utf8::Decode(output);
     project->ProjectConfig =
-        std::make_shared<LibraryReader>(Utf8::DecodeTextFile(ReadFileBytes(Fixture(c.Name + ".settings"))));
+        std::make_shared<LibraryReader>(Utf8::DecodeTextFile(ReadFileBytes(Fixture(c.Fixture + ".settings"))));
     project->NodeMap = std::make_shared<Config::NativeNodeMap>();
-    if (fs::exists(Fixture(c.Name + ".nodemap.json"))) {
+    if (fs::exists(Fixture(c.Fixture + ".nodemap.json"))) {
         TandrelTool::NodeMapBuilder builder;
         builder.AddObject(
-            TandrelTool::ParseJsonText(Utf8::DecodeTextFile(ReadFileBytes(Fixture(c.Name + ".nodemap.json")))), "map");
+            TandrelTool::ParseJsonText(Utf8::DecodeTextFile(ReadFileBytes(Fixture(c.Fixture + ".nodemap.json")))),
+            "map");
         project->NodeMap->insert(builder.Map().begin(), builder.Map().end());
     }
     if (c.Run != "steady") {
@@ -98,11 +99,11 @@ TEST_F(ToolFindingsTest, TheCheckLeavesEveryFileAsTheLibraryWritesIt)
         if (c.Run == "transient:0:3600") {
             continue;
         }
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.Fixture);
         fs::remove(Scratch("tool.xml"));
         fs::remove(Scratch("library.xml"));
-        std::vector<std::string> args{"write", Fixture(c.Name + ".settings"), Scratch("tool.xml")};
-        const std::vector<std::string> options = RunOptions(c.Name, c.Run);
+        std::vector<std::string> args{"write", Fixture(c.Fixture + ".settings"), Scratch("tool.xml")};
+        const std::vector<std::string> options = RunOptions(c.Fixture, c.Run);
         args.insert(args.end(), options.begin(), options.end());
         const ToolRun run = Run(args);
         const bool written = LibraryWrite(c, Scratch("library.xml"));

@@ -377,7 +377,9 @@ int RunGoals(const std::string& settings, bool raw, bool json, const FindingOpti
         // strict, nothing would use what it finds.
         if (findings.Strict || !findings.Quiet) {
             const auto progress = std::make_shared<RunProgress>();
-            checked = NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)}));
+            checked =
+                NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
+                                                                   NativeTandrelXmlConfig::CheckExtent::FindingsOnly));
         }
         if (findings.Strict) {
             if (const auto stopped = StopForStrict(checked, filter, findings, name, "not printed")) {

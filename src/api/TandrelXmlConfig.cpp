@@ -55,10 +55,10 @@ TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& 
 }
 
 std::vector<NativeTandrelXmlConfig::ProjectCheck>
-TandrelXmlConfig::CheckProjects(const ProjectCollection& networkProjects)
+TandrelXmlConfig::CheckProjects(const ProjectCollection& networkProjects, NativeTandrelXmlConfig::CheckExtent extent)
 {
     auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks = NativeTandrelXmlConfig::CheckProjects(*list);
+    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks = NativeTandrelXmlConfig::CheckProjects(*list, extent);
     list.reset();
     return checks;
 }

@@ -36,9 +36,11 @@ public:
         NativeTandrelXmlConfig::CheckExtent extent = NativeTandrelXmlConfig::CheckExtent::FindingsAndPlan);
 
     // What a write of these projects will do and what will go wrong in it,
-    // without writing anything: findings and a plan per project. Throws as
-    // the write does.
-    static std::vector<NativeTandrelXmlConfig::ProjectCheck> CheckProjects(const ProjectCollection& networkProjects);
+    // without writing anything: findings and a plan per project (FindingsOnly:
+    // the boundary conditions left out of the plan). Throws as the write does.
+    static std::vector<NativeTandrelXmlConfig::ProjectCheck>
+    CheckProjects(const ProjectCollection& networkProjects,
+                  NativeTandrelXmlConfig::CheckExtent extent = NativeTandrelXmlConfig::CheckExtent::FindingsAndPlan);
 
     // Goal GUID -> initial value. Throws GuidFormatError for a text that is
     // no GUID and DuplicateGuidError for two texts of the same GUID.

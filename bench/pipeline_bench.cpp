@@ -7,8 +7,8 @@
 #include "DocumentGenerator.h"
 
 #include "config/ConfigurationSteps.h"
-#include <tandrelxml/check/ProjectCheck.h>
 #include "platform/TextBlockBuffer.h"
+#include <tandrelxml/check/ProjectCheck.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -183,8 +183,10 @@ void MeasurePipeline(int runs, const TempFolder& folder)
         peak = scope.PeakBytes();
     }
     const CKivoProjectSettings written = ReadFile(ours);
-    if (CountChildren(written, u"TS_Averaging_Nodes", u"TS_Averaging_Node") != nodeMap->size() ||
-        CountChildren(written, u"Features_BC", u"BC") != document.BcGuids.size() - nodeMap->size()) {
+    if (CountChildren(written, TANDREL_TEXT("TS_Averaging_Nodes"), TANDREL_TEXT("TS_Averaging_Node")) !=
+            nodeMap->size() ||
+        CountChildren(written, TANDREL_TEXT("Features_BC"), TANDREL_TEXT("BC")) !=
+            document.BcGuids.size() - nodeMap->size()) {
         throw std::runtime_error("the written configuration does not hold the expected averaging nodes");
     }
 
@@ -256,7 +258,7 @@ double AveragingSecondsPerRun(std::size_t coupled, int runs)
         Config::ProjectStatus status = Config::ProjectStatus::Written;
         samples.push_back(SecondsOf([&] { status = Config::CreateAveragingNodes(tree, *nodeMap); }));
         if (status != Config::ProjectStatus::Written ||
-            CountChildren(tree, u"TS_Averaging_Nodes", u"TS_Averaging_Node") != coupled) {
+            CountChildren(tree, TANDREL_TEXT("TS_Averaging_Nodes"), TANDREL_TEXT("TS_Averaging_Node")) != coupled) {
             throw std::runtime_error("the averaging step did not couple every mapped boundary condition");
         }
     }

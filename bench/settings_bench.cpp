@@ -110,8 +110,8 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempFolder& folder)
     const std::string ours = folder.Path("ours.xml").string();
     const std::string theirs = folder.Path("pugixml.xml").string();
     const WideString oursWide = WidePath(ours);
-    if (CountChildren(*tree, u"Features_BC", u"BC") != document.Shape.BoundaryConditions || !tree->Write(oursWide) ||
-        ReadFileBytes(ours) != document.Utf8) {
+    if (CountChildren(*tree, TANDREL_TEXT("Features_BC"), TANDREL_TEXT("BC")) != document.Shape.BoundaryConditions ||
+        !tree->Write(oursWide) || ReadFileBytes(ours) != document.Utf8) {
         std::printf("   reading and writing the document does not give its bytes back; no figures\n");
         return false;
     }

@@ -105,7 +105,7 @@ void AppendCluster(std::string& dot, std::size_t p, const CoupledProject& couple
         if (bc.Name || bc.Type) {
             WideString nameAndType = bc.Name.value_or(WideString());
             if (bc.Type) {
-                nameAndType += (bc.Name ? u" (" : u"(") + *bc.Type + u")";
+                nameAndType += (bc.Name ? TANDREL_TEXT(" (") : TANDREL_TEXT("(")) + *bc.Type + TANDREL_TEXT(")");
             }
             label.Line(nameAndType);
         }

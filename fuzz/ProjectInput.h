@@ -36,12 +36,12 @@ inline WideString DocumentText(const std::uint8_t* data, std::size_t size)
 // them (up to the closing quote), at most 64.
 inline std::vector<WideString> GuidTexts(const WideString& text)
 {
-    static const WideString Marker = u"GUID value=\"";
+    static const WideString Marker = TANDREL_TEXT("GUID value=\"");
     std::vector<WideString> found;
     for (std::size_t at = text.find(Marker); at != WideString::npos && found.size() < 64;
          at = text.find(Marker, at + 1)) {
         const std::size_t start = at + Marker.size();
-        const std::size_t end = text.find_first_of(u"\"\n", start);
+        const std::size_t end = text.find_first_of(TANDREL_TEXT("\"\n"), start);
         found.push_back(text.substr(start, end == WideString::npos ? WideString::npos : end - start));
     }
     return found;

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (flags & 0x80) {
         nodeMap->emplace(WideString(), 1);
-        nodeMap->emplace(u"{00000000-0000-0000-0000-000000000000}", 65535);
+        nodeMap->emplace(TANDREL_TEXT("{00000000-0000-0000-0000-000000000000}"), 65535);
     }
 
     std::shared_ptr<NativeTransientData> transient;

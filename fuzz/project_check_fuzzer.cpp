@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (WideChar& c : other) {
                 c = c >= u'A' && c <= u'Z' ? static_cast<WideChar>(c + 32) : c;
             }
-            nodeMap->emplace(u"{" + other + u"}", 9);
+            nodeMap->emplace(TANDREL_TEXT("{") + other + TANDREL_TEXT("}"), 9);
         }
     }
     if (flags & 0x80) {

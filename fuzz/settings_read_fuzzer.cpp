@@ -96,7 +96,7 @@ bool EndsLikeAMarker(WideStringView text)
     const auto endsWith = [&text](WideStringView tail) {
         return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
     };
-    return endsWith(u"size=") || endsWith(u"index=");
+    return endsWith(TANDREL_TEXT("size=")) || endsWith(TANDREL_TEXT("index="));
 }
 
 bool NameCarries(const CKivoString& name)

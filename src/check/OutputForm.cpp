@@ -51,7 +51,8 @@ bool IsReference(WideStringView text, std::size_t at) noexcept
         return false;
     }
     const WideStringView body = text.substr(at + 1, semicolon - at - 1);
-    if (body == u"amp" || body == u"lt" || body == u"gt" || body == u"quot" || body == u"apos") {
+    if (body == TANDREL_TEXT("amp") || body == TANDREL_TEXT("lt") || body == TANDREL_TEXT("gt") ||
+        body == TANDREL_TEXT("quot") || body == TANDREL_TEXT("apos")) {
         return true;
     }
     if (body.size() < 2 || body[0] != u'#') {
@@ -138,11 +139,11 @@ const char* ReadBackChange(WideStringView name, WideStringView value)
         return nullptr;
     }
     // Written as the writer writes it, then read back by the reader itself.
-    WideString document = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n<";
+    WideString document = TANDREL_TEXT("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings>\n<");
     document.append(name.data(), name.size());
-    document += u" value=\"";
+    document += TANDREL_TEXT(" value=\"");
     document.append(value.data(), value.size());
-    document += u"\"/>\n</settings>\n";
+    document += TANDREL_TEXT("\"/>\n</settings>\n");
     wmembuf buffer(document.data(), document.data() + document.size());
     WideIStream stream(&buffer);
     CKivoProjectSettings tree;

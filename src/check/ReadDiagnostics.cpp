@@ -10,7 +10,7 @@
 namespace Tessaly::CorvaneUtils::CheckDetail {
 namespace {
 
-constexpr WideStringView TimeStepTypeText = u"1077";
+constexpr WideStringView TimeStepTypeText = TANDREL_TEXT("1077");
 
 std::uint64_t HashOf(WideStringView text) noexcept
 {
@@ -55,14 +55,15 @@ bool StartsWith(WideStringView text, WideStringView prefix) noexcept
 bool IsXmlDeclaration(WideStringView line)
 {
     line = Trimmed(line);
-    return StartsWith(line, u"<?xml") && line.size() >= 7 && line.substr(line.size() - 2) == u"?>";
+    return StartsWith(line, TANDREL_TEXT("<?xml")) && line.size() >= 7 &&
+           line.substr(line.size() - 2) == TANDREL_TEXT("?>");
 }
 
 // Line 2 as the writer writes it: the settings start tag.
 bool IsSettingsStartTag(WideStringView line)
 {
     line = Trimmed(line);
-    if (!StartsWith(line, u"<settings") || line.back() != u'>') {
+    if (!StartsWith(line, TANDREL_TEXT("<settings")) || line.back() != u'>') {
         return false;
     }
     const WideChar next = line[9];
@@ -74,7 +75,7 @@ bool IsSettingsStartTag(WideStringView line)
 ReadDiagnostics::ReadDiagnostics(Findings& findings) : m_findings(findings)
 {
     m_frames.emplace_back();
-    m_frames.front().Name = u"settings";
+    m_frames.front().Name = TANDREL_TEXT("settings");
 }
 
 void ReadDiagnostics::HeaderLine(std::size_t line, WideStringView text)
@@ -140,23 +141,23 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
     frame.Where = Place::Other;
     if (index < 0 || parentPlace == Place::Dropped) {
         frame.Where = Place::Dropped;
-    } else if (depth == 1 && index == 0 && name == u"Features_BC") {
+    } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("Features_BC")) {
         frame.Where = Place::Features;
         // A repeated element 0 replaces the one before, lines and all.
         m_featuresLine = line;
         m_bcLines.clear();
-    } else if (depth == 1 && index == 0 && name == u"ConvergenceOptions") {
+    } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("ConvergenceOptions")) {
         frame.Where = Place::Convergence;
         m_goalLines.clear();
-    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == u"GoalsInfo") {
+    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == TANDREL_TEXT("GoalsInfo")) {
         frame.Where = Place::GoalsInfo;
         m_goalLines.clear();
-    } else if (depth == 2 && parentPlace == Place::Features && name == u"BC") {
+    } else if (depth == 2 && parentPlace == Place::Features && name == TANDREL_TEXT("BC")) {
         if (m_bcLines.size() <= static_cast<std::size_t>(index)) {
             m_bcLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
         m_bcLines[static_cast<std::size_t>(index)] = line;
-    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == u"GoalInfo") {
+    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == TANDREL_TEXT("GoalInfo")) {
         if (m_goalLines.size() <= static_cast<std::size_t>(index)) {
             m_goalLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
@@ -197,7 +198,7 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         message.Quoted(name);
         m_findings.Add(CheckRule::UnknownTag, JoinPath(frame.Path, name), line, message.Take());
     }
-    if (name == u"ExcelParameterType" && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
+    if (name == TANDREL_TEXT("ExcelParameterType") && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
         m_typeNearMisses.push_back(TextAt{frame.Path, line, WideString(value)});
     }
     AddEntry(Kind::Value, name, 0, line);
@@ -215,7 +216,7 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
     CheckName(name, line, frame.Path, "array");
 
     WideString& endTag = m_endTag;
-    endTag.assign(u"</");
+    endTag.assign(TANDREL_TEXT("</"));
     endTag.append(name.data(), name.size());
     endTag.push_back(u'>');
     // One pass over the words: the end tag among them, and the first that
@@ -276,7 +277,8 @@ void ReadDiagnostics::InputEnded(std::size_t line)
         message << "the document ends inside ";
         for (std::size_t depth = m_depth;; --depth) {
             const Frame& frame = m_frames[depth];
-            message << "\"" << (depth == 0 ? WideStringView(u"settings") : WideStringView(frame.Path)) << "\"";
+            message << "\"" << (depth == 0 ? WideStringView(TANDREL_TEXT("settings")) : WideStringView(frame.Path))
+                    << "\"";
             if (frame.Line != 0) {
                 message << " (line " << frame.Line << ")";
             }

@@ -9,14 +9,14 @@
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 namespace {
 
-constexpr const WideChar* FeaturesBCName = u"Features_BC";
-constexpr const WideChar* BCName = u"BC";
-constexpr const WideChar* AveragingNodesName = u"TS_Averaging_Nodes";
-constexpr const WideChar* AveragingNodeName = u"TS_Averaging_Node";
-constexpr const WideChar* NodeIdName = u"Node_id";
-constexpr const WideChar* ExcludedFacesKeysName = u"Excluded_Faces_Keys";
-constexpr const WideChar* FacesKeysName = u"Faces_Keys";
-constexpr const WideChar* BodiesIdsName = u"BodiesIDs";
+constexpr const WideChar* FeaturesBCName = TANDREL_TEXT("Features_BC");
+constexpr const WideChar* BCName = TANDREL_TEXT("BC");
+constexpr const WideChar* AveragingNodesName = TANDREL_TEXT("TS_Averaging_Nodes");
+constexpr const WideChar* AveragingNodeName = TANDREL_TEXT("TS_Averaging_Node");
+constexpr const WideChar* NodeIdName = TANDREL_TEXT("Node_id");
+constexpr const WideChar* ExcludedFacesKeysName = TANDREL_TEXT("Excluded_Faces_Keys");
+constexpr const WideChar* FacesKeysName = TANDREL_TEXT("Faces_Keys");
+constexpr const WideChar* BodiesIdsName = TANDREL_TEXT("BodiesIDs");
 
 using NodeVector = std::vector<CKivoProjectSettings>;
 

@@ -13,8 +13,8 @@ namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 namespace {
 
 constexpr int TimeStepExcelParameterType = 1077;
-constexpr const WideChar* ExcelParameterTypeName = u"ExcelParameterType";
-constexpr const WideChar* ExcelParameterValueName = u"ExcelParameterValue";
+constexpr const WideChar* ExcelParameterTypeName = TANDREL_TEXT("ExcelParameterType");
+constexpr const WideChar* ExcelParameterValueName = TANDREL_TEXT("ExcelParameterValue");
 
 // Type code text as the document holds it -> replacement value text.
 using SubstitutionMap = std::map<WideString, WideString>;

@@ -93,7 +93,7 @@ private:
 // the empty text, as a view into the tree.
 inline WideStringView GuidView(const CKivoProjectSettings& node)
 {
-    const auto value = node.Values().find(u"GUID");
+    const auto value = node.Values().find(TANDREL_TEXT("GUID"));
     if (value == node.Values().end()) {
         return WideStringView();
     }

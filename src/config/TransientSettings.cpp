@@ -5,9 +5,9 @@
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 namespace {
 
-constexpr const WideChar* ConvergenceOptionsName = u"ConvergenceOptions";
-constexpr const WideChar* UseMaxPhysTimeName = u"UseMaxPhysTime";
-constexpr const WideChar* MaxPhysTimeName = u"MaxPhysTime";
+constexpr const WideChar* ConvergenceOptionsName = TANDREL_TEXT("ConvergenceOptions");
+constexpr const WideChar* UseMaxPhysTimeName = TANDREL_TEXT("UseMaxPhysTime");
+constexpr const WideChar* MaxPhysTimeName = TANDREL_TEXT("MaxPhysTime");
 
 } // namespace
 

@@ -34,11 +34,11 @@ GoalGuidsByParameter GroupGoalGuids(const std::vector<CKivoProjectSettings>& goa
     GoalGuidsByParameter goals;
     for (const CKivoProjectSettings& node : goalNodes) {
         std::int32_t parameter = 0;
-        if (!node.GetValue(u"Parameter", parameter)) {
+        if (!node.GetValue(TANDREL_TEXT("Parameter"), parameter)) {
             continue;
         }
         CKivoString guid;
-        if (!node.GetValue(u"GUID", guid)) {
+        if (!node.GetValue(TANDREL_TEXT("GUID"), guid)) {
             continue;
         }
         goals[parameter].push_back(guid.ToWideString());
@@ -104,7 +104,8 @@ bool GetNestedChildren(const CKivoProjectSettings& root, const WideChar* outer, 
 GoalGuidsByParameter GetGoalGuidsByParameter(const CKivoProjectSettings& root)
 {
     std::vector<CKivoProjectSettings> goalNodes;
-    if (!GetNestedChildren(root, u"ConvergenceOptions", u"GoalsInfo", u"GoalInfo", goalNodes)) {
+    if (!GetNestedChildren(root, TANDREL_TEXT("ConvergenceOptions"), TANDREL_TEXT("GoalsInfo"),
+                           TANDREL_TEXT("GoalInfo"), goalNodes)) {
         return {};
     }
     return GroupGoalGuids(goalNodes);
@@ -115,11 +116,11 @@ ExcelParameterValues GetExcelParameterValues(const std::vector<CKivoProjectSetti
     ExcelParameterValues values;
     for (const CKivoProjectSettings& node : nodes) {
         std::int32_t type = 0;
-        if (!node.GetValue(u"ExcelParameterType", type)) {
+        if (!node.GetValue(TANDREL_TEXT("ExcelParameterType"), type)) {
             continue;
         }
         double value = 0.0;
-        if (!node.GetValue(u"ExcelParameterValue", value)) {
+        if (!node.GetValue(TANDREL_TEXT("ExcelParameterValue"), value)) {
             continue;
         }
         values.emplace(type, value);
@@ -143,7 +144,8 @@ std::map<WideString, double> AssignInitialValues(const GoalGuidsByParameter& goa
 std::map<WideString, double> CollectAmbientValues(const CKivoProjectSettings& root, const GoalGuidsByParameter& goals)
 {
     std::vector<CKivoProjectSettings> excelNodes;
-    if (!GetNestedChildren(root, u"AmbientParameter", u"ExcelParameterCollection", u"ExcelParameter", excelNodes)) {
+    if (!GetNestedChildren(root, TANDREL_TEXT("AmbientParameter"), TANDREL_TEXT("ExcelParameterCollection"),
+                           TANDREL_TEXT("ExcelParameter"), excelNodes)) {
         return {};
     }
     return AssignInitialValues(goals, GetExcelParameterValues(excelNodes));

@@ -518,7 +518,8 @@ bool IsPlainInt32Text(WideStringView word) noexcept
             return false;
         }
     }
-    return digits < 10 || word.compare(sign, 10, sign == 1 ? u"2147483648" : u"2147483647") <= 0;
+    return digits < 10 ||
+           word.compare(sign, 10, sign == 1 ? TANDREL_TEXT("2147483648") : TANDREL_TEXT("2147483647")) <= 0;
 }
 
 } // namespace

@@ -542,11 +542,11 @@ TagMarkers FindMarkers(WideStringView tag)
             continue;
         }
         const std::size_t equals = at - 1;
-        if (markers.size == WideString::npos && WordEndsAt(text, equals, u"size", 4)) {
+        if (markers.size == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("size"), 4)) {
             markers.size = at + 1;
-        } else if (markers.index == WideString::npos && WordEndsAt(text, equals, u"index", 5)) {
+        } else if (markers.index == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("index"), 5)) {
             markers.index = at + 1;
-        } else if (markers.value == WideString::npos && WordEndsAt(text, equals, u"value", 5)) {
+        } else if (markers.value == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("value"), 5)) {
             markers.value = at + 1;
         }
     }
@@ -630,7 +630,7 @@ public:
                 }
             }
         }
-        ReadSettings(root, u"/settings", callback, 0, arena);
+        ReadSettings(root, TANDREL_TEXT("/settings"), callback, 0, arena);
         if (m_observer != nullptr && !m_rootClosed) {
             m_observer->InputEnded(m_source.LineOfLastUnit());
         }

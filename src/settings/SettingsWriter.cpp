@@ -133,9 +133,9 @@ private:
     int m_error = 0;
 };
 
-const WideString Declaration = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-const WideString Opening = u"<settings product=\"regression test\" version =\"1\">\n";
-const WideString Closing = u"</settings>\n";
+const WideString Declaration = TANDREL_TEXT("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+const WideString Opening = TANDREL_TEXT("<settings product=\"regression test\" version =\"1\">\n");
+const WideString Closing = TANDREL_TEXT("</settings>\n");
 
 } // namespace
 
@@ -159,37 +159,37 @@ private:
         for (const auto& [name, text] : node.m_values) {
             sink.Put(u'<');
             PutName(name, sink);
-            sink.Put(u" value=\"", 8);
+            sink.Put(TANDREL_TEXT(" value=\""), 8);
             // A value is written up to its first NUL.
             const WideStringView view = text.View();
             sink.Put(view.data(), std::min(view.find(WideChar(0)), view.size()));
-            sink.Put(u"\"/>\n", 4);
+            sink.Put(TANDREL_TEXT("\"/>\n"), 4);
         }
         for (const auto& [name, words] : node.m_arrays) {
             sink.Put(u'<');
             PutName(name, sink);
-            sink.Put(u" size=\"", 7);
+            sink.Put(TANDREL_TEXT(" size=\""), 7);
             sink.PutNumber(words.size());
-            sink.Put(u"\"> ", 3);
+            sink.Put(TANDREL_TEXT("\"> "), 3);
             for (const CKivoProjectSettings::Text& word : words) {
                 sink.Put(word.data(), word.size());
                 sink.Put(u' ');
             }
-            sink.Put(u"</", 2);
+            sink.Put(TANDREL_TEXT("</"), 2);
             PutName(name, sink);
-            sink.Put(u">\n", 2);
+            sink.Put(TANDREL_TEXT(">\n"), 2);
         }
         for (const auto& [name, children] : node.m_children) {
             for (std::size_t i = 0; i < children.size(); ++i) {
                 sink.Put(u'<');
                 PutName(name, sink);
-                sink.Put(u" index=\"", 8);
+                sink.Put(TANDREL_TEXT(" index=\""), 8);
                 sink.PutNumber(i);
-                sink.Put(u"\">\n", 3);
+                sink.Put(TANDREL_TEXT("\">\n"), 3);
                 WriteSettings(children[i], sink);
-                sink.Put(u"</", 2);
+                sink.Put(TANDREL_TEXT("</"), 2);
                 PutName(name, sink);
-                sink.Put(u">\n", 2);
+                sink.Put(TANDREL_TEXT(">\n"), 2);
             }
         }
     }

@@ -10,7 +10,7 @@ namespace Converter = Tessaly::CorvaneUtils::NetworkProjectsConverter;
 
 TEST(NetworkProjectsConverter, ReadsEachPropertyOnceInOrderAndLeavesTheReaderUncalled)
 {
-    auto project = MakeProject(u"text", u"out.xml");
+    auto project = MakeProject(TANDREL_TEXT("text"), TANDREL_TEXT("out.xml"));
     auto reader = std::static_pointer_cast<FakeStreamReader>(project->Reader);
     project->Transient = std::make_shared<FakeTransientData>(0.25, 10.0, &project->Log);
 
@@ -19,7 +19,7 @@ TEST(NetworkProjectsConverter, ReadsEachPropertyOnceInOrderAndLeavesTheReaderUnc
     EXPECT_EQ(project->Log,
               (ReadLog{"XmlConfigPath", "NodeMap", "ProjectConfig", "OptionalTransientData", "TimeStep", "Duration"}));
     EXPECT_EQ(reader->PropertyReads(), 0u);
-    EXPECT_EQ(record->XmlConfigPath, u"out.xml");
+    EXPECT_EQ(record->XmlConfigPath, TANDREL_TEXT("out.xml"));
     ASSERT_TRUE(record->OptionalTransientData);
     EXPECT_EQ(record->OptionalTransientData->TimeStep, 0.25);
     EXPECT_EQ(record->OptionalTransientData->Duration, 10.0);
@@ -30,13 +30,13 @@ TEST(NetworkProjectsConverter, ReadsEachPropertyOnceInOrderAndLeavesTheReaderUnc
 
 TEST(NetworkProjectsConverter, ProjectWithoutTransientDataIsSteady)
 {
-    const auto record = Converter::CreateNativeCorvaneProject(MakeProject(u"", u"out.xml"));
+    const auto record = Converter::CreateNativeCorvaneProject(MakeProject(TANDREL_TEXT(""), TANDREL_TEXT("out.xml")));
     EXPECT_FALSE(record->OptionalTransientData);
 }
 
 TEST(NetworkProjectsConverter, NodeDictionaryKeepsItsEntriesAndAnEmptyOneGivesAnEmptyMap)
 {
-    const NodeDictionary three{{u"g1", 1}, {u"g2", 65535}, {u"", 0}};
+    const NodeDictionary three{{TANDREL_TEXT("g1"), 1}, {TANDREL_TEXT("g2"), 65535}, {TANDREL_TEXT(""), 0}};
     const auto native = Converter::ToNativeProjectNodeMap(std::make_shared<NodeDictionary>(three));
     ASSERT_TRUE(native);
     EXPECT_EQ(*native, NativeTandrelXmlConfig::NativeNodeMap(three.begin(), three.end()));
@@ -48,30 +48,32 @@ TEST(NetworkProjectsConverter, NodeDictionaryKeepsItsEntriesAndAnEmptyOneGivesAn
 
 TEST(NetworkProjectsConverter, PathHoldingNulReachesTheRecordWhole)
 {
-    const WideString path(u"a\0b.xml", 7);
-    const auto record = Converter::CreateNativeCorvaneProject(MakeProject(u"", path));
+    const WideString path(TANDREL_TEXT("a\0b.xml"), 7);
+    const auto record = Converter::CreateNativeCorvaneProject(MakeProject(TANDREL_TEXT(""), path));
     EXPECT_EQ(record->XmlConfigPath.size(), 7u);
     EXPECT_EQ(record->XmlConfigPath, path);
 }
 
 TEST(NetworkProjectsConverter, ConvertsEveryProjectInCollectionOrder)
 {
-    const ProjectCollection projects{MakeProject(u"", u"1.xml"), MakeProject(u"", u"2.xml")};
+    const ProjectCollection projects{MakeProject(TANDREL_TEXT(""), TANDREL_TEXT("1.xml")),
+                                     MakeProject(TANDREL_TEXT(""), TANDREL_TEXT("2.xml"))};
     const auto list = Converter::ToNativeNetworkProjectMap(projects);
     ASSERT_EQ(list->size(), 2u);
-    EXPECT_EQ((*list)[0]->XmlConfigPath, u"1.xml");
-    EXPECT_EQ((*list)[1]->XmlConfigPath, u"2.xml");
+    EXPECT_EQ((*list)[0]->XmlConfigPath, TANDREL_TEXT("1.xml"));
+    EXPECT_EQ((*list)[1]->XmlConfigPath, TANDREL_TEXT("2.xml"));
 
     EXPECT_TRUE(Converter::ToNativeNetworkProjectMap({})->empty());
 }
 
 TEST(NetworkProjectsConverter, MissingObjectsThrowDuringConversion)
 {
-    auto noPath = MakeProject(u"", std::nullopt);
-    auto noNodeMap = MakeProject(u"", u"out.xml");
+    auto noPath = MakeProject(TANDREL_TEXT(""), std::nullopt);
+    auto noNodeMap = MakeProject(TANDREL_TEXT(""), TANDREL_TEXT("out.xml"));
     noNodeMap->Nodes = nullptr;
 
-    EXPECT_THROW(Converter::ToNativeNetworkProjectMap({MakeProject(u"", u"1.xml"), nullptr}), MissingObjectError);
+    EXPECT_THROW(Converter::ToNativeNetworkProjectMap({MakeProject(TANDREL_TEXT(""), TANDREL_TEXT("1.xml")), nullptr}),
+                 MissingObjectError);
     EXPECT_THROW(Converter::CreateNativeCorvaneProject(noPath), MissingObjectError);
     EXPECT_EQ(noPath->Log, ReadLog{"XmlConfigPath"});
     EXPECT_THROW(Converter::CreateNativeCorvaneProject(noNodeMap), MissingObjectError);
@@ -80,7 +82,7 @@ TEST(NetworkProjectsConverter, MissingObjectsThrowDuringConversion)
 
 TEST(NetworkProjectsConverter, MissingStreamReaderIsNotRefusedUntilDrained)
 {
-    auto project = MakeProject(u"", u"out.xml");
+    auto project = MakeProject(TANDREL_TEXT(""), TANDREL_TEXT("out.xml"));
     project->Reader = nullptr;
     const auto record = Converter::CreateNativeCorvaneProject(project);
     ASSERT_TRUE(record->ProjectConfig);

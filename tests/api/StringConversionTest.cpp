@@ -10,10 +10,10 @@ TEST(StringConversion, ToManagedEndsBeforeTheFirstNul)
         WideString native;
         WideString managed;
     } cases[] = {
-        {u"", u""},
-        {u"guid", u"guid"},
-        {WideString(u"ab\0cd", 5), u"ab"},
-        {WideString(u"\0x", 2), u""},
+        {TANDREL_TEXT(""), TANDREL_TEXT("")},
+        {TANDREL_TEXT("guid"), TANDREL_TEXT("guid")},
+        {WideString(TANDREL_TEXT("ab\0cd"), 5), TANDREL_TEXT("ab")},
+        {WideString(TANDREL_TEXT("\0x"), 2), TANDREL_TEXT("")},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ToManaged(c.native), c.managed);

@@ -31,7 +31,7 @@ const WideString Settings = DocumentText(Indexed("Features_BC", 0, Indexed("BC",
 std::shared_ptr<FakeProject> Coupled(const fs::path& file)
 {
     auto project = MakeProject(Settings, W(file.string()));
-    project->Nodes = std::make_shared<NodeDictionary>(NodeDictionary{{u"g1", 12}});
+    project->Nodes = std::make_shared<NodeDictionary>(NodeDictionary{{TANDREL_TEXT("g1"), 12}});
     return project;
 }
 
@@ -123,7 +123,8 @@ TEST(TandrelXmlConfig, GoalValuesAreKeyedByGuid)
                                                     {guid("fedcba98-7654-3210-fedc-ba9876543210"), 2.5},
                                                     {guid("00000000-0000-0000-0000-000000000001"), 0.0}}));
     // The raw form keeps the texts as the document holds them.
-    EXPECT_EQ(TandrelXmlConfig::CollectRawGoalValues(text).count(u"{0123456789ABCDEF0123456789ABCDEF}"), 1u);
+    EXPECT_EQ(TandrelXmlConfig::CollectRawGoalValues(text).count(TANDREL_TEXT("{0123456789ABCDEF0123456789ABCDEF}")),
+              1u);
 }
 
 TEST(TandrelXmlConfig, DocumentWithoutGoalsGivesAnEmptyMap)
@@ -171,7 +172,7 @@ TEST(TandrelXmlConfig, AHostsGlobalLocaleChangesNoNumber)
     }
     TempFolder dir;
     auto project = MakeProject(text, W(dir.Path("p.xml").string()));
-    project->Nodes = std::make_shared<NodeDictionary>(NodeDictionary{{u"g1", 12345}});
+    project->Nodes = std::make_shared<NodeDictionary>(NodeDictionary{{TANDREL_TEXT("g1"), 12345}});
     project->Transient = std::make_shared<FakeTransientData>(0.25, 3600.5, &project->Log);
     ASSERT_TRUE(TandrelXmlConfig::WriteTandrelXmlConfigFiles({project}));
 

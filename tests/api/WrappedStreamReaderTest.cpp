@@ -67,7 +67,7 @@ TEST(WrappedStreamReader, MissingReaderOrCallableThrowsWhenCalled)
 
 TEST(WrappedStreamReader, KeepsTheHostsReaderAliveAsLongAsItExists)
 {
-    auto host = std::make_shared<FakeStreamReader>(u"a");
+    auto host = std::make_shared<FakeStreamReader>(TANDREL_TEXT("a"));
     std::weak_ptr<FakeStreamReader> watch = host;
     auto reader = std::make_shared<WrappedStreamReader>(std::move(host));
     EXPECT_FALSE(watch.expired());
@@ -116,7 +116,7 @@ public:
 
 TEST(WrappedStreamReader, AHostThatGivesBlocksIsDrainedThroughThemAlone)
 {
-    auto host = std::make_shared<BlockReader>(u"abcdefg");
+    auto host = std::make_shared<BlockReader>(TANDREL_TEXT("abcdefg"));
     host->Step = 100;
     const WrappedStreamReader reader(host);
     WideChar buffer[4];
@@ -125,13 +125,13 @@ TEST(WrappedStreamReader, AHostThatGivesBlocksIsDrainedThroughThemAlone)
     EXPECT_FALSE(ended);
     EXPECT_EQ(reader.ReadBlock(buffer, 4, ended), 3u);
     EXPECT_TRUE(ended);
-    EXPECT_EQ(WideString(buffer, 3), u"efg");
+    EXPECT_EQ(WideString(buffer, 3), TANDREL_TEXT("efg"));
     EXPECT_EQ(host->UnitProperties, 0u);
 }
 
 TEST(WrappedStreamReader, AShortBlockWithoutTheEndIsRefused)
 {
-    auto host = std::make_shared<BlockReader>(u"abcdefg");
+    auto host = std::make_shared<BlockReader>(TANDREL_TEXT("abcdefg"));
     const WrappedStreamReader reader(host);
     WideChar buffer[8];
     bool ended = false;

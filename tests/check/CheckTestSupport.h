@@ -94,7 +94,7 @@ inline std::optional<NativeTransientData> RunOf(const std::string& run)
 // A project that serves `text` (kept alive by the project) unit by unit.
 inline std::shared_ptr<NativeCorvaneProject> ProjectOf(const WideString& text, NativeNodeMap nodeMap = {},
                                                        std::optional<NativeTransientData> transient = std::nullopt,
-                                                       WideString output = u"")
+                                                       WideString output = TANDREL_TEXT(""))
 {
     struct Owned final : Tessaly::CorvaneUtils::INativeStreamReader {
         explicit Owned(WideString t) : Text(std::move(t)), Reader(Text) {}

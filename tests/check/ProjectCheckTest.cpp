@@ -80,9 +80,9 @@ TEST(ProjectCheck, CleanDocumentsGiveNoFinding)
     EXPECT_EQ(Describe(CheckFixture("clean", "steady").Findings), "");
     EXPECT_EQ(Describe(CheckFixture("clean", "transient").Findings), "");
     const ProjectCheck pump = Check(ReadText(Examples() / "pump-housing.settings"),
-                                    {{u"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}", 12},
-                                     {u"{8F9E0D1C-2B3A-4958-A7B6-C5D4E3F2A1B0}", 17},
-                                     {u"{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}", 23}},
+                                    {{TANDREL_TEXT("{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}"), 12},
+                                     {TANDREL_TEXT("{8F9E0D1C-2B3A-4958-A7B6-C5D4E3F2A1B0}"), 17},
+                                     {TANDREL_TEXT("{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}"), 23}},
                                     NativeTransientData{0.01, 3600.0});
     EXPECT_EQ(Describe(pump.Findings), "");
     EXPECT_EQ(Describe(Check(ReadText(Examples() / "heat-exchanger.settings")).Findings), "");
@@ -90,10 +90,10 @@ TEST(ProjectCheck, CleanDocumentsGiveNoFinding)
 
 TEST(ProjectCheck, PlanOfTheExampleSaysWhatTheWriteDoes)
 {
-    const ProjectCheck check =
-        Check(ReadText(Examples() / "pump-housing.settings"),
-              {{u"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}", 12}, {u"{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}", 23}},
-              NativeTransientData{0.01, 3600.0});
+    const ProjectCheck check = Check(ReadText(Examples() / "pump-housing.settings"),
+                                     {{TANDREL_TEXT("{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}"), 12},
+                                      {TANDREL_TEXT("{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}"), 23}},
+                                     NativeTransientData{0.01, 3600.0});
     const ProjectPlan& plan = check.Plan;
     EXPECT_EQ(plan.Status, ProjectStatus::Written);
     EXPECT_TRUE(plan.Transient);
@@ -205,15 +205,15 @@ TEST(ProjectCheck, ChecksEveryProjectOfAListPastTheFirstRefusal)
 TEST(ProjectCheck, ContractBreachesAndTheHostsExceptionsPassOut)
 {
     EXPECT_THROW(CheckProjects({nullptr}), InvalidProjectError);
-    auto noMap = ProjectOf(u"");
+    auto noMap = ProjectOf(TANDREL_TEXT(""));
     noMap->NodeMap.reset();
-    EXPECT_THROW(CheckProjects({ProjectOf(u""), noMap}), InvalidProjectError);
+    EXPECT_THROW(CheckProjects({ProjectOf(TANDREL_TEXT("")), noMap}), InvalidProjectError);
 
     struct Failing final : Tessaly::CorvaneUtils::INativeStreamReader {
         bool EndOfStream() const override { throw std::runtime_error("host stream failed"); }
         WideChar ReadNext() const override { return 0; }
     };
-    auto failing = ProjectOf(u"");
+    auto failing = ProjectOf(TANDREL_TEXT(""));
     failing->ProjectConfig = std::make_shared<Failing>();
     EXPECT_THROW(CheckProjects({failing}), std::runtime_error);
 }
@@ -241,12 +241,12 @@ TEST(ProjectCheck, FindingsSayWhatWentWrong)
          CheckSeverity::Warning,
          "a node map that names it couples only \"BC[0]\""},
         {"one that is coupled is an error",
-         {{u"g1", 3}},
+         {{TANDREL_TEXT("g1"), 3}},
          CheckRule::DuplicateBCGuid,
          CheckSeverity::Error,
          "the node map couples only \"BC[0]\""},
         {"a key of a later Features_BC element",
-         {{u"g2", 3}},
+         {{TANDREL_TEXT("g2"), 3}},
          CheckRule::UnmatchedNodeKey,
          CheckSeverity::Error,
          "only \"Features_BC[1]/BC[0]\" has it"},
@@ -317,7 +317,7 @@ TEST(ProjectCheck, TimeStepNearMissesAreNamed)
 TEST(ProjectCheck, AnOutputPathThatTheWriteRefusesIsAnError)
 {
     const WideString text = ReadText(Fixtures() / "clean.settings");
-    const WideString path(u"out\0put.xml", 10);
+    const WideString path(TANDREL_TEXT("out\0put.xml"), 10);
     const std::vector<ProjectCheck> checks = CheckProjects({ProjectOf(text, NodeMapOf("clean"), std::nullopt, path)});
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(checks[0].Plan.Status, ProjectStatus::PathHoldsNul);

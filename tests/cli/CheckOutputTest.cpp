@@ -16,8 +16,8 @@ TEST(CheckOutputTest, AFindingIsOneLineLikeACompilersDiagnostic)
     finding.Rule = Check::CheckRule::RepeatedValue;
     finding.Severity = Check::CheckSeverity::Warning;
     finding.Line = 36;
-    finding.Path = u"Features_BC[0]/BC[1]/Name";
-    finding.Message = u"\"Name\" is given again";
+    finding.Path = TANDREL_TEXT("Features_BC[0]/BC[1]/Name");
+    finding.Message = TANDREL_TEXT("\"Name\" is given again");
     EXPECT_EQ("a.settings:36: warning: repeated-value: \"Name\" is given again [Features_BC[0]/BC[1]/Name]\n",
               FormatFindingLine("a.settings", finding));
 
@@ -25,7 +25,7 @@ TEST(CheckOutputTest, AFindingIsOneLineLikeACompilersDiagnostic)
     // the settings path) cannot break the line.
     finding.Line = 0;
     finding.Path.clear();
-    finding.Message = u"W\u00E4rme\ntwo";
+    finding.Message = TANDREL_TEXT("W\u00E4rme\ntwo");
     EXPECT_EQ("dir x/a.settings: warning: repeated-value: W\xC3\xA4rme two\n",
               FormatFindingLine("dir\tx/a.settings", finding));
 }
@@ -36,14 +36,13 @@ TEST(CheckOutputTest, APathThatIsNotUtf8KeepsEveryByte)
         std::string Bytes;
         WideString Text;
     } cases[] = {
-        {"plain/a.settings", u"plain/a.settings"},
-        {"W\xC3\xA4rme", u"W\u00E4rme"},
+        {"plain/a.settings", TANDREL_TEXT("plain/a.settings")},
+        {"W\xC3\xA4rme", TANDREL_TEXT("W\u00E4rme")},
         {"a\xFF"
          "b",
-         u"a\xDCFF"
-         u"b"},
-        {"\xC3\xA4\xC3", u"\u00E4\xDCC3"},
-        {"\x80\x80", u"\xDC80\xDC80"},
+         TANDREL_TEXT("a\xDCFF") TANDREL_TEXT("b")},
+        {"\xC3\xA4\xC3", TANDREL_TEXT("\u00E4\xDCC3")},
+        {"\x80\x80", TANDREL_TEXT("\xDC80\xDC80")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Bytes);

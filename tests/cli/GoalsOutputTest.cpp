@@ -34,7 +34,7 @@ TEST(GoalsOutputTest, ShortestTextReadsBackToTheSameDouble)
 
 TEST(GoalsOutputTest, LinesAreGuidTabValue)
 {
-    EXPECT_EQ("a\t1.5\n{B}\t0\n", FormatGoalLines({{u"a", 1.5}, {u"{B}", 0.0}}));
+    EXPECT_EQ("a\t1.5\n{B}\t0\n", FormatGoalLines({{TANDREL_TEXT("a"), 1.5}, {TANDREL_TEXT("{B}"), 0.0}}));
     EXPECT_EQ("", FormatGoalLines({}));
 }
 
@@ -43,8 +43,10 @@ TEST(GoalsOutputTest, JsonKeepsWhatJsonCannotHoldAsText)
     const double inf = std::numeric_limits<double>::infinity();
     const WideString lone{u'g', 0xD800};
     const WideString pair{0xD83D, 0xDE00};
-    const std::string json = FormatGoalsJson(
-        {{u"q\"\\\n\x01", -inf}, {lone, std::numeric_limits<double>::quiet_NaN()}, {pair, inf}, {u"\u00E9", 2.5}});
+    const std::string json = FormatGoalsJson({{TANDREL_TEXT("q\"\\\n\x01"), -inf},
+                                              {lone, std::numeric_limits<double>::quiet_NaN()},
+                                              {pair, inf},
+                                              {TANDREL_TEXT("\u00E9"), 2.5}});
     EXPECT_EQ("{\n"
               "  \"q\\\"\\\\\\n\\u0001\": \"-inf\",\n"
               "  \"g\\ud800\": \"nan\",\n"

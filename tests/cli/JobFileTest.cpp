@@ -36,8 +36,8 @@ TEST(JobFileTest, PathsAreRelativeToTheJobFolder)
     ASSERT_EQ(3u, projects.size());
     EXPECT_EQ("jobs/a.settings", projects[0].SettingsPath);
     EXPECT_EQ("/abs/a.xml", projects[0].OutputPath);
-    EXPECT_EQ(u"/abs/a.xml", projects[0].OutputPathText);
-    EXPECT_EQ(3, projects[0].NodeMap.at(u"g"));
+    EXPECT_EQ(TANDREL_TEXT("/abs/a.xml"), projects[0].OutputPathText);
+    EXPECT_EQ(3, projects[0].NodeMap.at(TANDREL_TEXT("g")));
     ASSERT_TRUE(projects[0].Transient);
     EXPECT_EQ(0.5, projects[0].Transient->TimeStep);
     EXPECT_EQ(10.0, projects[0].Transient->Duration);

@@ -14,15 +14,17 @@ TEST(JsonInputTest, AKeyTwiceInAnyObjectIsRefused)
 {
     // The same key in sibling objects is fine; twice in one object is not,
     // however deep it sits.
-    EXPECT_NO_THROW(ParseJsonText(uR"({"a": {"k": 1}, "b": [{"k": 1}, {"k": 2}]})"));
-    EXPECT_THROW(ParseJsonText(uR"({"a": [{"x": {"k": 1, "k": 1}}]})"), ToolInputError);
-    EXPECT_THROW(ParseJsonText(uR"({"a": 1, "b": {}, "a": 2})"), ToolInputError);
+    EXPECT_NO_THROW(ParseJsonText(TANDREL_TEXT(R"({"a": {"k": 1}, "b": [{"k": 1}, {"k": 2}]})")));
+    EXPECT_THROW(ParseJsonText(TANDREL_TEXT(R"({"a": [{"x": {"k": 1, "k": 1}}]})")), ToolInputError);
+    EXPECT_THROW(ParseJsonText(TANDREL_TEXT(R"({"a": 1, "b": {}, "a": 2})")), ToolInputError);
 }
 
 TEST(JsonInputTest, TextThatIsNoJsonIsAnInputError)
 {
     // 1e999 overflows a double: the parser reports it apart from syntax errors.
-    for (const char16_t* text : {u"", u"{", u"{\"a\": 1} x", u"{\"\\ud800\": 1}", u"\u00E9", u"{\"g\": 1e999}"}) {
+    for (const WideChar* text :
+         {TANDREL_TEXT(""), TANDREL_TEXT("{"), TANDREL_TEXT("{\"a\": 1} x"), TANDREL_TEXT("{\"\\ud800\": 1}"),
+          TANDREL_TEXT("\u00E9"), TANDREL_TEXT("{\"g\": 1e999}")}) {
         EXPECT_THROW(ParseJsonText(text), ToolInputError);
     }
     // An unpaired surrogate in the decoded text cannot pass as UTF-8.
@@ -32,8 +34,8 @@ TEST(JsonInputTest, TextThatIsNoJsonIsAnInputError)
 TEST(JsonInputTest, ValuesKeepTheirKindAndObjectsTheirMembersInKeyOrder)
 {
     using Kind = TandrelTool::JsonValue::Kind;
-    const TandrelTool::JsonValue value =
-        ParseJsonText(uR"({"b": [null, true, 7, -7, 7.5, 1e3, 99999999999999999999], "a": "t\u00e9xt", "c": {}})");
+    const TandrelTool::JsonValue value = ParseJsonText(
+        TANDREL_TEXT(R"({"b": [null, true, 7, -7, 7.5, 1e3, 99999999999999999999], "a": "t\u00e9xt", "c": {}})"));
     ASSERT_TRUE(value.IsObject());
     ASSERT_EQ(3u, value.Members().size());
     EXPECT_EQ("a", value.Members()[0].Key);
@@ -70,7 +72,7 @@ TEST(JsonInputTest, DeepNestingKeepsOnlyItsKindBelowTheKeptDepth)
     }
     EXPECT_TRUE(level->IsArray());
     EXPECT_TRUE(level->Items().empty());
-    EXPECT_THROW(ParseJsonText(uR"([[[[[[[[[[[[{"k": 1, "k": 2}]]]]]]]]]]]])"), ToolInputError);
+    EXPECT_THROW(ParseJsonText(TANDREL_TEXT(R"([[[[[[[[[[[[{"k": 1, "k": 2}]]]]]]]]]]]])")), ToolInputError);
 }
 
 TEST(JsonInputTest, MessagesQuoteLikeJson)

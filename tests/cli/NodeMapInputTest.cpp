@@ -38,10 +38,13 @@ std::string OptionError(const std::string& option)
 TEST(NodeMapInputTest, AcceptsIntegersFrom0To65535UnderTheExactText)
 {
     NodeMapBuilder builder;
-    builder.AddObject(ParseJsonText(u"{\"{A-1}\": 0, \"a-1\": 65535, \"\": 7, \"z\": -0}"), "map.json");
+    builder.AddObject(ParseJsonText(TANDREL_TEXT("{\"{A-1}\": 0, \"a-1\": 65535, \"\": 7, \"z\": -0}")), "map.json");
     builder.AddOption("g=1=42");
-    const Tessaly::CorvaneUtils::NodeDictionary expected{
-        {u"", 7}, {u"a-1", 65535}, {u"g=1", 42}, {u"z", 0}, {u"{A-1}", 0}};
+    const Tessaly::CorvaneUtils::NodeDictionary expected{{TANDREL_TEXT(""), 7},
+                                                         {TANDREL_TEXT("a-1"), 65535},
+                                                         {TANDREL_TEXT("g=1"), 42},
+                                                         {TANDREL_TEXT("z"), 0},
+                                                         {TANDREL_TEXT("{A-1}"), 0}};
     EXPECT_EQ(expected, builder.Map());
 }
 
@@ -93,7 +96,7 @@ TEST(NodeMapInputTest, OptionsTakeDigitsOnly)
 TEST(NodeMapInputTest, AKeyGivenTwiceAcrossSourcesNamesBoth)
 {
     NodeMapBuilder builder;
-    builder.AddObject(ParseJsonText(u"{\"g\": 1}"), "map.json");
+    builder.AddObject(ParseJsonText(TANDREL_TEXT("{\"g\": 1}")), "map.json");
     try {
         builder.AddOption("g=2");
         FAIL() << "accepted";

@@ -15,34 +15,35 @@ WideString List(const WideString& name, const std::vector<WideString>& bodies)
 {
     WideString text;
     for (std::size_t i = 0; i < bodies.size(); ++i) {
-        text += u"<" + name + u" index=\"" + W(std::to_string(i)) + u"\">\n" + bodies[i] + u"</" + name + u">\n";
+        text += TANDREL_TEXT("<") + name + TANDREL_TEXT(" index=\"") + W(std::to_string(i)) + TANDREL_TEXT("\">\n") +
+                bodies[i] + TANDREL_TEXT("</") + name + TANDREL_TEXT(">\n");
     }
     return text;
 }
 
-WideString Bc(const WideString& guid, const WideString& rest = u"")
+WideString Bc(const WideString& guid, const WideString& rest = TANDREL_TEXT(""))
 {
-    return u"<GUID value=\"" + guid + u"\"/>\n" + rest;
+    return TANDREL_TEXT("<GUID value=\"") + guid + TANDREL_TEXT("\"/>\n") + rest;
 }
 
 WideString Features(const std::vector<WideString>& bcs)
 {
-    return List(u"Features_BC", {List(u"BC", bcs)});
+    return List(TANDREL_TEXT("Features_BC"), {List(TANDREL_TEXT("BC"), bcs)});
 }
 
 WideString Averaging(const std::vector<WideString>& nodes)
 {
-    return List(u"TS_Averaging_Nodes", {List(u"TS_Averaging_Node", nodes)});
+    return List(TANDREL_TEXT("TS_Averaging_Nodes"), {List(TANDREL_TEXT("TS_Averaging_Node"), nodes)});
 }
 
-WideString AveragingNode(const WideString& id, const WideString& arrays = u"")
+WideString AveragingNode(const WideString& id, const WideString& arrays = TANDREL_TEXT(""))
 {
-    return u"<Node_id value=\"" + id + u"\"/>\n" + arrays;
+    return TANDREL_TEXT("<Node_id value=\"") + id + TANDREL_TEXT("\"/>\n") + arrays;
 }
 
 const WideString NoArrays =
-    u"<BodiesIDs size=\"0\"> </BodiesIDs>\n<Excluded_Faces_Keys size=\"0\"> </Excluded_Faces_Keys>\n"
-    u"<Faces_Keys size=\"0\"> </Faces_Keys>\n";
+    TANDREL_TEXT("<BodiesIDs size=\"0\"> </BodiesIDs>\n<Excluded_Faces_Keys size=\"0\"> </Excluded_Faces_Keys>\n")
+        TANDREL_TEXT("<Faces_Keys size=\"0\"> </Faces_Keys>\n");
 
 // Runs the step on a document body; the written tree shows every change.
 std::pair<ProjectStatus, WideString> Adjust(const WideString& body, const NativeNodeMap& nodeMap)
@@ -61,32 +62,35 @@ WideString Expected(const WideString& body)
 
 TEST(AveragingNodes, MatchedBoundaryConditionBecomesAveragingNode)
 {
-    const WideString arrays = u"<BodiesIDs size=\"3\"> b1 007 x </BodiesIDs>\n"
-                              u"<Excluded_Faces_Keys size=\"1\"> 3 </Excluded_Faces_Keys>\n"
-                              u"<Faces_Keys size=\"2\"> 1 2 </Faces_Keys>\n";
-    const WideString g1 = Bc(u"g1", u"<Type value=\"Inlet\"/>\n" + arrays + List(u"Face", {u"<a value=\"1\"/>\n"}));
-    const auto [status, written] = Adjust(Features({Bc(u"g0"), g1, Bc(u"g2")}), {{u"g1", 12}});
+    const WideString arrays = TANDREL_TEXT("<BodiesIDs size=\"3\"> b1 007 x </BodiesIDs>\n")
+        TANDREL_TEXT("<Excluded_Faces_Keys size=\"1\"> 3 </Excluded_Faces_Keys>\n")
+            TANDREL_TEXT("<Faces_Keys size=\"2\"> 1 2 </Faces_Keys>\n");
+    const WideString g1 = Bc(TANDREL_TEXT("g1"), TANDREL_TEXT("<Type value=\"Inlet\"/>\n") + arrays +
+                                                     List(TANDREL_TEXT("Face"), {TANDREL_TEXT("<a value=\"1\"/>\n")}));
+    const auto [status, written] =
+        Adjust(Features({Bc(TANDREL_TEXT("g0")), g1, Bc(TANDREL_TEXT("g2"))}), {{TANDREL_TEXT("g1"), 12}});
     EXPECT_EQ(status, ProjectStatus::Written);
-    EXPECT_EQ(Narrow(written),
-              Narrow(Expected(Features({Bc(u"g0"), Bc(u"g2")}) + Averaging({AveragingNode(u"12", arrays)}))));
+    EXPECT_EQ(Narrow(written), Narrow(Expected(Features({Bc(TANDREL_TEXT("g0")), Bc(TANDREL_TEXT("g2"))}) +
+                                               Averaging({AveragingNode(TANDREL_TEXT("12"), arrays)}))));
 }
 
 TEST(AveragingNodes, EmptyNodeMapAddsAnEmptyContainer)
 {
-    const WideString features = Features({Bc(u"g0"), Bc(u"g1")});
+    const WideString features = Features({Bc(TANDREL_TEXT("g0")), Bc(TANDREL_TEXT("g1"))});
     const auto [status, written] = Adjust(features, {});
     EXPECT_EQ(status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(written),
-              Narrow(Expected(features + u"<TS_Averaging_Nodes index=\"0\">\n</TS_Averaging_Nodes>\n")));
+              Narrow(Expected(features + TANDREL_TEXT("<TS_Averaging_Nodes index=\"0\">\n</TS_Averaging_Nodes>\n"))));
 }
 
 TEST(AveragingNodes, AllMatchedLeavesFeaturesWithoutBoundaryConditions)
 {
-    const auto [status, written] = Adjust(Features({Bc(u"g0"), Bc(u"g1")}), {{u"g0", 1}, {u"g1", 2}});
+    const auto [status, written] = Adjust(Features({Bc(TANDREL_TEXT("g0")), Bc(TANDREL_TEXT("g1"))}),
+                                          {{TANDREL_TEXT("g0"), 1}, {TANDREL_TEXT("g1"), 2}});
     EXPECT_EQ(status, ProjectStatus::Written);
-    EXPECT_EQ(Narrow(written),
-              Narrow(Expected(u"<Features_BC index=\"0\">\n</Features_BC>\n" +
-                              Averaging({AveragingNode(u"1", NoArrays), AveragingNode(u"2", NoArrays)}))));
+    EXPECT_EQ(Narrow(written), Narrow(Expected(TANDREL_TEXT("<Features_BC index=\"0\">\n</Features_BC>\n") +
+                                               Averaging({AveragingNode(TANDREL_TEXT("1"), NoArrays),
+                                                          AveragingNode(TANDREL_TEXT("2"), NoArrays)}))));
 }
 
 TEST(AveragingNodes, KeysMatchTheGuidTextExactly)
@@ -97,76 +101,85 @@ TEST(AveragingNodes, KeysMatchTheGuidTextExactly)
         bool matches;
     };
     const Case cases[] = {
-        {u"ab-CD", u"ab-CD", true},
-        {u"ab-CD", u"AB-CD", false},
-        {u"ab-CD", u"{ab-CD}", false},
-        {u"ab-CD", u"ab-CD ", false},
-        {u"ab-CD", u"abCD", false},
-        {u"", u"", true},
-        {WideString(u"g1\0x", 4), u"g1", true}, // the GUID counts up to its first NUL
+        {TANDREL_TEXT("ab-CD"), TANDREL_TEXT("ab-CD"), true},
+        {TANDREL_TEXT("ab-CD"), TANDREL_TEXT("AB-CD"), false},
+        {TANDREL_TEXT("ab-CD"), TANDREL_TEXT("{ab-CD}"), false},
+        {TANDREL_TEXT("ab-CD"), TANDREL_TEXT("ab-CD "), false},
+        {TANDREL_TEXT("ab-CD"), TANDREL_TEXT("abCD"), false},
+        {TANDREL_TEXT(""), TANDREL_TEXT(""), true},
+        {WideString(TANDREL_TEXT("g1\0x"), 4), TANDREL_TEXT("g1"), true}, // the GUID counts up to its first NUL
     };
     for (const Case& c : cases) {
-        const WideString bc = c.guid.empty() ? u"<Type value=\"Wall\"/>\n" : Bc(c.guid);
+        const WideString bc = c.guid.empty() ? TANDREL_TEXT("<Type value=\"Wall\"/>\n") : Bc(c.guid);
         const auto [status, written] = Adjust(Features({bc}), {{c.key, 4}});
         EXPECT_EQ(status, ProjectStatus::Written);
-        const bool matched = written.find(u"<Node_id value=\"4\"/>") != WideString::npos;
+        const bool matched = written.find(TANDREL_TEXT("<Node_id value=\"4\"/>")) != WideString::npos;
         EXPECT_EQ(matched, c.matches) << Narrow(c.guid) << " / " << Narrow(c.key);
     }
 }
 
 TEST(AveragingNodes, OnlyTheFirstOfTwoEqualGuidsIsMatched)
 {
-    const WideString first = Bc(u"g", u"<Faces_Keys size=\"1\"> 1 </Faces_Keys>\n");
-    const WideString second = Bc(u"g", u"<Faces_Keys size=\"1\"> 2 </Faces_Keys>\n");
-    const auto [status, written] = Adjust(Features({first, second}), {{u"g", 9}});
+    const WideString first = Bc(TANDREL_TEXT("g"), TANDREL_TEXT("<Faces_Keys size=\"1\"> 1 </Faces_Keys>\n"));
+    const WideString second = Bc(TANDREL_TEXT("g"), TANDREL_TEXT("<Faces_Keys size=\"1\"> 2 </Faces_Keys>\n"));
+    const auto [status, written] = Adjust(Features({first, second}), {{TANDREL_TEXT("g"), 9}});
     EXPECT_EQ(status, ProjectStatus::Written);
-    EXPECT_EQ(
-        Narrow(written),
-        Narrow(Expected(Features({second}) +
-                        Averaging({AveragingNode(u"9", u"<BodiesIDs size=\"0\"> </BodiesIDs>\n"
-                                                       u"<Excluded_Faces_Keys size=\"0\"> </Excluded_Faces_Keys>\n"
-                                                       u"<Faces_Keys size=\"1\"> 1 </Faces_Keys>\n")}))));
+    EXPECT_EQ(Narrow(written),
+              Narrow(Expected(
+                  Features({second}) +
+                  Averaging({AveragingNode(TANDREL_TEXT("9"),
+                                           TANDREL_TEXT("<BodiesIDs size=\"0\"> </BodiesIDs>\n")
+                                               TANDREL_TEXT("<Excluded_Faces_Keys size=\"0\"> </Excluded_Faces_Keys>\n")
+                                                   TANDREL_TEXT("<Faces_Keys size=\"1\"> 1 </Faces_Keys>\n"))}))));
 }
 
 TEST(AveragingNodes, FaceKeysAreCopiedAsIntegersUpToTheFirstThatIsNot)
 {
     struct Case {
-        const char16_t* words;
-        const char16_t* expected;
+        const WideChar* words;
+        const WideChar* expected;
     };
     const Case cases[] = {
-        {u"5 007 +8", u"5 7 8"},
-        {u"1 2.5 3", u"1"},
-        {u"3 x 4", u"3"},
-        {u"-2147483648 2147483647 2147483648", u"-2147483648 2147483647"},
-        {u"-2147483649", u""},
-        {u"0 -0 +0 00 -007", u"0 0 0 0 -7"},
-        {u"1999999999 9999999999", u"1999999999"},
-        {u"", u""},
+        {TANDREL_TEXT("5 007 +8"), TANDREL_TEXT("5 7 8")},
+        {TANDREL_TEXT("1 2.5 3"), TANDREL_TEXT("1")},
+        {TANDREL_TEXT("3 x 4"), TANDREL_TEXT("3")},
+        {TANDREL_TEXT("-2147483648 2147483647 2147483648"), TANDREL_TEXT("-2147483648 2147483647")},
+        {TANDREL_TEXT("-2147483649"), TANDREL_TEXT("")},
+        {TANDREL_TEXT("0 -0 +0 00 -007"), TANDREL_TEXT("0 0 0 0 -7")},
+        {TANDREL_TEXT("1999999999 9999999999"), TANDREL_TEXT("1999999999")},
+        {TANDREL_TEXT(""), TANDREL_TEXT("")},
     };
     for (const Case& c : cases) {
         const auto words = [](const WideString& text) {
             const std::size_t n = text.empty() ? 0 : std::count(text.begin(), text.end(), u' ') + 1;
-            return u"size=\"" + W(std::to_string(n)) + u"\"> " + text + (text.empty() ? u"" : u" ");
+            return TANDREL_TEXT("size=\"") + W(std::to_string(n)) + TANDREL_TEXT("\"> ") + text +
+                   (text.empty() ? TANDREL_TEXT("") : TANDREL_TEXT(" "));
         };
-        const WideString bc = Bc(u"g", u"<Faces_Keys " + words(c.words) + u"</Faces_Keys>\n" +
-                                           u"<Excluded_Faces_Keys " + words(c.words) + u"</Excluded_Faces_Keys>\n");
-        const auto [status, written] = Adjust(Features({bc}), {{u"g", 1}});
+        const WideString bc =
+            Bc(TANDREL_TEXT("g"), TANDREL_TEXT("<Faces_Keys ") + words(c.words) + TANDREL_TEXT("</Faces_Keys>\n") +
+                                      TANDREL_TEXT("<Excluded_Faces_Keys ") + words(c.words) +
+                                      TANDREL_TEXT("</Excluded_Faces_Keys>\n"));
+        const auto [status, written] = Adjust(Features({bc}), {{TANDREL_TEXT("g"), 1}});
         EXPECT_EQ(status, ProjectStatus::Written);
-        const WideString node = u"<BodiesIDs size=\"0\"> </BodiesIDs>\n<Excluded_Faces_Keys " + words(c.expected) +
-                                u"</Excluded_Faces_Keys>\n<Faces_Keys " + words(c.expected) + u"</Faces_Keys>\n";
-        EXPECT_EQ(Narrow(written), Narrow(Expected(u"<Features_BC index=\"0\">\n</Features_BC>\n" +
-                                                   Averaging({AveragingNode(u"1", node)}))))
+        const WideString node = TANDREL_TEXT("<BodiesIDs size=\"0\"> </BodiesIDs>\n<Excluded_Faces_Keys ") +
+                                words(c.expected) + TANDREL_TEXT("</Excluded_Faces_Keys>\n<Faces_Keys ") +
+                                words(c.expected) + TANDREL_TEXT("</Faces_Keys>\n");
+        EXPECT_EQ(Narrow(written), Narrow(Expected(TANDREL_TEXT("<Features_BC index=\"0\">\n</Features_BC>\n") +
+                                                   Averaging({AveragingNode(TANDREL_TEXT("1"), node)}))))
             << Narrow(c.words);
     }
 }
 
 TEST(AveragingNodes, NodeIdIsPlainDecimal)
 {
-    for (const auto& [id, text] : {std::pair<unsigned short, const char16_t*>{0, u"0"}, {65535, u"65535"}, {7, u"7"}}) {
-        const auto [status, written] = Adjust(Features({Bc(u"g")}), {{u"g", id}});
+    for (const auto& [id, text] : {std::pair<unsigned short, const WideChar*>{0, TANDREL_TEXT("0")},
+                                   {65535, TANDREL_TEXT("65535")},
+                                   {7, TANDREL_TEXT("7")}}) {
+        const auto [status, written] = Adjust(Features({Bc(TANDREL_TEXT("g"))}), {{TANDREL_TEXT("g"), id}});
         EXPECT_EQ(status, ProjectStatus::Written);
-        EXPECT_NE(written.find(u"<Node_id value=\"" + WideString(text) + u"\"/>"), WideString::npos) << id;
+        EXPECT_NE(written.find(TANDREL_TEXT("<Node_id value=\"") + WideString(text) + TANDREL_TEXT("\"/>")),
+                  WideString::npos)
+            << id;
     }
 }
 
@@ -174,14 +187,17 @@ TEST(AveragingNodes, AveragingNodesFollowTheDocumentOrder)
 {
     // Whatever order the hash map has, the averaging nodes come in the order
     // of their boundary conditions.
-    const WideString features = Features({Bc(u"g3"), Bc(u"x"), Bc(u"g1"), Bc(u"g2")});
+    const WideString features =
+        Features({Bc(TANDREL_TEXT("g3")), Bc(TANDREL_TEXT("x")), Bc(TANDREL_TEXT("g1")), Bc(TANDREL_TEXT("g2"))});
     const WideString expected =
-        Expected(Features({Bc(u"x")}) + Averaging({AveragingNode(u"3", NoArrays), AveragingNode(u"1", NoArrays),
-                                                   AveragingNode(u"2", NoArrays)}));
-    NativeNodeMap forward{{u"g1", 1}, {u"g2", 2}, {u"g3", 3}, {u"absent", 4}};
+        Expected(Features({Bc(TANDREL_TEXT("x"))}) +
+                 Averaging({AveragingNode(TANDREL_TEXT("3"), NoArrays), AveragingNode(TANDREL_TEXT("1"), NoArrays),
+                            AveragingNode(TANDREL_TEXT("2"), NoArrays)}));
+    NativeNodeMap forward{
+        {TANDREL_TEXT("g1"), 1}, {TANDREL_TEXT("g2"), 2}, {TANDREL_TEXT("g3"), 3}, {TANDREL_TEXT("absent"), 4}};
     NativeNodeMap backward;
     backward.rehash(64);
-    for (const auto* key : {u"absent", u"g3", u"g2", u"g1"}) {
+    for (const auto* key : {TANDREL_TEXT("absent"), TANDREL_TEXT("g3"), TANDREL_TEXT("g2"), TANDREL_TEXT("g1")}) {
         backward.emplace(key, forward.at(key));
     }
     for (const NativeNodeMap* map : {&forward, &backward}) {
@@ -193,33 +209,39 @@ TEST(AveragingNodes, AveragingNodesFollowTheDocumentOrder)
 
 TEST(AveragingNodes, ReplacesOnlyElementZeroOfExistingLists)
 {
-    const WideString body = Features({Bc(u"g")}) +
-                            List(u"TS_Averaging_Nodes", {u"<Old value=\"0\"/>\n", u"<Old value=\"1\"/>\n"}) +
-                            u"<Features_BC index=\"1\">\n" + List(u"BC", {Bc(u"g")}) + u"</Features_BC>\n";
-    const auto [status, written] = Adjust(body, {{u"g", 5}});
+    const WideString body = Features({Bc(TANDREL_TEXT("g"))}) +
+                            List(TANDREL_TEXT("TS_Averaging_Nodes"),
+                                 {TANDREL_TEXT("<Old value=\"0\"/>\n"), TANDREL_TEXT("<Old value=\"1\"/>\n")}) +
+                            TANDREL_TEXT("<Features_BC index=\"1\">\n") +
+                            List(TANDREL_TEXT("BC"), {Bc(TANDREL_TEXT("g"))}) + TANDREL_TEXT("</Features_BC>\n");
+    const auto [status, written] = Adjust(body, {{TANDREL_TEXT("g"), 5}});
     EXPECT_EQ(status, ProjectStatus::Written);
     // Element 1 of "Features_BC" is never examined: its "g" stays.
-    EXPECT_EQ(Narrow(written),
-              Narrow(Expected(u"<Features_BC index=\"0\">\n</Features_BC>\n<Features_BC index=\"1\">\n" +
-                              List(u"BC", {Bc(u"g")}) + u"</Features_BC>\n" + u"<TS_Averaging_Nodes index=\"0\">\n" +
-                              List(u"TS_Averaging_Node", {AveragingNode(u"5", NoArrays)}) +
-                              u"</TS_Averaging_Nodes>\n<TS_Averaging_Nodes index=\"1\">\n<Old value=\"1\"/>\n"
-                              u"</TS_Averaging_Nodes>\n")));
+    EXPECT_EQ(
+        Narrow(written),
+        Narrow(Expected(TANDREL_TEXT("<Features_BC index=\"0\">\n</Features_BC>\n<Features_BC index=\"1\">\n") +
+                        List(TANDREL_TEXT("BC"), {Bc(TANDREL_TEXT("g"))}) + TANDREL_TEXT("</Features_BC>\n") +
+                        TANDREL_TEXT("<TS_Averaging_Nodes index=\"0\">\n") +
+                        List(TANDREL_TEXT("TS_Averaging_Node"), {AveragingNode(TANDREL_TEXT("5"), NoArrays)}) +
+                        TANDREL_TEXT("</TS_Averaging_Nodes>\n<TS_Averaging_Nodes index=\"1\">\n<Old value=\"1\"/>\n")
+                            TANDREL_TEXT("</TS_Averaging_Nodes>\n"))));
 }
 
 TEST(AveragingNodes, MissingFeaturesOrBoundaryConditionsLeaveTheTreeUnchanged)
 {
-    CKivoProjectSettings emptyFeatures = ReadBody(u"<a value=\"1\"/>\n");
-    emptyFeatures.SetChildren(u"Features_BC", std::vector<CKivoProjectSettings>());
+    CKivoProjectSettings emptyFeatures = ReadBody(TANDREL_TEXT("<a value=\"1\"/>\n"));
+    emptyFeatures.SetChildren(TANDREL_TEXT("Features_BC"), std::vector<CKivoProjectSettings>());
     const std::pair<CKivoProjectSettings, ProjectStatus> cases[] = {
-        {ReadBody(u""), ProjectStatus::NoFeaturesBC},
-        {ReadBody(List(u"Other", {Bc(u"g")})), ProjectStatus::NoFeaturesBC},
+        {ReadBody(TANDREL_TEXT("")), ProjectStatus::NoFeaturesBC},
+        {ReadBody(List(TANDREL_TEXT("Other"), {Bc(TANDREL_TEXT("g"))})), ProjectStatus::NoFeaturesBC},
         {emptyFeatures, ProjectStatus::NoFeaturesBC},
-        {ReadBody(List(u"Features_BC", {u"<BCs value=\"0\"/>\n" + List(u"bc", {Bc(u"g")})})), ProjectStatus::NoBCList},
+        {ReadBody(List(TANDREL_TEXT("Features_BC"),
+                       {TANDREL_TEXT("<BCs value=\"0\"/>\n") + List(TANDREL_TEXT("bc"), {Bc(TANDREL_TEXT("g"))})})),
+         ProjectStatus::NoBCList},
     };
     for (const auto& [tree, expected] : cases) {
         CKivoProjectSettings adjusted = tree;
-        EXPECT_EQ(CreateAveragingNodes(adjusted, {{u"g", 1}}), expected) << Narrow(WriteText(tree));
+        EXPECT_EQ(CreateAveragingNodes(adjusted, {{TANDREL_TEXT("g"), 1}}), expected) << Narrow(WriteText(tree));
         EXPECT_EQ(adjusted, tree);
     }
 }
@@ -232,15 +254,15 @@ namespace {
 CKivoProjectSettings ReferenceAveragingNode(const CKivoProjectSettings& bc, unsigned short id)
 {
     CKivoProjectSettings node;
-    node.SetValue(u"Node_id", static_cast<int>(id));
-    for (const WideChar* name : {u"Excluded_Faces_Keys", u"Faces_Keys"}) {
+    node.SetValue(TANDREL_TEXT("Node_id"), static_cast<int>(id));
+    for (const WideChar* name : {TANDREL_TEXT("Excluded_Faces_Keys"), TANDREL_TEXT("Faces_Keys")}) {
         std::vector<std::int32_t> keys;
         bc.GetArray(name, keys);
         node.SetArray(name, keys);
     }
     std::vector<CKivoString> bodies;
-    bc.GetArray(u"BodiesIDs", bodies);
-    node.SetArray(u"BodiesIDs", bodies);
+    bc.GetArray(TANDREL_TEXT("BodiesIDs"), bodies);
+    node.SetArray(TANDREL_TEXT("BodiesIDs"), bodies);
     return node;
 }
 
@@ -248,8 +270,8 @@ CKivoProjectSettings CopyingReference(CKivoProjectSettings settings, const Nativ
 {
     CKivoProjectSettings features;
     std::vector<CKivoProjectSettings> bcs;
-    settings.GetChild(u"Features_BC", features);
-    features.GetChildren(u"BC", bcs);
+    settings.GetChild(TANDREL_TEXT("Features_BC"), features);
+    features.GetChildren(TANDREL_TEXT("BC"), bcs);
     std::vector<std::size_t> positions(bcs.size());
     for (std::size_t i = 0; i < positions.size(); ++i) {
         positions[i] = i;
@@ -271,10 +293,10 @@ CKivoProjectSettings CopyingReference(CKivoProjectSettings settings, const Nativ
         nodes.push_back(entry.second);
     }
     CKivoProjectSettings container;
-    container.SetChildren(u"TS_Averaging_Node", nodes);
-    settings.SetChild(u"TS_Averaging_Nodes", container);
-    features.SetChildren(u"BC", bcs);
-    settings.SetChild(u"Features_BC", features);
+    container.SetChildren(TANDREL_TEXT("TS_Averaging_Node"), nodes);
+    settings.SetChild(TANDREL_TEXT("TS_Averaging_Nodes"), container);
+    features.SetChildren(TANDREL_TEXT("BC"), bcs);
+    settings.SetChild(TANDREL_TEXT("Features_BC"), features);
     return settings;
 }
 
@@ -289,25 +311,29 @@ TEST(AveragingNodes, AgreesWithTheCopyingAlgorithm)
         // At least one: without a "BC" list the step refuses the document.
         const int count = 1 + pick(60);
         for (int i = 0; i < count; ++i) {
-            const WideString guid = u"g" + W(std::to_string(pick(40)));
-            static const char16_t* const Keys[] = {u"0",           u"-0",         u"+7",         u"007",
-                                                   u"-12",         u"2147483647", u"2147483648", u"-2147483648",
-                                                   u"-2147483649", u"1e3",        u"x",          u"99"};
+            const WideString guid = TANDREL_TEXT("g") + W(std::to_string(pick(40)));
+            static const WideChar* const Keys[] = {
+                TANDREL_TEXT("0"),          TANDREL_TEXT("-0"),          TANDREL_TEXT("+7"),
+                TANDREL_TEXT("007"),        TANDREL_TEXT("-12"),         TANDREL_TEXT("2147483647"),
+                TANDREL_TEXT("2147483648"), TANDREL_TEXT("-2147483648"), TANDREL_TEXT("-2147483649"),
+                TANDREL_TEXT("1e3"),        TANDREL_TEXT("x"),           TANDREL_TEXT("99")};
             WideString faces;
             for (int k = 0; k < 4; ++k) {
-                faces += WideString(Keys[pick(12)]) + u" ";
+                faces += WideString(Keys[pick(12)]) + TANDREL_TEXT(" ");
             }
-            WideString rest = u"<Faces_Keys size=\"5\"> " + W(std::to_string(i)) + u" " + faces + u"</Faces_Keys>\n" +
-                              u"<BodiesIDs size=\"1\"> body" + W(std::to_string(i)) + u" </BodiesIDs>\n" +
-                              List(u"Detail", {u"<n value=\"" + W(std::to_string(i)) + u"\"/>\n"});
+            WideString rest = TANDREL_TEXT("<Faces_Keys size=\"5\"> ") + W(std::to_string(i)) + TANDREL_TEXT(" ") +
+                              faces + TANDREL_TEXT("</Faces_Keys>\n") + TANDREL_TEXT("<BodiesIDs size=\"1\"> body") +
+                              W(std::to_string(i)) + TANDREL_TEXT(" </BodiesIDs>\n") +
+                              List(TANDREL_TEXT("Detail"),
+                                   {TANDREL_TEXT("<n value=\"") + W(std::to_string(i)) + TANDREL_TEXT("\"/>\n")});
             bcs.push_back(pick(10) == 0 ? rest : Bc(guid, rest));
         }
-        const CKivoProjectSettings tree = ReadBody(Features(bcs) + u"<Other value=\"1\"/>\n");
+        const CKivoProjectSettings tree = ReadBody(Features(bcs) + TANDREL_TEXT("<Other value=\"1\"/>\n"));
         NativeNodeMap nodeMap;
         for (int k = pick(40); k > 0; --k) {
             // One draw per statement: argument order differs between compilers.
             const bool emptyKey = pick(8) == 0;
-            const WideString key = emptyKey ? WideString() : u"g" + W(std::to_string(pick(50)));
+            const WideString key = emptyKey ? WideString() : TANDREL_TEXT("g") + W(std::to_string(pick(50)));
             nodeMap.emplace(key, static_cast<unsigned short>(pick(65536)));
         }
         CKivoProjectSettings moved = tree;

@@ -13,35 +13,28 @@ namespace {
 
 // A project as the host hands it over: UTF-16 with a surrogate pair, Excel
 // parameters, goals, three boundary conditions of which two are coupled.
-const WideString ProjectText =
-    u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
-    u"<settings product=\"Corvane\" version=\"5\">\n"
-    u"<ProjectName value=\"Pump \u00e9 \U0001F600\"/>\n"
-    u"<ConvergenceOptions index=\"0\">\n"
-    u"<UseMaxPhysTime value=\"0\"/>\n"
-    u"<MaxPhysTime value=\"0\"/>\n"
-    u"<Goal index=\"0\">\n<GUID value=\"goal-1\"/>\n</Goal>\n"
-    u"</ConvergenceOptions>\n"
-    u"<Ambient index=\"0\">\n"
-    u"<ExcelParameterCollection index=\"0\">\n"
-    u"<ExcelParameter index=\"0\">\n"
-    u"<ExcelParameterType value=\"5\"/>\n<ExcelParameterValue value=\"101325\"/>\n"
-    u"</ExcelParameter>\n"
-    u"<ExcelParameter index=\"1\">\n"
-    u"<ExcelParameterValue value=\"0.005\"/>\n<ExcelParameterType value=\"1077\"/>\n"
-    u"</ExcelParameter>\n"
-    u"</ExcelParameterCollection>\n"
-    u"</Ambient>\n"
-    u"<Features_BC index=\"0\">\n"
-    u"<BC index=\"0\">\n<GUID value=\"{0A1B-inlet}\"/>\n<Name value=\"Inlet\"/>\n"
-    u"<Faces_Keys size=\"2\"> 11 12 </Faces_Keys>\n<BodiesIDs size=\"1\"> body-1 </BodiesIDs>\n</BC>\n"
-    u"<BC index=\"1\">\n<GUID value=\"wall\"/>\n<Name value=\"Wall\"/>\n</BC>\n"
-    u"<BC index=\"2\">\n<GUID value=\"outlet\"/>\n"
-    u"<Excluded_Faces_Keys size=\"1\"> 007 </Excluded_Faces_Keys>\n<Faces_Keys size=\"1\"> 21 </Faces_Keys>\n</BC>\n"
-    u"</Features_BC>\n"
-    u"</settings>\n";
+const WideString ProjectText = TANDREL_TEXT("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n") TANDREL_TEXT(
+    "<settings product=\"Corvane\" version=\"5\">\n") TANDREL_TEXT("<ProjectName value=\"Pump \u00e9 \U0001F600\"/>\n")
+    TANDREL_TEXT("<ConvergenceOptions index=\"0\">\n") TANDREL_TEXT("<UseMaxPhysTime value=\"0\"/>\n") TANDREL_TEXT(
+        "<MaxPhysTime value=\"0\"/>\n") TANDREL_TEXT("<Goal index=\"0\">\n<GUID value=\"goal-1\"/>\n</Goal>\n")
+        TANDREL_TEXT("</ConvergenceOptions>\n") TANDREL_TEXT("<Ambient index=\"0\">\n")
+            TANDREL_TEXT("<ExcelParameterCollection index=\"0\">\n") TANDREL_TEXT("<ExcelParameter index=\"0\">\n")
+                TANDREL_TEXT("<ExcelParameterType value=\"5\"/>\n<ExcelParameterValue value=\"101325\"/>\n")
+                    TANDREL_TEXT("</ExcelParameter>\n") TANDREL_TEXT("<ExcelParameter index=\"1\">\n")
+                        TANDREL_TEXT("<ExcelParameterValue value=\"0.005\"/>\n<ExcelParameterType value=\"1077\"/>\n")
+                            TANDREL_TEXT("</ExcelParameter>\n") TANDREL_TEXT("</ExcelParameterCollection>\n")
+                                TANDREL_TEXT("</Ambient>\n") TANDREL_TEXT("<Features_BC index=\"0\">\n") TANDREL_TEXT(
+                                    "<BC index=\"0\">\n<GUID value=\"{0A1B-inlet}\"/>\n<Name value=\"Inlet\"/>\n")
+                                    TANDREL_TEXT("<Faces_Keys size=\"2\"> 11 12 </Faces_Keys>\n<BodiesIDs size=\"1\"> "
+                                                 "body-1 </BodiesIDs>\n</BC>\n") TANDREL_TEXT(
+                                        "<BC index=\"1\">\n<GUID value=\"wall\"/>\n<Name value=\"Wall\"/>\n</BC>\n")
+                                        TANDREL_TEXT("<BC index=\"2\">\n<GUID value=\"outlet\"/>\n") TANDREL_TEXT(
+                                            "<Excluded_Faces_Keys size=\"1\"> 007 </Excluded_Faces_Keys>\n<Faces_Keys "
+                                            "size=\"1\"> 21 </Faces_Keys>\n</BC>\n") TANDREL_TEXT("</Features_BC>\n")
+                                            TANDREL_TEXT("</settings>\n");
 
-const NativeNodeMap NodeMap = {{u"outlet", 4}, {u"{0A1B-inlet}", 3}, {u"missing", 9}};
+const NativeNodeMap NodeMap = {
+    {TANDREL_TEXT("outlet"), 4}, {TANDREL_TEXT("{0A1B-inlet}"), 3}, {TANDREL_TEXT("missing"), 9}};
 
 std::string ExpectedFile(const std::string& name)
 {
@@ -59,7 +52,7 @@ WideString Body(const WideString& body)
 }
 
 const WideString Minimal =
-    Body(u"<Features_BC index=\"0\">\n<BC index=\"0\">\n<GUID value=\"g\"/>\n</BC>\n</Features_BC>\n");
+    Body(TANDREL_TEXT("<Features_BC index=\"0\">\n<BC index=\"0\">\n<GUID value=\"g\"/>\n</BC>\n</Features_BC>\n"));
 
 std::shared_ptr<CountingReader> Source(const WideString& text)
 {
@@ -100,8 +93,8 @@ TEST(NativeTandrelXmlConfig, StopsAtTheFirstProjectThatFails)
     WriteFileBytes(folder.Path("third.xml"), "old third");
     const auto third = Source(Minimal);
     const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
-        MakeProject(WidePath(folder, "first.xml"), Source(Minimal), {{u"g", 1}}),
-        MakeProject(WidePath(folder, "second.xml"), Source(Body(u"<a value=\"1\"/>\n"))),
+        MakeProject(WidePath(folder, "first.xml"), Source(Minimal), {{TANDREL_TEXT("g"), 1}}),
+        MakeProject(WidePath(folder, "second.xml"), Source(Body(TANDREL_TEXT("<a value=\"1\"/>\n")))),
         MakeProject(WidePath(folder, "third.xml"), third),
     });
     EXPECT_FALSE(result.Succeeded());
@@ -112,7 +105,7 @@ TEST(NativeTandrelXmlConfig, StopsAtTheFirstProjectThatFails)
     EXPECT_EQ(ReadFileBytes(folder.Path("third.xml")), "old third");
     EXPECT_EQ(third->EndOfStreamCalls, 0u);
 
-    EXPECT_FALSE(WriteTandrelXmlConfigFiles({MakeProject(WidePath(folder, "x.xml"), Source(u""))}));
+    EXPECT_FALSE(WriteTandrelXmlConfigFiles({MakeProject(WidePath(folder, "x.xml"), Source(TANDREL_TEXT("")))}));
     EXPECT_FALSE(std::filesystem::exists(folder.Path("x.xml")));
 }
 
@@ -120,8 +113,9 @@ TEST(NativeTandrelXmlConfig, SamePathTwiceKeepsTheSecond)
 {
     const TempFolder folder;
     const WideString path = WidePath(folder, "same.xml");
-    const WideString second = Body(u"<Name value=\"second\"/>\n<Features_BC index=\"0\">\n<BC index=\"0\">\n"
-                                   u"</BC>\n</Features_BC>\n");
+    const WideString second =
+        Body(TANDREL_TEXT("<Name value=\"second\"/>\n<Features_BC index=\"0\">\n<BC index=\"0\">\n")
+                 TANDREL_TEXT("</BC>\n</Features_BC>\n"));
     const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
         MakeProject(path, Source(Minimal)),
         MakeProject(path, Source(second)),
@@ -142,8 +136,8 @@ TEST(NativeTandrelXmlConfig, OutputThatCannotBeWrittenStopsTheRun)
         int SystemError;
     } cases[] = {
         {WidePath(folder, "missing/out.xml"), ProjectStatus::CannotOpenOutput, ENOENT},
-        {WidePath(folder, "out") + WideString(1, u'\0') + u".xml", ProjectStatus::PathHoldsNul, 0},
-        {u"/dev/full", ProjectStatus::OutputIncomplete, ENOSPC},
+        {WidePath(folder, "out") + WideString(1, u'\0') + TANDREL_TEXT(".xml"), ProjectStatus::PathHoldsNul, 0},
+        {TANDREL_TEXT("/dev/full"), ProjectStatus::OutputIncomplete, ENOSPC},
     };
     for (const auto& [path, status, systemError] : cases) {
         const auto later = Source(Minimal);
@@ -165,12 +159,14 @@ TEST(NativeTandrelXmlConfig, TextReachesTheReaderUnitForUnit)
 {
     const TempFolder folder;
     // A NUL inside a value: it is read, and the writer ends the value there.
-    const WideString withNul = Body(u"<Name value=\"a" + WideString(1, u'\0') + u"b\"/>\n" +
-                                    u"<Features_BC index=\"0\">\n<BC index=\"0\">\n</BC>\n</Features_BC>\n");
+    const WideString withNul =
+        Body(TANDREL_TEXT("<Name value=\"a") + WideString(1, u'\0') + TANDREL_TEXT("b\"/>\n") +
+             TANDREL_TEXT("<Features_BC index=\"0\">\n<BC index=\"0\">\n</BC>\n</Features_BC>\n"));
     // A text longer than the drain buffer's first room.
     const WideString longValue(300000, u'x');
-    const WideString longText = Body(u"<Long value=\"" + longValue + u"\"/>\n" +
-                                     u"<Features_BC index=\"0\">\n<BC index=\"0\">\n</BC>\n</Features_BC>\n");
+    const WideString longText =
+        Body(TANDREL_TEXT("<Long value=\"") + longValue + TANDREL_TEXT("\"/>\n") +
+             TANDREL_TEXT("<Features_BC index=\"0\">\n<BC index=\"0\">\n</BC>\n</Features_BC>\n"));
     ASSERT_GT(longText.size(), 300000u);
     ASSERT_TRUE(WriteTandrelXmlConfigFiles({
         MakeProject(WidePath(folder, "nul.xml"), Source(withNul)),
@@ -230,7 +226,7 @@ TEST(NativeTandrelXmlConfig, ExceptionsPassWithTheLocaleRestoredAndNoFile)
     NumericLocale locale("C.utf8");
     WideString deep;
     for (int i = 0; i < CKivoProjectSettings::MaxReadDepth + 8; ++i) {
-        deep += u"<N index=\"0\">\n";
+        deep += TANDREL_TEXT("<N index=\"0\">\n");
     }
     const auto run = [&folder](std::shared_ptr<INativeStreamReader> reader) {
         WriteTandrelXmlConfigFiles({MakeProject(WidePath(folder, "out.xml"), std::move(reader))});

@@ -9,15 +9,12 @@ using namespace TestSupport;
 namespace {
 
 const WideString FeaturesBody =
-    u"<Features_BC index=\"0\">\n<BC index=\"0\">\n<GUID value=\"g\"/>\n</BC>\n</Features_BC>\n";
+    TANDREL_TEXT("<Features_BC index=\"0\">\n<BC index=\"0\">\n<GUID value=\"g\"/>\n</BC>\n</Features_BC>\n");
 
-const WideString OptionsBody = u"<ConvergenceOptions index=\"0\">\n"
-                               u"<MaxPhysTime value=\"0\"/>\n"
-                               u"<UseMaxPhysTime value=\"0\"/>\n"
-                               u"<Iterations value=\"100\"/>\n"
-                               u"<Goal index=\"0\">\n<GUID value=\"a\"/>\n</Goal>\n"
-                               u"<Goal index=\"1\">\n<GUID value=\"b\"/>\n</Goal>\n"
-                               u"</ConvergenceOptions>\n";
+const WideString OptionsBody = TANDREL_TEXT("<ConvergenceOptions index=\"0\">\n")
+    TANDREL_TEXT("<MaxPhysTime value=\"0\"/>\n") TANDREL_TEXT("<UseMaxPhysTime value=\"0\"/>\n")
+        TANDREL_TEXT("<Iterations value=\"100\"/>\n") TANDREL_TEXT("<Goal index=\"0\">\n<GUID value=\"a\"/>\n</Goal>\n")
+            TANDREL_TEXT("<Goal index=\"1\">\n<GUID value=\"b\"/>\n</Goal>\n") TANDREL_TEXT("</ConvergenceOptions>\n");
 
 struct Adjusted {
     ProjectStatus status;
@@ -26,7 +23,7 @@ struct Adjusted {
 
 Adjusted Adjust(const WideString& body, std::shared_ptr<NativeTransientData> transient)
 {
-    const auto project = MakeProject(u"unused", nullptr, {{u"g", 3}}, std::move(transient));
+    const auto project = MakeProject(TANDREL_TEXT("unused"), nullptr, {{TANDREL_TEXT("g"), 3}}, std::move(transient));
     Adjusted result{ProjectStatus::Written, ReadBody(body)};
     result.status = AdjustProjectSettings(*project, result.tree);
     return result;
@@ -36,7 +33,7 @@ Adjusted Adjust(const WideString& body, std::shared_ptr<NativeTransientData> tra
 WideString Options(const CKivoProjectSettings& tree, std::size_t i = 0)
 {
     std::vector<CKivoProjectSettings> list;
-    if (!tree.GetChildren(u"ConvergenceOptions", list) || list.size() <= i) {
+    if (!tree.GetChildren(TANDREL_TEXT("ConvergenceOptions"), list) || list.size() <= i) {
         return WideString();
     }
     return WriteText(list[i]);
@@ -45,9 +42,9 @@ WideString Options(const CKivoProjectSettings& tree, std::size_t i = 0)
 WideString OptionsWith(const WideString& maxPhysTime, const WideString& useMaxPhysTime)
 {
     CKivoProjectSettings options;
-    ReadBody(OptionsBody).GetChild(u"ConvergenceOptions", options);
-    options.SetValue(u"MaxPhysTime", maxPhysTime);
-    options.SetValue(u"UseMaxPhysTime", useMaxPhysTime);
+    ReadBody(OptionsBody).GetChild(TANDREL_TEXT("ConvergenceOptions"), options);
+    options.SetValue(TANDREL_TEXT("MaxPhysTime"), maxPhysTime);
+    options.SetValue(TANDREL_TEXT("UseMaxPhysTime"), useMaxPhysTime);
     return WriteText(options);
 }
 
@@ -57,9 +54,9 @@ TEST(TransientSettings, SteadyProjectKeepsItsConvergenceOptions)
 {
     const Adjusted adjusted = Adjust(FeaturesBody + OptionsBody, nullptr);
     EXPECT_EQ(adjusted.status, ProjectStatus::Written);
-    EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(u"0", u"0")));
+    EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(TANDREL_TEXT("0"), TANDREL_TEXT("0"))));
     // Averaging nodes still come first, for every project.
-    EXPECT_TRUE(adjusted.tree.Children().count(CKivoString(u"TS_Averaging_Nodes")));
+    EXPECT_TRUE(adjusted.tree.Children().count(CKivoString(TANDREL_TEXT("TS_Averaging_Nodes"))));
 }
 
 TEST(TransientSettings, SteadyProjectNeedsNoConvergenceOptions)
@@ -71,39 +68,41 @@ TEST(TransientSettings, DurationBecomesTheLimitWithSeventeenDigits)
 {
     struct Case {
         double duration;
-        const char16_t* text;
+        const WideChar* text;
     };
     const Case cases[] = {
-        {3600.0, u"3600"},
-        {0.5, u"0.5"},
-        {0.1, u"0.10000000000000001"},
-        {1e20, u"1e+20"},
-        {-std::numeric_limits<double>::infinity(), u"-inf"},
+        {3600.0, TANDREL_TEXT("3600")},
+        {0.5, TANDREL_TEXT("0.5")},
+        {0.1, TANDREL_TEXT("0.10000000000000001")},
+        {1e20, TANDREL_TEXT("1e+20")},
+        {-std::numeric_limits<double>::infinity(), TANDREL_TEXT("-inf")},
     };
     for (const Case& c : cases) {
         const Adjusted adjusted = Adjust(FeaturesBody + OptionsBody, Transient(0.01, c.duration));
         EXPECT_EQ(adjusted.status, ProjectStatus::Written);
         // Everything else of the node, its goal list too, stays as it was.
-        EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(c.text, u"1"))) << c.duration;
+        EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(c.text, TANDREL_TEXT("1")))) << c.duration;
     }
 }
 
 TEST(TransientSettings, NodeWithoutEntriesGainsThem)
 {
-    const Adjusted adjusted =
-        Adjust(FeaturesBody + u"<ConvergenceOptions index=\"0\">\n</ConvergenceOptions>\n", Transient(0.01, 2.0));
+    const Adjusted adjusted = Adjust(
+        FeaturesBody + TANDREL_TEXT("<ConvergenceOptions index=\"0\">\n</ConvergenceOptions>\n"), Transient(0.01, 2.0));
     EXPECT_EQ(adjusted.status, ProjectStatus::Written);
     EXPECT_EQ(Narrow(Options(adjusted.tree)),
-              Narrow(WriteText(ReadBody(u"<MaxPhysTime value=\"2\"/>\n<UseMaxPhysTime value=\"1\"/>\n"))));
+              Narrow(WriteText(ReadBody(TANDREL_TEXT("<MaxPhysTime value=\"2\"/>\n<UseMaxPhysTime value=\"1\"/>\n")))));
 }
 
 TEST(TransientSettings, OnlyElementZeroIsChanged)
 {
-    const WideString second = u"<ConvergenceOptions index=\"1\">\n<MaxPhysTime value=\"7\"/>\n</ConvergenceOptions>\n";
+    const WideString second =
+        TANDREL_TEXT("<ConvergenceOptions index=\"1\">\n<MaxPhysTime value=\"7\"/>\n</ConvergenceOptions>\n");
     const Adjusted adjusted = Adjust(FeaturesBody + OptionsBody + second, Transient(0.01, 3600.0));
     EXPECT_EQ(adjusted.status, ProjectStatus::Written);
-    EXPECT_EQ(Narrow(Options(adjusted.tree, 0)), Narrow(OptionsWith(u"3600", u"1")));
-    EXPECT_EQ(Narrow(Options(adjusted.tree, 1)), Narrow(WriteText(ReadBody(u"<MaxPhysTime value=\"7\"/>\n"))));
+    EXPECT_EQ(Narrow(Options(adjusted.tree, 0)), Narrow(OptionsWith(TANDREL_TEXT("3600"), TANDREL_TEXT("1"))));
+    EXPECT_EQ(Narrow(Options(adjusted.tree, 1)),
+              Narrow(WriteText(ReadBody(TANDREL_TEXT("<MaxPhysTime value=\"7\"/>\n")))));
 }
 
 TEST(TransientSettings, TransientProjectNeedsConvergenceOptions)
@@ -112,7 +111,7 @@ TEST(TransientSettings, TransientProjectNeedsConvergenceOptions)
     EXPECT_EQ(adjusted.status, ProjectStatus::NoConvergenceOptions);
 
     CKivoProjectSettings tree = ReadBody(FeaturesBody);
-    tree.SetChildren(u"ConvergenceOptions", std::vector<CKivoProjectSettings>());
+    tree.SetChildren(TANDREL_TEXT("ConvergenceOptions"), std::vector<CKivoProjectSettings>());
     const CKivoProjectSettings before = tree;
     EXPECT_EQ(SetMaxPhysTime(tree, NativeTransientData{0.01, 1.0}), ProjectStatus::NoConvergenceOptions);
     EXPECT_EQ(tree, before);
@@ -134,5 +133,5 @@ TEST(TransientSettings, LimitKeepsDecimalPointUnderCommaLocale)
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     }
     const Adjusted adjusted = Adjust(FeaturesBody + OptionsBody, Transient(0.01, 0.5));
-    EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(u"0.5", u"1")));
+    EXPECT_EQ(Narrow(Options(adjusted.tree)), Narrow(OptionsWith(TANDREL_TEXT("0.5"), TANDREL_TEXT("1"))));
 }

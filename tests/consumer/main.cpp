@@ -53,7 +53,7 @@ public:
     std::optional<WideString> XmlConfigPath() const override { return Widen(m_path); }
     std::shared_ptr<const NodeDictionary> NodeMap() const override
     {
-        return std::make_shared<NodeDictionary>(NodeDictionary{{u"inlet", 7}});
+        return std::make_shared<NodeDictionary>(NodeDictionary{{TANDREL_TEXT("inlet"), 7}});
     }
     std::shared_ptr<ITransientData> OptionalTransientData() const override { return nullptr; }
 
@@ -72,25 +72,26 @@ bool UseTheSettingsTree()
     CKivoProjectSettings ambient;
     std::vector<CKivoProjectSettings> goals;
     CKivoProjectSettings options;
-    if (!root.GetChild(u"AmbientParameter", ambient) || !root.GetChild(u"ConvergenceOptions", options)) {
+    if (!root.GetChild(TANDREL_TEXT("AmbientParameter"), ambient) ||
+        !root.GetChild(TANDREL_TEXT("ConvergenceOptions"), options)) {
         std::cerr << "consumer: the tree lacks a node of the document\n";
         return false;
     }
     CKivoProjectSettings goalsInfo;
-    options.GetChild(u"GoalsInfo", goalsInfo);
+    options.GetChild(TANDREL_TEXT("GoalsInfo"), goalsInfo);
     std::int32_t parameter = 0;
     CKivoString guid;
-    if (!goalsInfo.GetChildren(u"GoalInfo", goals) || goals.size() != 1 ||
-        !goals[0].GetValue(u"Parameter", parameter) || parameter != 1 || !goals[0].GetValue(u"GUID", guid) ||
-        guid != CKivoString(Widen(GoalGuid))) {
+    if (!goalsInfo.GetChildren(TANDREL_TEXT("GoalInfo"), goals) || goals.size() != 1 ||
+        !goals[0].GetValue(TANDREL_TEXT("Parameter"), parameter) || parameter != 1 ||
+        !goals[0].GetValue(TANDREL_TEXT("GUID"), guid) || guid != CKivoString(Widen(GoalGuid))) {
         std::cerr << "consumer: the goal reads back wrong\n";
         return false;
     }
-    root.SetValue(u"Added", 0.5);
+    root.SetValue(TANDREL_TEXT("Added"), 0.5);
     std::basic_stringbuf<WideChar> out;
     WideOStream output(&out);
     root.Write(output);
-    if (out.str().find(u"<Added value=\"0.5\"/>") == WideString::npos) {
+    if (out.str().find(TANDREL_TEXT("<Added value=\"0.5\"/>")) == WideString::npos) {
         std::cerr << "consumer: the written tree lacks the added value\n";
         return false;
     }
@@ -98,9 +99,9 @@ bool UseTheSettingsTree()
     // the consumer's too.
     WideString deep;
     for (int depth = 0; depth <= CKivoProjectSettings::MaxReadDepth; ++depth) {
-        deep += u"<N index=\"0\">\n";
+        deep += TANDREL_TEXT("<N index=\"0\">\n");
     }
-    std::basic_stringbuf<WideChar> deepText(u"<?xml version=\"1.0\"?>\n<settings>\n" + deep);
+    std::basic_stringbuf<WideChar> deepText(TANDREL_TEXT("<?xml version=\"1.0\"?>\n<settings>\n") + deep);
     WideIStream deepInput(&deepText);
     try {
         CKivoProjectSettings().Read(deepInput);
@@ -136,7 +137,7 @@ int main(int argc, char** argv)
         return 1;
     }
     WideString broken = Widen(Document);
-    broken.replace(broken.find(u"{0F1E"), 5, u"{XXXX");
+    broken.replace(broken.find(TANDREL_TEXT("{0F1E")), 5, TANDREL_TEXT("{XXXX"));
     try {
         TandrelXmlConfig::PopulateAmbientParameterValues(broken);
         std::cerr << "consumer: a GUID error was not reported\n";

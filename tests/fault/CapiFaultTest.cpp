@@ -330,7 +330,7 @@ TEST(CapiAllocationSweep, WritesTwoTransientProjects)
 TEST(CapiAllocationSweep, ChecksTwoTransientProjects)
 {
     ExampleProject pumpHousing = PumpHousing();
-    pumpHousing.Nodes.emplace(u"{not in the document}", 99);
+    pumpHousing.Nodes.emplace(TANDREL_TEXT("{not in the document}"), 99);
     CapiCheck entry({pumpHousing, HeatExchanger()}, 1);
     ExpectClean("C interface check, transient pump-housing with a stray key and heat-exchanger",
                 SweepAllocations(entry, CapiOptions()));

@@ -8,19 +8,19 @@ namespace FaultFixtures {
 const ExampleProject& PumpHousing()
 {
     static const ExampleProject Project{"pump-housing.settings",
-                                        {{u"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}", 12},
-                                         {u"{8F9E0D1C-2B3A-4958-A7B6-C5D4E3F2A1B0}", 17},
-                                         {u"{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}", 23}},
+                                        {{TANDREL_TEXT("{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}"), 12},
+                                         {TANDREL_TEXT("{8F9E0D1C-2B3A-4958-A7B6-C5D4E3F2A1B0}"), 17},
+                                         {TANDREL_TEXT("{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}"), 23}},
                                         {}};
     return Project;
 }
 
 const ExampleProject& HeatExchanger()
 {
-    static const ExampleProject Project{
-        "heat-exchanger.settings",
-        {{u"{6E7F8091-A2B3-4C4D-9E5F-60718293A4B5}", 17}, {u"{9A0B1C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D}", 31}},
-        {}};
+    static const ExampleProject Project{"heat-exchanger.settings",
+                                        {{TANDREL_TEXT("{6E7F8091-A2B3-4C4D-9E5F-60718293A4B5}"), 17},
+                                         {TANDREL_TEXT("{9A0B1C2D-3E4F-4A5B-8C6D-7E8F9A0B1C2D}"), 31}},
+                                        {}};
     return Project;
 }
 

@@ -263,19 +263,19 @@ TEST(LibraryAllocationSweep, NativeCheckOfATransientProjectWithFindings)
     // A key in other letter case, one that matches nothing, and both coupled
     // to one node.
     NativeNodeMap nodeMap(PumpHousing().Nodes.begin(), PumpHousing().Nodes.end());
-    nodeMap.emplace(u"{2c4e6a80-1b3d-4f5a-8c7e-9d0f1a2b3c4d}", 12);
-    nodeMap.emplace(u"nothing", 12);
+    nodeMap.emplace(TANDREL_TEXT("{2c4e6a80-1b3d-4f5a-8c7e-9d0f1a2b3c4d}"), 12);
+    nodeMap.emplace(TANDREL_TEXT("nothing"), 12);
     NativeCheck entry(ExampleText(PumpHousing()), std::move(nodeMap));
     ExpectClean("native check, transient pump-housing", SweepAllocations(entry, LibraryOptions()));
 }
 
 TEST(LibraryAllocationSweep, NativeCheckOfADocumentTheReaderRepairs)
 {
-    const WideString text = u"<settings>\n<!-- no declaration -->\n"
-                            u"<Features_BC index=\"0\">\n<BC index=\"2\">\n<GUID value=\"g\"/>\n<GUID value=\"g\"/>\n"
-                            u"<Faces_Keys size=\"3\"> 1 x </Faces_Keys>\n</BC>\n<BC index=\"2\">\n</Bc>\n"
-                            u"<N value=\"a & b\"/>\nstray\n<G index=\"-1\">\n</G>\n";
-    NativeCheck entry(text, {{u"g", 4}});
+    const WideString text = TANDREL_TEXT("<settings>\n<!-- no declaration -->\n")
+        TANDREL_TEXT("<Features_BC index=\"0\">\n<BC index=\"2\">\n<GUID value=\"g\"/>\n<GUID value=\"g\"/>\n")
+            TANDREL_TEXT("<Faces_Keys size=\"3\"> 1 x </Faces_Keys>\n</BC>\n<BC index=\"2\">\n</Bc>\n")
+                TANDREL_TEXT("<N value=\"a & b\"/>\nstray\n<G index=\"-1\">\n</G>\n");
+    NativeCheck entry(text, {{TANDREL_TEXT("g"), 4}});
     ExpectClean("native check, a document the reader repairs", SweepAllocations(entry, LibraryOptions()));
 }
 

@@ -16,7 +16,9 @@ TEST(GoalInitialValues, GoalsTakeTheirValuesFromTheAmbientParameters)
 {
     const WideString text = DocumentText(Goals({{"1", "g-one"}, {"44", "g-44"}, {"44", "g-44b"}}) +
                                          Ambient({{"1", "0.5"}, {"100", "101325"}}));
-    EXPECT_EQ(CollectGoalInitialValues(text), (Values{{u"g-44", 101325.0}, {u"g-44b", 101325.0}, {u"g-one", 0.5}}));
+    EXPECT_EQ(
+        CollectGoalInitialValues(text),
+        (Values{{TANDREL_TEXT("g-44"), 101325.0}, {TANDREL_TEXT("g-44b"), 101325.0}, {TANDREL_TEXT("g-one"), 0.5}}));
 }
 
 // What the fixed table does for a goal: its code takes the value of the first
@@ -45,7 +47,7 @@ TEST(GoalInitialValues, EachCodeTakesTheFirstOfItsPreferredTypesPresent)
     };
     for (const auto& c : cases) {
         const WideString text = DocumentText(Goals({{c.code, "g"}}) + Ambient(c.ambient));
-        EXPECT_EQ(CollectGoalInitialValues(text), (Values{{u"g", c.expected}})) << "code " << c.code;
+        EXPECT_EQ(CollectGoalInitialValues(text), (Values{{TANDREL_TEXT("g"), c.expected}})) << "code " << c.code;
     }
 }
 
@@ -58,14 +60,15 @@ TEST(GoalInitialValues, KeysComeInCodeUnitOrder)
     for (const auto& entry : values) {
         keys.push_back(entry.first);
     }
-    EXPECT_EQ(keys, (std::vector<WideString>{u"B", u"a", u"ab", u"b"}));
+    EXPECT_EQ(keys,
+              (std::vector<WideString>{TANDREL_TEXT("B"), TANDREL_TEXT("a"), TANDREL_TEXT("ab"), TANDREL_TEXT("b")}));
 }
 
 TEST(GoalInitialValues, DocumentsWithoutGoalsOrAmbientDataGiveNothing)
 {
     const WideString texts[] = {
         WideString(),
-        u"<?xml version=\"1.0\"?>\n",
+        TANDREL_TEXT("<?xml version=\"1.0\"?>\n"),
         DocumentText(""),
         DocumentText(Ambient({{"1", "1"}})),
         DocumentText(Goals({{"1", "a"}})),
@@ -81,7 +84,8 @@ TEST(GoalInitialValues, ReadsTheWholeTextAndCutsGuidTextsAtNul)
     // ends that text.
     std::string body = Goals({{"1", std::string("ab\0cd", 5)}});
     body.insert(0, 1, '\0');
-    EXPECT_EQ(CollectGoalInitialValues(DocumentText(body + Ambient({{"1", "2"}}))), (Values{{u"ab", 2.0}}));
+    EXPECT_EQ(CollectGoalInitialValues(DocumentText(body + Ambient({{"1", "2"}}))),
+              (Values{{TANDREL_TEXT("ab"), 2.0}}));
 }
 
 TEST(GoalInitialValues, CallsLeaveNothingBehind)
@@ -90,7 +94,7 @@ TEST(GoalInitialValues, CallsLeaveNothingBehind)
     // A locale other than "C" shows that the call restores it.
     const std::string before = std::setlocale(LC_NUMERIC, "C.UTF-8") ? "C.UTF-8" : "C";
     const Values first = CollectGoalInitialValues(text);
-    EXPECT_EQ(first, (Values{{u"g", 2.5}}));
+    EXPECT_EQ(first, (Values{{TANDREL_TEXT("g"), 2.5}}));
     EXPECT_EQ(std::setlocale(LC_NUMERIC, nullptr), before);
     EXPECT_EQ(CollectGoalInitialValues(text), first);
     std::setlocale(LC_NUMERIC, "C");

@@ -14,8 +14,8 @@ namespace {
 std::vector<CKivoProjectSettings> ExcelNodes(const std::vector<ExcelParameter>& parameters)
 {
     std::vector<CKivoProjectSettings> nodes;
-    EXPECT_TRUE(GetNestedChildren(ReadBody(W(Ambient(parameters))), u"AmbientParameter", u"ExcelParameterCollection",
-                                  u"ExcelParameter", nodes));
+    EXPECT_TRUE(GetNestedChildren(ReadBody(W(Ambient(parameters))), TANDREL_TEXT("AmbientParameter"),
+                                  TANDREL_TEXT("ExcelParameterCollection"), TANDREL_TEXT("ExcelParameter"), nodes));
     return nodes;
 }
 
@@ -24,7 +24,9 @@ std::vector<CKivoProjectSettings> ExcelNodes(const std::vector<ExcelParameter>& 
 TEST(GoalValueSteps, GoalsAreGroupedByCodeInListOrder)
 {
     const auto root = ReadBody(W(Goals({{"44", "c"}, {"1", "b"}, {"44", "a"}, {"-1", "c"}})));
-    EXPECT_EQ(GetGoalGuidsByParameter(root), (GoalGuidsByParameter{{-1, {u"c"}}, {1, {u"b"}}, {44, {u"c", u"a"}}}));
+    EXPECT_EQ(GetGoalGuidsByParameter(root),
+              (GoalGuidsByParameter{
+                  {-1, {TANDREL_TEXT("c")}}, {1, {TANDREL_TEXT("b")}}, {44, {TANDREL_TEXT("c"), TANDREL_TEXT("a")}}}));
 }
 
 TEST(GoalValueSteps, GoalWithoutUsableParameterOrGuidIsLeftOut)
@@ -40,7 +42,7 @@ TEST(GoalValueSteps, GoalWithoutUsableParameterOrGuidIsLeftOut)
         {"1", "{G}"},
     })));
     // The GUID text is kept as written, the empty one included.
-    EXPECT_EQ(GetGoalGuidsByParameter(root), (GoalGuidsByParameter{{1, {u"", u"{G}"}}}));
+    EXPECT_EQ(GetGoalGuidsByParameter(root), (GoalGuidsByParameter{{1, {TANDREL_TEXT(""), TANDREL_TEXT("{G}")}}}));
 }
 
 TEST(GoalValueSteps, FillerGoalOfAGapInTheIndicesIsSkipped)
@@ -50,7 +52,7 @@ TEST(GoalValueSteps, FillerGoalOfAGapInTheIndicesIsSkipped)
                            Indexed("GoalsInfo", 0,
                                    Indexed("GoalInfo", 0, Entry("Parameter", "1") + Entry("GUID", "a")) +
                                        Indexed("GoalInfo", 2, Entry("Parameter", "1") + Entry("GUID", "c"))))));
-    EXPECT_EQ(GetGoalGuidsByParameter(root), (GoalGuidsByParameter{{1, {u"a", u"c"}}}));
+    EXPECT_EQ(GetGoalGuidsByParameter(root), (GoalGuidsByParameter{{1, {TANDREL_TEXT("a"), TANDREL_TEXT("c")}}}));
 }
 
 TEST(GoalValueSteps, OnlyTheFirstConvergenceOptionsHoldGoals)
@@ -58,7 +60,7 @@ TEST(GoalValueSteps, OnlyTheFirstConvergenceOptionsHoldGoals)
     const std::string first = Goals({{"1", "a"}});
     std::string second = Goals({{"1", "b"}});
     second.replace(second.find("index=\"0\""), 9, "index=\"1\"");
-    EXPECT_EQ(GetGoalGuidsByParameter(ReadBody(W(first + second))), (GoalGuidsByParameter{{1, {u"a"}}}));
+    EXPECT_EQ(GetGoalGuidsByParameter(ReadBody(W(first + second))), (GoalGuidsByParameter{{1, {TANDREL_TEXT("a")}}}));
 }
 
 TEST(GoalValueSteps, MissingGoalLevelGivesNoGoals)
@@ -94,23 +96,27 @@ TEST(GoalValueSteps, FirstUsableExcelParameterOfATypeWins)
 TEST(GoalValueSteps, AssignGivesEveryGuidOnceWithTheLowestCodesValue)
 {
     const ExcelParameterValues excel{{3, 2.5}, {1, 1.0}};
-    const GoalGuidsByParameter goals{{0, {u"g", u"a"}}, {1, {u"g", u"b", u"b"}}, {2, {u"c"}}};
-    EXPECT_EQ(AssignInitialValues(goals, excel),
-              (std::map<WideString, double>{{u"a", 2.5}, {u"b", 1.0}, {u"c", 0.0}, {u"g", 2.5}}));
+    const GoalGuidsByParameter goals{{0, {TANDREL_TEXT("g"), TANDREL_TEXT("a")}},
+                                     {1, {TANDREL_TEXT("g"), TANDREL_TEXT("b"), TANDREL_TEXT("b")}},
+                                     {2, {TANDREL_TEXT("c")}}};
+    EXPECT_EQ(
+        AssignInitialValues(goals, excel),
+        (std::map<WideString, double>{
+            {TANDREL_TEXT("a"), 2.5}, {TANDREL_TEXT("b"), 1.0}, {TANDREL_TEXT("c"), 0.0}, {TANDREL_TEXT("g"), 2.5}}));
     EXPECT_TRUE(AssignInitialValues({}, excel).empty());
 }
 
 TEST(GoalValueSteps, CollectNeedsTheThreeAmbientLevels)
 {
-    const GoalGuidsByParameter goals{{1, {u"a"}}};
+    const GoalGuidsByParameter goals{{1, {TANDREL_TEXT("a")}}};
     const struct {
         std::string body;
         std::map<WideString, double> expected;
     } cases[] = {
         {"", {}},
-        {Ambient({{"1", "4"}}), {{u"a", 4.0}}},
-        {Ambient({{"1", "x"}, {"y", "4"}}), {{u"a", 0.0}}}, // none usable: still every goal
-        {Ambient({}), {}},                                  // no "ExcelParameter" at all
+        {Ambient({{"1", "4"}}), {{TANDREL_TEXT("a"), 4.0}}},
+        {Ambient({{"1", "x"}, {"y", "4"}}), {{TANDREL_TEXT("a"), 0.0}}}, // none usable: still every goal
+        {Ambient({}), {}},                                               // no "ExcelParameter" at all
         {Indexed("AmbientParameter", 0, ""), {}},
         {Indexed("ExcelParameterCollection", 0,
                  Indexed("ExcelParameter", 0, Entry("ExcelParameterType", "1") + Entry("ExcelParameterValue", "4"))),

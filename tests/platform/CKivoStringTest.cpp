@@ -53,24 +53,35 @@ TEST_P(CKivoStringOrder, IsOrdinalByCodeUnit)
     EXPECT_NE(a, b);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pairs, CKivoStringOrder,
-                         testing::Values(OrderCase{u"", u"a"}, OrderCase{u"a", u"b"}, OrderCase{u"a", u"ab"},
-                                         // Upper case sorts before lower case: no case folding.
-                                         OrderCase{u"B", u"a"}, OrderCase{u"Z", u"z"}, OrderCase{u"z", u"\u00e9"},
-                                         // Units at and above 0x8000 are greater, not negative.
-                                         OrderCase{u"\u7fff", u"\u8000"}, OrderCase{u"\u8000", u"\uffff"},
-                                         OrderCase{u"a", u"\uffff"},
-                                         // By code unit, not by code point: a surrogate sorts before U+E000.
-                                         OrderCase{u"\U0001F600", u"\ue000"},
-                                         // Across the inline/heap boundary and with a common prefix.
-                                         OrderCase{Text(27), Text(28)}, OrderCase{Text(27) + u"a", Text(27) + u"b"},
-                                         OrderCase{Text(40) + u"\u0001", Text(40) + u"\u8001"}));
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, CKivoStringOrder,
+    testing::Values(OrderCase{TANDREL_TEXT(""), TANDREL_TEXT("a")}, OrderCase{TANDREL_TEXT("a"), TANDREL_TEXT("b")},
+                    OrderCase{TANDREL_TEXT("a"), TANDREL_TEXT("ab")},
+                    // Upper case sorts before lower case: no case folding.
+                    OrderCase{TANDREL_TEXT("B"), TANDREL_TEXT("a")}, OrderCase{TANDREL_TEXT("Z"), TANDREL_TEXT("z")},
+                    OrderCase{TANDREL_TEXT("z"), TANDREL_TEXT("\u00e9")},
+                    // Units at and above 0x8000 are greater, not negative.
+                    OrderCase{TANDREL_TEXT("\u7fff"), TANDREL_TEXT("\u8000")},
+                    OrderCase{TANDREL_TEXT("\u8000"), TANDREL_TEXT("\uffff")},
+                    OrderCase{TANDREL_TEXT("a"), TANDREL_TEXT("\uffff")},
+                    // By code unit, not by code point: a surrogate sorts before U+E000.
+                    OrderCase{TANDREL_TEXT("\U0001F600"), TANDREL_TEXT("\ue000")},
+                    // Across the inline/heap boundary and with a common prefix.
+                    OrderCase{Text(27), Text(28)},
+                    OrderCase{Text(27) + TANDREL_TEXT("a"), Text(27) + TANDREL_TEXT("b")},
+                    OrderCase{Text(40) + TANDREL_TEXT("\u0001"), Text(40) + TANDREL_TEXT("\u8001")}));
 
 TEST(CKivoString, SameUnitsAreOneKey)
 {
     std::map<CKivoString, int> map;
-    const std::vector<WideString> names = {
-        u"GUID", u"guid", u"BC", Text(27), Text(28), Text(100), WideString(1, WideChar(0xD83D)), u""};
+    const std::vector<WideString> names = {TANDREL_TEXT("GUID"),
+                                           TANDREL_TEXT("guid"),
+                                           TANDREL_TEXT("BC"),
+                                           Text(27),
+                                           Text(28),
+                                           Text(100),
+                                           WideString(1, WideChar(0xD83D)),
+                                           TANDREL_TEXT("")};
     for (std::size_t i = 0; i < names.size(); ++i) {
         map[CKivoString(names[i])] = static_cast<int>(i);
     }
@@ -87,20 +98,20 @@ TEST(CKivoString, SameUnitsAreOneKey)
 TEST(CKivoString, DefaultIsEmpty)
 {
     const CKivoString s;
-    ExpectHolds(s, u"");
+    ExpectHolds(s, TANDREL_TEXT(""));
     EXPECT_TRUE(StoredInline(s));
 }
 
 TEST(CKivoString, StopsAtTheFirstNul)
 {
-    const WideString withNul(u"ab\0cd", 5);
-    ExpectHolds(CKivoString(withNul), u"ab");
-    ExpectHolds(CKivoString(withNul.data(), withNul.size()), u"ab");
-    ExpectHolds(CKivoString(withNul.c_str()), u"ab");
-    ExpectHolds(CKivoString(reinterpret_cast<const unsigned short*>(withNul.c_str())), u"ab");
+    const WideString withNul(TANDREL_TEXT("ab\0cd"), 5);
+    ExpectHolds(CKivoString(withNul), TANDREL_TEXT("ab"));
+    ExpectHolds(CKivoString(withNul.data(), withNul.size()), TANDREL_TEXT("ab"));
+    ExpectHolds(CKivoString(withNul.c_str()), TANDREL_TEXT("ab"));
+    ExpectHolds(CKivoString(reinterpret_cast<const unsigned short*>(withNul.c_str())), TANDREL_TEXT("ab"));
     // A length shorter than the text takes only that many units.
-    ExpectHolds(CKivoString(u"abcdef", 3), u"abc");
-    ExpectHolds(CKivoString(static_cast<const WideChar*>(nullptr)), u"");
+    ExpectHolds(CKivoString(TANDREL_TEXT("abcdef"), 3), TANDREL_TEXT("abc"));
+    ExpectHolds(CKivoString(static_cast<const WideChar*>(nullptr)), TANDREL_TEXT(""));
 }
 
 class CKivoStringLength : public testing::TestWithParam<std::size_t> {};
@@ -122,7 +133,7 @@ TEST_P(CKivoStringLength, CopiesAreEqualAndIndependent)
     ExpectHolds(copy, text);
     EXPECT_NE(copy.data(), original.data());
     original.clear();
-    ExpectHolds(original, u"");
+    ExpectHolds(original, TANDREL_TEXT(""));
     ExpectHolds(copy, text);
 }
 
@@ -132,7 +143,7 @@ TEST_P(CKivoStringLength, MoveTakesTheContentAndLeavesAnEmptyUsableSource)
     CKivoString source(text);
     CKivoString moved(std::move(source));
     ExpectHolds(moved, text);
-    ExpectHolds(source, u""); // NOLINT(bugprone-use-after-move): the source must stay usable
+    ExpectHolds(source, TANDREL_TEXT("")); // NOLINT(bugprone-use-after-move): the source must stay usable
     source = CKivoString(Text(GetParam() + 1));
     ExpectHolds(source, Text(GetParam() + 1));
     ExpectHolds(moved, text);
@@ -149,7 +160,7 @@ class CKivoStringAssign : public testing::TestWithParam<AssignCase> {};
 
 TEST_P(CKivoStringAssign, CopyAssignmentReplacesTheContent)
 {
-    CKivoString target(Text(GetParam().from) + u"\u8000");
+    CKivoString target(Text(GetParam().from) + TANDREL_TEXT("\u8000"));
     const CKivoString source(Text(GetParam().to));
     target = source;
     ExpectHolds(target, Text(GetParam().to));
@@ -158,11 +169,11 @@ TEST_P(CKivoStringAssign, CopyAssignmentReplacesTheContent)
 
 TEST_P(CKivoStringAssign, MoveAssignmentReplacesTheContentAndEmptiesTheSource)
 {
-    CKivoString target(Text(GetParam().from) + u"\u8000");
+    CKivoString target(Text(GetParam().from) + TANDREL_TEXT("\u8000"));
     CKivoString source(Text(GetParam().to));
     target = std::move(source);
     ExpectHolds(target, Text(GetParam().to));
-    ExpectHolds(source, u""); // NOLINT(bugprone-use-after-move)
+    ExpectHolds(source, TANDREL_TEXT("")); // NOLINT(bugprone-use-after-move)
 }
 
 // Inline to heap, heap to inline, heap to a shorter and to a longer heap text.
@@ -187,7 +198,7 @@ TEST(CKivoString, ClearEmptiesHeapAndInlineText)
     for (const std::size_t length : {std::size_t{5}, std::size_t{60}}) {
         CKivoString s(Text(length));
         s.clear();
-        ExpectHolds(s, u"");
+        ExpectHolds(s, TANDREL_TEXT(""));
         EXPECT_TRUE(StoredInline(s));
         s = CKivoString(Text(length));
         ExpectHolds(s, Text(length));

@@ -14,7 +14,7 @@ Traits::int_type Unit(WideChar c)
 
 TEST(wmembuf, ReadsTheTextWhereItLies)
 {
-    WideString text = u"ab\u8000";
+    WideString text = TANDREL_TEXT("ab\u8000");
     wmembuf buffer(text.data(), text.data() + text.size());
     EXPECT_EQ(buffer.Next(), text.data());
     EXPECT_EQ(buffer.End(), text.data() + text.size());
@@ -25,7 +25,7 @@ TEST(wmembuf, ReadsTheTextWhereItLies)
 
 TEST(wmembuf, NextFollowsWhatAStreamReads)
 {
-    const WideString text = u"ab\u8000";
+    const WideString text = TANDREL_TEXT("ab\u8000");
     wmembuf buffer(text.data(), text.data() + text.size());
     WideIStream stream(&buffer);
     WideChar c = 0;
@@ -37,7 +37,7 @@ TEST(wmembuf, NextFollowsWhatAStreamReads)
 
 TEST(wmembuf, ConsumedUnitsAreReadForTheStreamToo)
 {
-    const WideString text = u"ab\u8000";
+    const WideString text = TANDREL_TEXT("ab\u8000");
     wmembuf buffer(text.data(), text.data() + text.size());
     WideIStream stream(&buffer);
 
@@ -61,7 +61,7 @@ TEST(wmembuf, ConsumedUnitsAreReadForTheStreamToo)
 // its position or write, and puts back only the unit just read.
 TEST(wmembuf, AStreamOnItKeepsTheBaseBehaviour)
 {
-    const WideString text = u"ab";
+    const WideString text = TANDREL_TEXT("ab");
     wmembuf buffer(text.data(), text.data() + text.size());
     WideIStream stream(&buffer);
     EXPECT_EQ(stream.tellg(), WideStreamBuf::pos_type(WideStreamBuf::off_type(-1)));
@@ -71,12 +71,12 @@ TEST(wmembuf, AStreamOnItKeepsTheBaseBehaviour)
     EXPECT_EQ(buffer.sputbackc(u'a'), Unit(u'a'));
     EXPECT_EQ(buffer.Next(), text.data());
     EXPECT_EQ(buffer.sputc(u'x'), Traits::eof());
-    EXPECT_EQ(text, u"ab");
+    EXPECT_EQ(text, TANDREL_TEXT("ab"));
 }
 
 TEST(wmembuf, AnEmptyRangeIsAtItsEndAtOnce)
 {
-    const WideString text = u"x";
+    const WideString text = TANDREL_TEXT("x");
     wmembuf buffer(text.data(), text.data());
     EXPECT_EQ(buffer.Next(), buffer.End());
     EXPECT_EQ(buffer.sgetc(), Traits::eof());

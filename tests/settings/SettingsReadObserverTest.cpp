@@ -111,16 +111,10 @@ const std::pair<const char*, Read> Buffers[] = {
 
 TEST(SettingsReadObserver, ReportsWhatTheReaderMeetsWithItsLine)
 {
-    const WideString text = u"<?xml version=\"1.0\"?>\n"
-                            u"<settings>\n"
-                            u"<A value=\"x\"/>\n"
-                            u" stray <L size=\"3\"> p q </L>\n"
-                            u"<B index=\"1\">\n"
-                            u"<C value=\"y\"/>\n"
-                            u"</X>\n"
-                            u"</B>\n"
-                            u"<N index=\"-1\">\n</N>\n"
-                            u"</settings>\n";
+    const WideString text = TANDREL_TEXT("<?xml version=\"1.0\"?>\n") TANDREL_TEXT("<settings>\n")
+        TANDREL_TEXT("<A value=\"x\"/>\n") TANDREL_TEXT(" stray <L size=\"3\"> p q </L>\n")
+            TANDREL_TEXT("<B index=\"1\">\n") TANDREL_TEXT("<C value=\"y\"/>\n") TANDREL_TEXT("</X>\n")
+                TANDREL_TEXT("</B>\n") TANDREL_TEXT("<N index=\"-1\">\n</N>\n") TANDREL_TEXT("</settings>\n");
     const std::string expected = "1: header <?xml version=\"1.0\"?>\n"
                                  "2: header <settings>\n"
                                  "3: value A=x\n"
@@ -145,13 +139,14 @@ TEST(SettingsReadObserver, ReportsWhatTheReaderMeetsWithItsLine)
 TEST(SettingsReadObserver, LeavesTheTreeAndTheCallbackCallsAsTheyAre)
 {
     const WideString documents[] = {
-        Document(u"<A value=\"1\"/>\n<A value=\"2\"/>\n<L size=\"2\"> a b </L>\n<L size=\"1\"> c </L>\n"
-                 u"<K index=\"2\">\n<V value=\"v\"/>\n</K>\n<K index=\"0\">\n</K>\n<K index=\"0\">\n<W value=\"w\"/>\n"
-                 u"</K>\n"),
-        Document(u"<!-- note -->\n<S size=\"4\"> x </S>\n<T value=\"t\"/>\n<U index=\"0\">\n</Y>\n"),
-        u"<settings>\n<only value=\"1\"/>\n",
-        u"",
-        Document(u"<E index=\"0\">\n<Deep index=\"0\">\n<ExcelParameterType value=\"1077\"/>\n</Deep>\n</E>\n"),
+        Document(TANDREL_TEXT("<A value=\"1\"/>\n<A value=\"2\"/>\n<L size=\"2\"> a b </L>\n<L size=\"1\"> c </L>\n")
+                     TANDREL_TEXT("<K index=\"2\">\n<V value=\"v\"/>\n</K>\n<K index=\"0\">\n</K>\n<K index=\"0\">\n<W "
+                                  "value=\"w\"/>\n") TANDREL_TEXT("</K>\n")),
+        Document(TANDREL_TEXT("<!-- note -->\n<S size=\"4\"> x </S>\n<T value=\"t\"/>\n<U index=\"0\">\n</Y>\n")),
+        TANDREL_TEXT("<settings>\n<only value=\"1\"/>\n"),
+        TANDREL_TEXT(""),
+        Document(
+            TANDREL_TEXT("<E index=\"0\">\n<Deep index=\"0\">\n<ExcelParameterType value=\"1077\"/>\n</Deep>\n</E>\n")),
     };
     for (const WideString& text : documents) {
         SCOPED_TRACE(Narrow(text));
@@ -175,7 +170,7 @@ TEST(SettingsReadObserver, AnEmptyInputReportsOnlyItsEnd)
 {
     RecordingObserver observer;
     CKivoProjectSettings tree;
-    Buffers[0].second(u"", tree, {}, &observer);
+    Buffers[0].second(TANDREL_TEXT(""), tree, {}, &observer);
     EXPECT_EQ(observer.Log, "1: input ended\n");
 }
 

@@ -38,7 +38,7 @@ public:
     {
         Calls.push_back("Replace " + Describe(node));
         if (!MarkReplaced.empty()) {
-            node.SetValue(MarkReplaced.c_str(), WideString(u"yes"));
+            node.SetValue(MarkReplaced.c_str(), WideString(TANDREL_TEXT("yes")));
         }
     }
     void Reset() override { Calls.push_back("Reset"); }
@@ -51,8 +51,8 @@ public:
 // The two header lines of a document, without a body or an end tag.
 WideString Header()
 {
-    const WideString empty = Document(u"");
-    return empty.substr(0, empty.size() - WideString(u"</settings>\n").size());
+    const WideString empty = Document(TANDREL_TEXT(""));
+    return empty.substr(0, empty.size() - WideString(TANDREL_TEXT("</settings>\n")).size());
 }
 
 std::string ReadDescribed(const WideString& text)
@@ -77,58 +77,63 @@ TEST_P(SettingsReaderElements, ReadsTheBody)
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsReaderElements,
     testing::Values(
-        ReadCase{"value", u"<a value=\"x y\"/>\n", R"({a="x y"})"},
-        ReadCase{"last repeated value wins", u"<a value=\"x\"/>\n<a value=\"y\"/>\n", R"({a="y"})"},
-        ReadCase{"array", u"<L size=\"2\"> p q </L>\n", "{L[p,q]}"},
-        ReadCase{"repeated array appends", u"<L size=\"2\"> p q </L>\n<L size=\"1\"> r </L>\n", "{L[p,q,r]}"},
-        ReadCase{"array of no words", u"<L size=\"0\"> </L>\n", "{L[]}"},
+        ReadCase{"value", TANDREL_TEXT("<a value=\"x y\"/>\n"), R"({a="x y"})"},
+        ReadCase{"last repeated value wins", TANDREL_TEXT("<a value=\"x\"/>\n<a value=\"y\"/>\n"), R"({a="y"})"},
+        ReadCase{"array", TANDREL_TEXT("<L size=\"2\"> p q </L>\n"), "{L[p,q]}"},
+        ReadCase{"repeated array appends", TANDREL_TEXT("<L size=\"2\"> p q </L>\n<L size=\"1\"> r </L>\n"),
+                 "{L[p,q,r]}"},
+        ReadCase{"array of no words", TANDREL_TEXT("<L size=\"0\"> </L>\n"), "{L[]}"},
         ReadCase{"array words from the stream, any whitespace",
-                 u"<L size=\"3\">\n\tp\r\n  <q\"> r </L>\n<b value=\"1\"/>\n", R"({b="1" L[p,<q\">,r]})"},
-        ReadCase{"index 2 alone", u"<N index=\"2\">\n<b value=\"1\"/>\n</N>\n", R"({N:[{} {} {b="1"}]})"},
+                 TANDREL_TEXT("<L size=\"3\">\n\tp\r\n  <q\"> r </L>\n<b value=\"1\"/>\n"), R"({b="1" L[p,<q\">,r]})"},
+        ReadCase{"index 2 alone", TANDREL_TEXT("<N index=\"2\">\n<b value=\"1\"/>\n</N>\n"), R"({N:[{} {} {b="1"}]})"},
         ReadCase{"repeated index replaces the child",
-                 u"<N index=\"0\">\n<a value=\"1\"/>\n</N>\n<N index=\"0\">\n<b value=\"2\"/>\n</N>\n",
+                 TANDREL_TEXT("<N index=\"0\">\n<a value=\"1\"/>\n</N>\n<N index=\"0\">\n<b value=\"2\"/>\n</N>\n"),
                  R"({N:[{b="2"}]})"},
-        ReadCase{"nested children", u"<N index=\"0\">\n<M index=\"1\">\n<c value=\"3\"/>\n</M>\n</N>\n",
+        ReadCase{"nested children", TANDREL_TEXT("<N index=\"0\">\n<M index=\"1\">\n<c value=\"3\"/>\n</M>\n</N>\n"),
                  R"({N:[{M:[{} {c="3"}]}]})"},
-        ReadCase{"index and size: indexed", u"<N index=\"0\" size=\"3\">\n<b value=\"1\"/>\n</N>\n",
+        ReadCase{"index and size: indexed", TANDREL_TEXT("<N index=\"0\" size=\"3\">\n<b value=\"1\"/>\n</N>\n"),
                  R"({N:[{b="1"}]})"},
-        ReadCase{"quote inside a value on its own line", u"<a value=\"a\"b\"/>\n", R"({a="a\"b"})"},
-        ReadCase{"value with a line feed is empty, the rest skipped", u"<a value=\"x\ny\"/>\n<b value=\"2\"/>\n",
-                 R"({a="" b="2"})"},
-        ReadCase{"size -1 with a value marker", u"<a size=\"-1\" value=\"v\"/>\n", R"({a="v"})"},
-        ReadCase{"size of letters: no words, next word dropped", u"<a size=\"xy\"> p q </a>\n", R"({/a="" a[]})"},
-        ReadCase{"size with blanks and sign", u"<L size=\" +2\"> p q </L>\n", "{L[p,q]}"},
-        ReadCase{"size stops at the first non-digit", u"<L size=\"2x\"> p q </L>\n", "{L[p,q]}"},
-        ReadCase{"index of letters is 0", u"<N index=\"x\">\n</N>\n", "{N:[{}]}"},
-        ReadCase{"name followed by a slash", u"<flag/>\n", R"({flag/=""})"},
-        ReadCase{"leading whitespace before the name", u"<  \n a value=\"x\"/>\n", R"({a="x"})"},
-        ReadCase{"line feed outside quotes is ordinary", u"<a\nvalue=\"x\"/>\n", R"({a="x"})"},
-        ReadCase{"> inside quotes stays in the tag", u"<a value=\"x>y\"/>\n", R"({a="x>y"})"},
-        ReadCase{"value runs to the last quote of the tag", u"<a other=\"o\" value=\"x\" more=\"m\"/>\n",
+        ReadCase{"quote inside a value on its own line", TANDREL_TEXT("<a value=\"a\"b\"/>\n"), R"({a="a\"b"})"},
+        ReadCase{"value with a line feed is empty, the rest skipped",
+                 TANDREL_TEXT("<a value=\"x\ny\"/>\n<b value=\"2\"/>\n"), R"({a="" b="2"})"},
+        ReadCase{"size -1 with a value marker", TANDREL_TEXT("<a size=\"-1\" value=\"v\"/>\n"), R"({a="v"})"},
+        ReadCase{"size of letters: no words, next word dropped", TANDREL_TEXT("<a size=\"xy\"> p q </a>\n"),
+                 R"({/a="" a[]})"},
+        ReadCase{"size with blanks and sign", TANDREL_TEXT("<L size=\" +2\"> p q </L>\n"), "{L[p,q]}"},
+        ReadCase{"size stops at the first non-digit", TANDREL_TEXT("<L size=\"2x\"> p q </L>\n"), "{L[p,q]}"},
+        ReadCase{"index of letters is 0", TANDREL_TEXT("<N index=\"x\">\n</N>\n"), "{N:[{}]}"},
+        ReadCase{"name followed by a slash", TANDREL_TEXT("<flag/>\n"), R"({flag/=""})"},
+        ReadCase{"leading whitespace before the name", TANDREL_TEXT("<  \n a value=\"x\"/>\n"), R"({a="x"})"},
+        ReadCase{"line feed outside quotes is ordinary", TANDREL_TEXT("<a\nvalue=\"x\"/>\n"), R"({a="x"})"},
+        ReadCase{"> inside quotes stays in the tag", TANDREL_TEXT("<a value=\"x>y\"/>\n"), R"({a="x>y"})"},
+        ReadCase{"value runs to the last quote of the tag", TANDREL_TEXT("<a other=\"o\" value=\"x\" more=\"m\"/>\n"),
                  R"({a="x\" more=\"m"})"},
-        ReadCase{"no marker: empty value", u"<a other=\"o\"/>\n", R"({a=""})"},
-        ReadCase{"entities stay", u"<a value=\"&amp;&lt;\"/>\n", R"({a="&amp;&lt;"})"},
-        ReadCase{"a comment is an element", u"<!-- note -->\n", R"({!--=""})"},
-        ReadCase{"end tag of another element is a value", u"</x>\n", R"({/x=""})"},
-        ReadCase{"text between elements is ignored", u"junk <a value=\"1\"/> junk\n", R"({a="1"})"},
+        ReadCase{"no marker: empty value", TANDREL_TEXT("<a other=\"o\"/>\n"), R"({a=""})"},
+        ReadCase{"entities stay", TANDREL_TEXT("<a value=\"&amp;&lt;\"/>\n"), R"({a="&amp;&lt;"})"},
+        ReadCase{"a comment is an element", TANDREL_TEXT("<!-- note -->\n"), R"({!--=""})"},
+        ReadCase{"end tag of another element is a value", TANDREL_TEXT("</x>\n"), R"({/x=""})"},
+        ReadCase{"text between elements is ignored", TANDREL_TEXT("junk <a value=\"1\"/> junk\n"), R"({a="1"})"},
         ReadCase{"fewer words than the size eat the next element",
-                 u"<L size=\"3\"> p q </L>\n<b value=\"1\"/>\n<c value=\"2\"/>\n", R"({c="2" L[p,q,</L>]})"},
-        ReadCase{"missing end tag: the child takes the rest", u"<N index=\"0\">\n<a value=\"1\"/>\n",
+                 TANDREL_TEXT("<L size=\"3\"> p q </L>\n<b value=\"1\"/>\n<c value=\"2\"/>\n"),
+                 R"({c="2" L[p,q,</L>]})"},
+        ReadCase{"missing end tag: the child takes the rest", TANDREL_TEXT("<N index=\"0\">\n<a value=\"1\"/>\n"),
                  R"({N:[{/settings="" a="1"}]})"},
-        ReadCase{"a name is cut at a NUL", WideString(u"<a\0b value=\"1\"/>\n"sv), R"({a="1"})"},
-        ReadCase{"non-ASCII passes unchanged", u"<\u00e9\U0001F600 value=\"\u8000\ud7ff\"/>\n",
+        ReadCase{"a name is cut at a NUL", WideString(TANDREL_TEXT("<a\0b value=\"1\"/>\n"sv)), R"({a="1"})"},
+        ReadCase{"non-ASCII passes unchanged", TANDREL_TEXT("<\u00e9\U0001F600 value=\"\u8000\ud7ff\"/>\n"),
                  "{\\u00E9\\uD83D\\uDE00=\"\\u8000\\uD7FF\"}"}));
 
 TEST(SettingsReader, HeaderLinesAreSkippedWhateverTheyHold)
 {
-    EXPECT_EQ(ReadDescribed(u"<a value=\"1\"/>\n<b value=\"2\"/>\n<c value=\"3\"/>\n</settings>\n"), R"({c="3"})");
-    EXPECT_EQ(ReadDescribed(u"x\r\ny\r\n<c value=\"3\"/>\r\n</settings>\r\n"), R"({c="3"})");
+    EXPECT_EQ(ReadDescribed(TANDREL_TEXT("<a value=\"1\"/>\n<b value=\"2\"/>\n<c value=\"3\"/>\n</settings>\n")),
+              R"({c="3"})");
+    EXPECT_EQ(ReadDescribed(TANDREL_TEXT("x\r\ny\r\n<c value=\"3\"/>\r\n</settings>\r\n")), R"({c="3"})");
 }
 
 TEST(SettingsReader, ShortInputsGiveAnEmptyRootWithOneReset)
 {
-    for (const WideString text : {u"", u"<a value=\"1\"/>", u"line 1\n<a value=\"1\"/>", u"<?xml?>\n<settings>\n",
-                                  u"<?xml?>\n<settings>\n<a value=\"1\""}) {
+    for (const WideString text :
+         {TANDREL_TEXT(""), TANDREL_TEXT("<a value=\"1\"/>"), TANDREL_TEXT("line 1\n<a value=\"1\"/>"),
+          TANDREL_TEXT("<?xml?>\n<settings>\n"), TANDREL_TEXT("<?xml?>\n<settings>\n<a value=\"1\"")}) {
         auto callback = boost::make_shared<RecordingCallback>();
         const CKivoProjectSettings tree = ReadText(text, callback);
         EXPECT_EQ(Describe(tree), "{}") << Narrow(text);
@@ -138,8 +143,8 @@ TEST(SettingsReader, ShortInputsGiveAnEmptyRootWithOneReset)
 
 TEST(SettingsReader, ReadingAgainReplacesTheContent)
 {
-    CKivoProjectSettings tree = ReadBody(u"<a value=\"1\"/>\n<N index=\"0\">\n</N>\n");
-    const WideString second = Document(u"<b value=\"2\"/>\n");
+    CKivoProjectSettings tree = ReadBody(TANDREL_TEXT("<a value=\"1\"/>\n<N index=\"0\">\n</N>\n"));
+    const WideString second = Document(TANDREL_TEXT("<b value=\"2\"/>\n"));
     Tessaly::CorvaneUtils::wmembuf buffer(second.data(), second.data() + second.size());
     WideIStream stream(&buffer);
     EXPECT_TRUE(tree.Read(stream));
@@ -148,7 +153,7 @@ TEST(SettingsReader, ReadingAgainReplacesTheContent)
 
 TEST(SettingsReader, StopsJustAfterTheRootEndTag)
 {
-    const WideString text = Document(u"<a value=\"1\"/>\n") + u"<b value=\"2\"/>\n";
+    const WideString text = Document(TANDREL_TEXT("<a value=\"1\"/>\n")) + TANDREL_TEXT("<b value=\"2\"/>\n");
     Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
     WideIStream stream(&buffer);
     CKivoProjectSettings tree;
@@ -161,7 +166,7 @@ TEST(SettingsReader, StopsJustAfterTheRootEndTag)
 
 TEST(SettingsReader, EndOfInputLeavesTheStreamFailedAndKeepsWhatWasRead)
 {
-    const WideString text = Header() + u"<a value=\"1\"/>\n<N index=\"0\">\n<b value=\"2\"/>";
+    const WideString text = Header() + TANDREL_TEXT("<a value=\"1\"/>\n<N index=\"0\">\n<b value=\"2\"/>");
     Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
     WideIStream stream(&buffer);
     CKivoProjectSettings tree;
@@ -173,9 +178,9 @@ TEST(SettingsReader, EndOfInputLeavesTheStreamFailedAndKeepsWhatWasRead)
 
 TEST(SettingsReader, AStreamWithoutKnownLengthReadsTheSame)
 {
-    const WideString text = Document(u"<a value=\"1\"/>\n<L size=\"2\"> p q </L>\n<N index=\"3\">\n"
-                                     u"<b value=\"x>y\uffff\"/>\n</N>\n") +
-                            u"tail";
+    const WideString text = Document(TANDREL_TEXT("<a value=\"1\"/>\n<L size=\"2\"> p q </L>\n<N index=\"3\">\n")
+                                         TANDREL_TEXT("<b value=\"x>y\uffff\"/>\n</N>\n")) +
+                            TANDREL_TEXT("tail");
     TrickleStreamBuf buffer(text);
     WideIStream stream(&buffer);
     CKivoProjectSettings tree;
@@ -187,16 +192,10 @@ TEST(SettingsReader, AStreamWithoutKnownLengthReadsTheSame)
 
 // --- callback -------------------------------------------------------------
 
-const WideString CallbackBody = u"<a value=\"1\"/>\n"
-                                u"<N index=\"0\">\n"
-                                u"<b value=\"2\"/>\n"
-                                u"<M index=\"0\">\n"
-                                u"<c value=\"3\"/>\n"
-                                u"</M>\n"
-                                u"<d value=\"4\"/>\n"
-                                u"</N>\n"
-                                u"<L size=\"1\"> w </L>\n"
-                                u"<e value=\"5\"/>\n";
+const WideString CallbackBody = TANDREL_TEXT("<a value=\"1\"/>\n") TANDREL_TEXT("<N index=\"0\">\n")
+    TANDREL_TEXT("<b value=\"2\"/>\n") TANDREL_TEXT("<M index=\"0\">\n") TANDREL_TEXT("<c value=\"3\"/>\n")
+        TANDREL_TEXT("</M>\n") TANDREL_TEXT("<d value=\"4\"/>\n") TANDREL_TEXT("</N>\n")
+            TANDREL_TEXT("<L size=\"1\"> w </L>\n") TANDREL_TEXT("<e value=\"5\"/>\n");
 
 TEST(SettingsReaderCallback, IsCalledInDocumentOrder)
 {
@@ -221,7 +220,7 @@ TEST(SettingsReaderCallback, IsCalledInDocumentOrder)
 TEST(SettingsReaderCallback, ChangesMadeByReplaceStay)
 {
     auto callback = boost::make_shared<RecordingCallback>();
-    callback->MarkReplaced = u"replaced";
+    callback->MarkReplaced = TANDREL_TEXT("replaced");
     const CKivoProjectSettings tree = ReadText(Document(CallbackBody), callback);
     EXPECT_EQ(Describe(tree), R"({a="1" e="5" replaced="yes" L[w] N:[{b="2" d="4" replaced="yes" )"
                               R"(M:[{c="3" replaced="yes"}]}]})");
@@ -236,7 +235,7 @@ TEST(SettingsReaderCallback, AnEmptyCallbackGivesTheSameTree)
 TEST(SettingsReaderCallback, RepeatedValuesAreEachFound)
 {
     auto callback = boost::make_shared<RecordingCallback>();
-    ReadText(Document(u"<a value=\"x\"/>\n<a value=\"y\"/>\n"), callback);
+    ReadText(Document(TANDREL_TEXT("<a value=\"x\"/>\n<a value=\"y\"/>\n")), callback);
     EXPECT_EQ(callback->Calls, (std::vector<std::string>{"Reset", "Find a=x", "Find a=y", R"(Replace {a="y"})"}));
 }
 
@@ -244,8 +243,8 @@ TEST(SettingsReaderCallback, NoReplaceForNodesThatDoNotEnd)
 {
     auto callback = boost::make_shared<RecordingCallback>();
     // A space before ">" makes the root end tag an ordinary element.
-    const std::string tree =
-        Describe(ReadText(Header() + u"<a value=\"1\"/>\n</settings >\n<N index=\"0\">\n<b value=\"2\"/>\n", callback));
+    const std::string tree = Describe(ReadText(
+        Header() + TANDREL_TEXT("<a value=\"1\"/>\n</settings >\n<N index=\"0\">\n<b value=\"2\"/>\n"), callback));
     EXPECT_EQ(tree, R"({/settings="" a="1" N:[{b="2"}]})");
     EXPECT_EQ(callback->Calls, (std::vector<std::string>{"Reset", "Find a=1", "Find /settings=", "Reset", "Find b=2"}));
 }
@@ -256,7 +255,7 @@ TEST(SettingsReaderCallback, AnExceptionPassesOutAndTheTreeKeepsWhatWasStored)
     ASSERT_TRUE(other.Active);
     auto callback = boost::make_shared<RecordingCallback>();
     callback->ThrowOnFind = true;
-    const WideString text = Document(u"<a value=\"1\"/>\n<b value=\"2\"/>\n");
+    const WideString text = Document(TANDREL_TEXT("<a value=\"1\"/>\n<b value=\"2\"/>\n"));
     Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
     WideIStream stream(&buffer);
     {
@@ -282,9 +281,11 @@ TEST(SettingsReaderBadInput, NegativeIndexIsReadAndDropped)
 {
     auto callback = boost::make_shared<RecordingCallback>();
     const CKivoProjectSettings tree = ReadText(
-        Document(u"<N index=\"-1\">\n<a value=\"1\"/>\n<M index=\"0\">\n</M>\n</N>\n<b value=\"2\"/>\n"), callback);
+        Document(TANDREL_TEXT("<N index=\"-1\">\n<a value=\"1\"/>\n<M index=\"0\">\n</M>\n</N>\n<b value=\"2\"/>\n")),
+        callback);
     EXPECT_EQ(Describe(tree), R"({b="2"})");
-    EXPECT_EQ(tree.Children().count(CKivoString(u"N")), 0u) << "no entry that could pass for a present node";
+    EXPECT_EQ(tree.Children().count(CKivoString(TANDREL_TEXT("N"))), 0u)
+        << "no entry that could pass for a present node";
     EXPECT_EQ(callback->Calls.back(), R"(Replace {b="2"})");
 }
 
@@ -293,8 +294,8 @@ WideString Nested(int depth, const WideString& innermost)
     WideString open;
     WideString close;
     for (int i = 0; i < depth; ++i) {
-        open += u"<N index=\"0\">\n";
-        close += u"</N>\n";
+        open += TANDREL_TEXT("<N index=\"0\">\n");
+        close += TANDREL_TEXT("</N>\n");
     }
     return open + innermost + close;
 }
@@ -304,7 +305,7 @@ int DepthOf(const CKivoProjectSettings& node)
     int depth = 0;
     const CKivoProjectSettings* current = &node;
     for (;;) {
-        const auto it = current->Children().find(CKivoString(u"N"));
+        const auto it = current->Children().find(CKivoString(TANDREL_TEXT("N")));
         if (it == current->Children().end() || it->second.empty()) {
             return depth;
         }
@@ -316,24 +317,26 @@ int DepthOf(const CKivoProjectSettings& node)
 TEST(SettingsReaderBadInput, TheDeepestAllowedNestingReads)
 {
     const CKivoProjectSettings tree =
-        ReadBody(Nested(CKivoProjectSettings::MaxReadDepth, u"<deep value=\"1\"/>\n") + u"<after value=\"2\"/>\n");
+        ReadBody(Nested(CKivoProjectSettings::MaxReadDepth, TANDREL_TEXT("<deep value=\"1\"/>\n")) +
+                 TANDREL_TEXT("<after value=\"2\"/>\n"));
     EXPECT_EQ(DepthOf(tree), CKivoProjectSettings::MaxReadDepth);
     WideString after;
-    EXPECT_TRUE(tree.GetValue(u"after", after));
+    EXPECT_TRUE(tree.GetValue(TANDREL_TEXT("after"), after));
 }
 
 TEST(SettingsReaderBadInput, NestingDeeperThanTheLimitEndsTheRead)
 {
     NumericLocale other("C.utf8");
     ASSERT_TRUE(other.Active);
-    const WideString text = Document(u"<before value=\"1\"/>\n" + Nested(CKivoProjectSettings::MaxReadDepth + 1, u""));
+    const WideString text = Document(TANDREL_TEXT("<before value=\"1\"/>\n") +
+                                     Nested(CKivoProjectSettings::MaxReadDepth + 1, TANDREL_TEXT("")));
     Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());
     WideIStream stream(&buffer);
     {
         CKivoProjectSettings root;
         EXPECT_THROW(root.Read(stream), CKivoReadLimitError);
         WideString before;
-        EXPECT_TRUE(root.GetValue(u"before", before));
+        EXPECT_TRUE(root.GetValue(TANDREL_TEXT("before"), before));
         EXPECT_EQ(DepthOf(root), CKivoProjectSettings::MaxReadDepth);
     }
     EXPECT_EQ(NumericLocale::Current(), "C.utf8");
@@ -342,7 +345,7 @@ TEST(SettingsReaderBadInput, NestingDeeperThanTheLimitEndsTheRead)
 TEST(SettingsReaderBadInput, AnIndexBeyondWhatTheTextCanHoldEndsTheRead)
 {
     for (const bool knownLength : {true, false}) {
-        const WideString text = Document(u"<a value=\"1\"/>\n<N index=\"2000000000\">\n</N>\n");
+        const WideString text = Document(TANDREL_TEXT("<a value=\"1\"/>\n<N index=\"2000000000\">\n</N>\n"));
         Tessaly::CorvaneUtils::wmembuf memory(text.data(), text.data() + text.size());
         TrickleStreamBuf trickle(text);
         WideIStream stream(knownLength ? static_cast<WideStreamBuf*>(&memory) : &trickle);
@@ -362,12 +365,14 @@ TEST(SettingsReaderBadInput, ALongNameCountsAgainstTheBound)
     // Every empty child writes its name twice: 4001 children of a name of
     // 5000 units would make a 40-million-unit document of a 5000-unit one.
     const WideString name(5000, u'N');
-    EXPECT_THROW(ReadBody(u"<" + name + u" index=\"4000\">\n</" + name + u">\n"), CKivoReadLimitError);
+    EXPECT_THROW(ReadBody(TANDREL_TEXT("<") + name + TANDREL_TEXT(" index=\"4000\">\n</") + name + TANDREL_TEXT(">\n")),
+                 CKivoReadLimitError);
 
     // A real document pays for each child in its own text.
     WideString body;
     for (int i = 0; i < 300; ++i) {
-        body += u"<" + name + u" index=\"" + W(std::to_string(i)) + u"\">\n</" + name + u">\n";
+        body += TANDREL_TEXT("<") + name + TANDREL_TEXT(" index=\"") + W(std::to_string(i)) + TANDREL_TEXT("\">\n</") +
+                name + TANDREL_TEXT(">\n");
     }
     const CKivoProjectSettings tree = ReadBody(body);
     EXPECT_EQ(tree.Children().at(CKivoString(name)).size(), 300u);
@@ -380,19 +385,21 @@ TEST(SettingsReaderBadInput, ManyIndexesTogetherAreBoundedToo)
     // the text could describe.
     WideString body;
     for (int i = 0; i < 40; ++i) {
-        body += u"<N" + W(std::to_string(i)) + u" index=\"4000\">\n</N" + W(std::to_string(i)) + u">\n";
+        body += TANDREL_TEXT("<N") + W(std::to_string(i)) + TANDREL_TEXT(" index=\"4000\">\n</N") +
+                W(std::to_string(i)) + TANDREL_TEXT(">\n");
     }
     EXPECT_THROW(ReadBody(body), CKivoReadLimitError);
-    EXPECT_EQ(DepthOf(ReadBody(u"<N index=\"4000\">\n</N>\n")), 1) << "a sparse index alone is fine";
+    EXPECT_EQ(DepthOf(ReadBody(TANDREL_TEXT("<N index=\"4000\">\n</N>\n"))), 1) << "a sparse index alone is fine";
 }
 
 TEST(SettingsReaderBadInput, AHugeArraySizeReservesOnlyWhatTheInputCanHold)
 {
-    const WideString body = u"<L size=\"2000000000\"> p q r </L>\n";
+    const WideString body = TANDREL_TEXT("<L size=\"2000000000\"> p q r </L>\n");
     const WideString text = Document(body);
     const CKivoProjectSettings tree = ReadText(text);
-    const std::vector<WideString>& words = tree.Arrays().at(CKivoString(u"L"));
-    EXPECT_EQ(words, (std::vector<WideString>{u"p", u"q", u"r", u"</L>", u"</settings>"}));
+    const std::vector<WideString>& words = tree.Arrays().at(CKivoString(TANDREL_TEXT("L")));
+    EXPECT_EQ(words, (std::vector<WideString>{TANDREL_TEXT("p"), TANDREL_TEXT("q"), TANDREL_TEXT("r"),
+                                              TANDREL_TEXT("</L>"), TANDREL_TEXT("</settings>")}));
     EXPECT_LE(words.capacity(), text.size());
 
     TrickleStreamBuf buffer(text);
@@ -409,11 +416,11 @@ TEST(SettingsReaderBadInput, ManyRepeatsOfAnArrayTakeMemoryLinearInTheirWords)
 {
     WideString body;
     for (int i = 0; i < 4000; ++i) {
-        body += u"<L size=\"2\"> a b </L>\n";
+        body += TANDREL_TEXT("<L size=\"2\"> a b </L>\n");
     }
     const WideString text = Document(body);
     const CKivoProjectSettings tree = ReadText(text);
-    EXPECT_EQ(tree.Arrays().at(CKivoString(u"L")).size(), 8000u);
+    EXPECT_EQ(tree.Arrays().at(CKivoString(TANDREL_TEXT("L"))).size(), 8000u);
     EXPECT_LT(tree.MemoryBytes(), 16 * text.size() * sizeof(WideChar));
 }
 
@@ -475,8 +482,8 @@ TEST(SettingsReaderBadInput, TheDeepestTreeFitsAHostThreadStack)
     WideString open;
     WideString close;
     for (int i = 0; i < CKivoProjectSettings::MaxReadDepth; ++i) {
-        open += u"<v value=\"level\"/>\n<L size=\"1\"> w </L>\n<N index=\"1\">\n";
-        close += u"</N>\n<N index=\"0\">\n</N>\n";
+        open += TANDREL_TEXT("<v value=\"level\"/>\n<L size=\"1\"> w </L>\n<N index=\"1\">\n");
+        close += TANDREL_TEXT("</N>\n<N index=\"0\">\n</N>\n");
     }
     const WideString text = Document(open + close);
     TempFolder folder;
@@ -511,8 +518,8 @@ TEST(SettingsReaderBadInput, TheDeepestTreeFitsAHostThreadStack)
 // a block boundary cuts are kept whole all the same.
 TEST(SettingsReaderBlocks, DrainedBlocksGiveTheSameTreeWhereverTheyAreCut)
 {
-    const WideString text = Document(u"<Name value=\"a value\"/>\n<L size=\"3\"> alpha beta gamma </L>\n"
-                                     u"<N index=\"0\">\n<v value=\"inner\"/>\n</N>\n");
+    const WideString text = Document(TANDREL_TEXT("<Name value=\"a value\"/>\n<L size=\"3\"> alpha beta gamma </L>\n")
+                                         TANDREL_TEXT("<N index=\"0\">\n<v value=\"inner\"/>\n</N>\n"));
     const CKivoProjectSettings expected = ReadText(text);
     for (const std::size_t blockUnits : {std::size_t(1), std::size_t(3), std::size_t(7), text.size()}) {
         SCOPED_TRACE("blocks of " + std::to_string(blockUnits) + " units");

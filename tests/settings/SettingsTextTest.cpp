@@ -326,9 +326,9 @@ TEST(SettingsText, ANonAsciiTextDoesNotConvert)
     UnderEveryLocale([] {
         double number = 1.0;
         std::int32_t integer = 1;
-        EXPECT_FALSE(SettingsText::ToDouble(WideString(u"1\u00B75"), number));
-        EXPECT_FALSE(SettingsText::ToDouble(WideString(u"\uFF11"), number));
-        EXPECT_FALSE(SettingsText::ToInt32(WideString(u"\u0661"), integer));
+        EXPECT_FALSE(SettingsText::ToDouble(WideString(TANDREL_TEXT("1\u00B75")), number));
+        EXPECT_FALSE(SettingsText::ToDouble(WideString(TANDREL_TEXT("\uFF11")), number));
+        EXPECT_FALSE(SettingsText::ToInt32(WideString(TANDREL_TEXT("\u0661")), integer));
         EXPECT_EQ(number, 1.0);
         EXPECT_EQ(integer, 1);
     });
@@ -392,20 +392,20 @@ TEST(SettingsText, TheTreeKeepsItsNumberTextsUnderAHostsLocale)
 {
     UnderEveryLocale([] {
         CKivoProjectSettings node;
-        node.SetValue(u"Node_id", static_cast<unsigned short>(12345));
-        node.SetValue(u"MaxPhysTime", 3600.5);
-        node.SetArray(u"Faces_Keys", std::vector<std::int32_t>{1234567, -5});
-        node.SetValue(u"ExcelParameterValue", WideString(u"293.5"));
+        node.SetValue(TANDREL_TEXT("Node_id"), static_cast<unsigned short>(12345));
+        node.SetValue(TANDREL_TEXT("MaxPhysTime"), 3600.5);
+        node.SetArray(TANDREL_TEXT("Faces_Keys"), std::vector<std::int32_t>{1234567, -5});
+        node.SetValue(TANDREL_TEXT("ExcelParameterValue"), WideString(TANDREL_TEXT("293.5")));
         WideString text;
         std::vector<WideString> words;
-        EXPECT_TRUE(node.GetValue(u"Node_id", text));
-        EXPECT_EQ(u"12345", text);
-        EXPECT_TRUE(node.GetValue(u"MaxPhysTime", text));
-        EXPECT_EQ(u"3600.5", text);
-        EXPECT_TRUE(node.GetArray(u"Faces_Keys", words));
-        EXPECT_EQ((std::vector<WideString>{u"1234567", u"-5"}), words);
+        EXPECT_TRUE(node.GetValue(TANDREL_TEXT("Node_id"), text));
+        EXPECT_EQ(TANDREL_TEXT("12345"), text);
+        EXPECT_TRUE(node.GetValue(TANDREL_TEXT("MaxPhysTime"), text));
+        EXPECT_EQ(TANDREL_TEXT("3600.5"), text);
+        EXPECT_TRUE(node.GetArray(TANDREL_TEXT("Faces_Keys"), words));
+        EXPECT_EQ((std::vector<WideString>{TANDREL_TEXT("1234567"), TANDREL_TEXT("-5")}), words);
         double value = 0.0;
-        EXPECT_TRUE(node.GetValue(u"ExcelParameterValue", value));
+        EXPECT_TRUE(node.GetValue(TANDREL_TEXT("ExcelParameterValue"), value));
         EXPECT_EQ(293.5, value);
     });
 }

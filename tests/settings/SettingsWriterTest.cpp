@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const WideString Header = u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                          u"<settings product=\"regression test\" version =\"1\">\n";
+const WideString Header = TANDREL_TEXT("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n")
+    TANDREL_TEXT("<settings product=\"regression test\" version =\"1\">\n");
 
 // The bytes the file must hold: each code unit in UTF-8 on its own, so a
 // surrogate (paired or not) takes three bytes.
@@ -47,46 +47,42 @@ std::string Utf8OfEachUnit(const WideString& text)
 
 TEST(SettingsWriter, AnEmptyTreeIsThreeLines)
 {
-    EXPECT_EQ(WriteText(CKivoProjectSettings()), Header + u"</settings>\n");
+    EXPECT_EQ(WriteText(CKivoProjectSettings()), Header + TANDREL_TEXT("</settings>\n"));
 }
 
 TEST(SettingsWriter, WritesEachEntryKindExactly)
 {
     CKivoProjectSettings tree;
-    tree.SetValue(u"v", WideString(u"a\"<>&b"));
-    tree.SetValue(u"n", WideString(u"cut\0here"sv));
-    tree.SetArray(u"L", std::vector<WideString>{u"p", u"q", WideString(u"w\0x"sv)});
-    tree.SetArray(u"E", std::vector<CKivoString>{});
+    tree.SetValue(TANDREL_TEXT("v"), WideString(TANDREL_TEXT("a\"<>&b")));
+    tree.SetValue(TANDREL_TEXT("n"), WideString(TANDREL_TEXT("cut\0here"sv)));
+    tree.SetArray(TANDREL_TEXT("L"),
+                  std::vector<WideString>{TANDREL_TEXT("p"), TANDREL_TEXT("q"), WideString(TANDREL_TEXT("w\0x"sv))});
+    tree.SetArray(TANDREL_TEXT("E"), std::vector<CKivoString>{});
     std::vector<CKivoProjectSettings> children(2);
-    children[0].SetValue(u"c", 1);
-    tree.SetChildren(u"N", children);
-    tree.SetChildren(u"Z", {});
-    const WideString expected = Header + WideString(u"<n value=\"cut\"/>\n"
-                                                    u"<v value=\"a\"<>&b\"/>\n"
-                                                    u"<E size=\"0\"> </E>\n"
-                                                    u"<L size=\"3\"> p q w\0x </L>\n"
-                                                    u"<N index=\"0\">\n"
-                                                    u"<c value=\"1\"/>\n"
-                                                    u"</N>\n"
-                                                    u"<N index=\"1\">\n"
-                                                    u"</N>\n"
-                                                    u"</settings>\n"sv);
+    children[0].SetValue(TANDREL_TEXT("c"), 1);
+    tree.SetChildren(TANDREL_TEXT("N"), children);
+    tree.SetChildren(TANDREL_TEXT("Z"), {});
+    const WideString expected =
+        Header + WideString(TANDREL_TEXT("<n value=\"cut\"/>\n") TANDREL_TEXT("<v value=\"a\"<>&b\"/>\n")
+                                TANDREL_TEXT("<E size=\"0\"> </E>\n") TANDREL_TEXT("<L size=\"3\"> p q w\0x </L>\n")
+                                    TANDREL_TEXT("<N index=\"0\">\n") TANDREL_TEXT("<c value=\"1\"/>\n")
+                                        TANDREL_TEXT("</N>\n") TANDREL_TEXT("<N index=\"1\">\n") TANDREL_TEXT("</N>\n")
+                                            TANDREL_TEXT("</settings>\n"sv));
     EXPECT_EQ(Narrow(WriteText(tree)), Narrow(expected));
 }
 
 TEST(SettingsWriter, RegroupsElementsInCodeUnitOrderAndReplacesTheHeader)
 {
-    const WideString text = u"any first line\nany second line\n"
-                            u"<N index=\"0\">\n<z value=\"1\"/>\n<K size=\"1\"> k </K>\n<a value=\"2\"/>\n</N>\n"
-                            u"<b value=\"3\"/>\n<L size=\"1\"> w </L>\n<\u00e9 value=\"4\"/>\n<B value=\"5\"/>\n"
-                            u"<A index=\"0\">\n</A>\n<ab value=\"6\"/>\n"
-                            u"</settings>\n";
-    const WideString expected = Header +
-                                u"<B value=\"5\"/>\n<ab value=\"6\"/>\n<b value=\"3\"/>\n<\u00e9 value=\"4\"/>\n"
-                                u"<L size=\"1\"> w </L>\n"
-                                u"<A index=\"0\">\n</A>\n"
-                                u"<N index=\"0\">\n<a value=\"2\"/>\n<z value=\"1\"/>\n<K size=\"1\"> k </K>\n</N>\n"
-                                u"</settings>\n";
+    const WideString text = TANDREL_TEXT("any first line\nany second line\n")
+        TANDREL_TEXT("<N index=\"0\">\n<z value=\"1\"/>\n<K size=\"1\"> k </K>\n<a value=\"2\"/>\n</N>\n")
+            TANDREL_TEXT("<b value=\"3\"/>\n<L size=\"1\"> w </L>\n<\u00e9 value=\"4\"/>\n<B value=\"5\"/>\n")
+                TANDREL_TEXT("<A index=\"0\">\n</A>\n<ab value=\"6\"/>\n") TANDREL_TEXT("</settings>\n");
+    const WideString expected =
+        Header +
+        TANDREL_TEXT("<B value=\"5\"/>\n<ab value=\"6\"/>\n<b value=\"3\"/>\n<\u00e9 value=\"4\"/>\n")
+            TANDREL_TEXT("<L size=\"1\"> w </L>\n") TANDREL_TEXT("<A index=\"0\">\n</A>\n")
+                TANDREL_TEXT("<N index=\"0\">\n<a value=\"2\"/>\n<z value=\"1\"/>\n<K size=\"1\"> k </K>\n</N>\n")
+                    TANDREL_TEXT("</settings>\n");
     EXPECT_EQ(Narrow(WriteText(ReadText(text))), Narrow(expected));
 }
 
@@ -96,17 +92,17 @@ TEST(SettingsWriter, LongTextsPassWhole)
     CKivoProjectSettings tree;
     WideString big(100000, u'x');
     big[50000] = u'\u20ac';
-    tree.SetValue(u"big", big);
+    tree.SetValue(TANDREL_TEXT("big"), big);
     std::vector<WideString> words;
     for (int i = 0; i < 20000; ++i) {
-        words.push_back(W(std::to_string(i)) + u"\u00e9");
+        words.push_back(W(std::to_string(i)) + TANDREL_TEXT("\u00e9"));
     }
-    tree.SetArray(u"L", words);
-    WideString expected = Header + u"<big value=\"" + big + u"\"/>\n<L size=\"20000\"> ";
+    tree.SetArray(TANDREL_TEXT("L"), words);
+    WideString expected = Header + TANDREL_TEXT("<big value=\"") + big + TANDREL_TEXT("\"/>\n<L size=\"20000\"> ");
     for (const WideString& word : words) {
-        expected += word + u" ";
+        expected += word + TANDREL_TEXT(" ");
     }
-    expected += u"</L>\n</settings>\n";
+    expected += TANDREL_TEXT("</L>\n</settings>\n");
     const WideString text = WriteText(tree);
     EXPECT_TRUE(text == expected);
     EXPECT_EQ(ReadText(text), tree);
@@ -136,7 +132,7 @@ private:
 
 TEST(SettingsWriter, AStreamThatFailsIsFalse)
 {
-    const CKivoProjectSettings tree = ReadBody(u"<a value=\"1\"/>\n");
+    const CKivoProjectSettings tree = ReadBody(TANDREL_TEXT("<a value=\"1\"/>\n"));
     LimitedBuffer full(10);
     WideOStream fills(&full);
     EXPECT_FALSE(tree.Write(fills));
@@ -166,9 +162,10 @@ CKivoProjectSettings SampleTree()
 {
     CKivoProjectSettings tree;
     // e-acute, euro sign, a pair (U+1F600), an unpaired low surrogate, U+FFFF.
-    tree.SetValue(u"t", WideString(u"\u00e9\u20ac\U0001F600") + WideChar(0xDC00) + WideChar(0xFFFF));
-    tree.SetArray(u"L", std::vector<WideString>{u"\u07ff", u"\u0800"});
-    tree.SetChild(u"N", CKivoProjectSettings());
+    tree.SetValue(TANDREL_TEXT("t"),
+                  WideString(TANDREL_TEXT("\u00e9\u20ac\U0001F600")) + WideChar(0xDC00) + WideChar(0xFFFF));
+    tree.SetArray(TANDREL_TEXT("L"), std::vector<WideString>{TANDREL_TEXT("\u07ff"), TANDREL_TEXT("\u0800")});
+    tree.SetChild(TANDREL_TEXT("N"), CKivoProjectSettings());
     return tree;
 }
 
@@ -194,8 +191,8 @@ TEST(SettingsWriterFile, LongRunsOfNonAsciiAreEncodedWhole)
     for (int i = 0; i < 70000; ++i) {
         text.push_back(static_cast<WideChar>(0x80 + i % 0xFF00));
     }
-    tree.SetValue(u"t", text);
-    tree.SetArray(u"L", std::vector<WideString>(3000, u"\u4e2d\u6587"));
+    tree.SetValue(TANDREL_TEXT("t"), text);
+    tree.SetArray(TANDREL_TEXT("L"), std::vector<WideString>(3000, TANDREL_TEXT("\u4e2d\u6587")));
     ASSERT_TRUE(tree.Write(W(folder.Path("wide.xml").string())));
     EXPECT_EQ(ReadFileBytes(folder.Path("wide.xml")), Utf8OfEachUnit(WriteText(tree)));
 }
@@ -206,7 +203,7 @@ TEST(SettingsWriterFile, ReplacesAnExistingFile)
     const fs::path path = folder.Path("out.xml");
     WriteFileBytes(path, std::string(10000, 'o'));
     EXPECT_TRUE(CKivoProjectSettings().Write(W(path.string())));
-    EXPECT_EQ(ReadFileBytes(path), Utf8OfEachUnit(Header + u"</settings>\n"));
+    EXPECT_EQ(ReadFileBytes(path), Utf8OfEachUnit(Header + TANDREL_TEXT("</settings>\n")));
 }
 
 TEST(SettingsWriterFile, AFileThatCannotBeOpenedIsFalse)
@@ -219,7 +216,7 @@ TEST(SettingsWriterFile, AFileThatCannotBeOpenedIsFalse)
               CKivoProjectSettings::WriteStatus::CannotOpen);
     EXPECT_EQ(error, ENOENT);
     EXPECT_FALSE(tree.Write(W(folder.Path().string())));
-    EXPECT_FALSE(tree.Write(u""));
+    EXPECT_FALSE(tree.Write(TANDREL_TEXT("")));
     EXPECT_FALSE(fs::exists(folder.Path("missing")));
 }
 
@@ -232,22 +229,24 @@ TEST(SettingsWriterFile, AFullDiskIsFalse)
     // enough to fail while writing.
     // The cause comes with the status, from the write or from the close.
     int error = 0;
-    EXPECT_EQ(CKivoProjectSettings().WriteFile(u"/dev/full", &error), CKivoProjectSettings::WriteStatus::Incomplete);
+    EXPECT_EQ(CKivoProjectSettings().WriteFile(TANDREL_TEXT("/dev/full"), &error),
+              CKivoProjectSettings::WriteStatus::Incomplete);
     EXPECT_EQ(error, ENOSPC);
     CKivoProjectSettings large;
-    large.SetValue(u"v", WideString(1 << 20, u'x'));
+    large.SetValue(TANDREL_TEXT("v"), WideString(1 << 20, u'x'));
     error = 0;
-    EXPECT_EQ(large.WriteFile(u"/dev/full", &error), CKivoProjectSettings::WriteStatus::Incomplete);
+    EXPECT_EQ(large.WriteFile(TANDREL_TEXT("/dev/full"), &error), CKivoProjectSettings::WriteStatus::Incomplete);
     EXPECT_EQ(error, ENOSPC);
-    EXPECT_EQ(large.WriteFile(WideString(u"/dev/null"), &error), CKivoProjectSettings::WriteStatus::Written);
+    EXPECT_EQ(large.WriteFile(WideString(TANDREL_TEXT("/dev/null")), &error),
+              CKivoProjectSettings::WriteStatus::Written);
     EXPECT_EQ(error, 0);
-    EXPECT_FALSE(large.Write(u"/dev/full"));
+    EXPECT_FALSE(large.Write(TANDREL_TEXT("/dev/full")));
 }
 
 TEST(SettingsWriterFile, APathWithANulOpensNothing)
 {
     TempFolder folder;
-    const WideString path = W(folder.Path("a").string()) + WideChar(0) + u"b";
+    const WideString path = W(folder.Path("a").string()) + WideChar(0) + TANDREL_TEXT("b");
     EXPECT_FALSE(SampleTree().Write(path));
     EXPECT_EQ(SampleTree().WriteFile(path), CKivoProjectSettings::WriteStatus::PathHoldsNul);
     EXPECT_TRUE(fs::is_empty(folder.Path()));
@@ -256,8 +255,9 @@ TEST(SettingsWriterFile, APathWithANulOpensNothing)
 TEST(SettingsWriterFile, ANonAsciiPathIsTheFileNameInUtf8)
 {
     TempFolder folder;
-    const WideString name = u"\u00e9\u20ac\U0001F600" + WideString(1, WideChar(0xDC00)) + u".xml";
-    EXPECT_TRUE(SampleTree().Write(W(folder.Path().string()) + u"/" + name));
+    const WideString name =
+        TANDREL_TEXT("\u00e9\u20ac\U0001F600") + WideString(1, WideChar(0xDC00)) + TANDREL_TEXT(".xml");
+    EXPECT_TRUE(SampleTree().Write(W(folder.Path().string()) + TANDREL_TEXT("/") + name));
     // The pair is one character of four bytes, the unpaired surrogate three.
     const fs::path expected = folder.Path("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xED\xB0\x80.xml");
     EXPECT_TRUE(fs::exists(expected));
@@ -266,8 +266,9 @@ TEST(SettingsWriterFile, ANonAsciiPathIsTheFileNameInUtf8)
     // A high surrogate without its low one stays three bytes; the content
     // keeps every unit on its own, the pair too.
     CKivoProjectSettings tree;
-    tree.SetValue(u"v", WideString(u"\U0001F600"));
-    EXPECT_TRUE(tree.Write(W(folder.Path().string()) + u"/" + WideString(1, WideChar(0xD83D)) + u"x.xml"));
+    tree.SetValue(TANDREL_TEXT("v"), WideString(TANDREL_TEXT("\U0001F600")));
+    EXPECT_TRUE(tree.Write(W(folder.Path().string()) + TANDREL_TEXT("/") + WideString(1, WideChar(0xD83D)) +
+                           TANDREL_TEXT("x.xml")));
     const std::string content = ReadFileBytes(folder.Path("\xED\xA0\xBDx.xml"));
     EXPECT_NE(content.find("<v value=\"\xED\xA0\xBD\xED\xB8\x80\"/>"), std::string::npos) << content;
 }
@@ -285,12 +286,12 @@ public:
     {
         CKivoProjectSettings node;
         for (int i = Below(4); i > 0; --i) {
-            node.SetValue(Name().c_str(), Text(u" <>&/=\t\r", 0, 12));
+            node.SetValue(Name().c_str(), Text(TANDREL_TEXT(" <>&/=\t\r"), 0, 12));
         }
         for (int i = Below(3); i > 0; --i) {
             std::vector<WideString> words;
             for (int w = Below(5); w > 0; --w) {
-                words.push_back(Text(u"<>\"/=", 1, 6));
+                words.push_back(Text(TANDREL_TEXT("<>\"/="), 1, 6));
             }
             node.SetArray(Name().c_str(), words);
         }
@@ -309,11 +310,11 @@ public:
 private:
     int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
 
-    WideChar Unit(const std::u16string_view extra)
+    WideChar Unit(const WideStringView extra)
     {
         // No U+FFFF: a std::basic_stringbuf<char16_t> may take a unit through
         // its end-of-file value on the way in and hand back U+FFFD.
-        static constexpr std::u16string_view Safe = u"abcXYZ09_.-:\u00e9\u20ac\u8000\ufffe";
+        static constexpr WideStringView Safe = TANDREL_TEXT("abcXYZ09_.-:\u00e9\u20ac\u8000\ufffe");
         const int pick = Below(static_cast<int>(Safe.size() + extra.size() + 1));
         if (pick == 0) {
             // A lone half of a surrogate pair: units are not code points.
@@ -323,7 +324,7 @@ private:
         return index < Safe.size() ? Safe[index] : extra[index - Safe.size()];
     }
 
-    WideString Text(const std::u16string_view extra, int minimum, int maximum)
+    WideString Text(const WideStringView extra, int minimum, int maximum)
     {
         WideString text;
         for (int n = minimum + Below(maximum - minimum + 1); n > 0; --n) {
@@ -332,7 +333,7 @@ private:
         return text;
     }
 
-    WideString Name() { return Text(u"</", 1, 8); }
+    WideString Name() { return Text(TANDREL_TEXT("</"), 1, 8); }
 
     std::mt19937 m_random;
 };
@@ -341,11 +342,12 @@ TEST(SettingsRoundTrip, AValueEndingLikeAMarkerComesBackAsAnotherKind)
 {
     // The writer's closing quote completes the marker; the array then takes
     // the next word (here the root's end tag) as its own end tag.
-    const std::pair<const char16_t*, const char*> cases[] = {
-        {u"xsize=", "{a[]}"}, {u"xindex=", R"({a:[{/settings=""}]})"}, {u"xvalue=", R"({a="xvalue="})"}};
+    const std::pair<const WideChar*, const char*> cases[] = {{TANDREL_TEXT("xsize="), "{a[]}"},
+                                                             {TANDREL_TEXT("xindex="), R"({a:[{/settings=""}]})"},
+                                                             {TANDREL_TEXT("xvalue="), R"({a="xvalue="})"}};
     for (const auto& [value, expected] : cases) {
         CKivoProjectSettings tree;
-        tree.SetValue(u"a", WideString(value));
+        tree.SetValue(TANDREL_TEXT("a"), WideString(value));
         EXPECT_EQ(Describe(ReadText(WriteText(tree))), expected) << Narrow(value);
     }
 }

@@ -25,8 +25,9 @@ inline CKivoProjectSettings ReadText(const WideString& text, const CKivoProjectS
 // A document: the two header lines the reader skips, then the body.
 inline WideString Document(const WideString& body)
 {
-    return u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings product=\"regression test\" version =\"1\">\n" +
-           body + u"</settings>\n";
+    return TANDREL_TEXT(
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<settings product=\"regression test\" version =\"1\">\n") +
+           body + TANDREL_TEXT("</settings>\n");
 }
 
 inline CKivoProjectSettings ReadBody(const WideString& body)

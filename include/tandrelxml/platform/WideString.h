@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
-// Text is a sequence of UTF-16 code units everywhere. wchar_t is 32 bits on
-// this platform, so a 16-bit code unit type takes its place; units are copied
-// as they are, never transcoded.
+// Text is a sequence of UTF-16 code units everywhere. Where wchar_t is 16
+// bits (Windows) it is the unit; elsewhere it is 32 bits and char16_t takes
+// its place. Units are copied as they are, never transcoded. A text literal
+// is written TANDREL_TEXT("...") so that it has the unit type on both.
 #if defined(_WIN32)
 using WideChar = wchar_t;
+#define TANDREL_TEXT(literal) L##literal
 #else
 using WideChar = char16_t;
+#define TANDREL_TEXT(literal) u##literal
 #endif
 
 using WideString = std::basic_string<WideChar>;

@@ -37,6 +37,11 @@ def transient_of(pair):
 
 @pytest.mark.parametrize("case", CASES, ids=[c.fixture for c in CASES])
 def test_each_fixture_gives_its_finding(case):
+    if case.rule == "bad-transient-data":
+        # A script's Transient refuses such numbers when it is made.
+        with pytest.raises(ValueError, match="time_step|duration"):
+            transient_of(case.transient)
+        return
     check = tandrelxml.check(case.settings, case.node_map, transient_of(case.transient))
     found = [(f.rule, f.severity, f.line, f.path) for f in check.findings]
     assert (case.rule, case.severity, case.line, case.path) in found
@@ -77,7 +82,7 @@ def test_the_plan_of_the_transient_pump_housing_is_what_the_write_does(tmp_path,
     tandrelxml.write_config_file(PUMP_HOUSING, output, PUMP_HOUSING_NODES, transient)
     written = tandrelxml.Settings.load(output)
     text = tandrelxml.read_text(PUMP_HOUSING)
-    read = tandrelxml.Settings.parse(text)
+    read = tandrelxml.Settings.from_text(text)
 
     assert (plan.status, plan.transient) == (Status.WRITTEN, True)
     bcs = read.get_child("Features_BC").get_children("BC")
@@ -201,7 +206,8 @@ def test_a_bad_node_map(node_map, error, named):
 
 
 BAD_ARGUMENTS = [
-    ("settings bytes", lambda: tandrelxml.check(b"<settings/>")),
+    ("settings an int", lambda: tandrelxml.check(3)),
+    ("check_text of a path", lambda: tandrelxml.check_text(PUMP_HOUSING)),
     ("settings a binary file", lambda: tandrelxml.check(io.BytesIO(b"<settings/>"))),
     ("transient a tuple", lambda: tandrelxml.check(coupled_document(), transient=(0.01, 1))),
     ("a project alone", lambda: tandrelxml.check_projects(tandrelxml.Project(coupled_document(), "out.xml"))),
@@ -237,3 +243,13 @@ def test_the_records_are_named_tuples_with_the_stubs_fields():
     finding = tandrelxml.check(REFUSED[0][1]).findings[0]
     assert finding == ("no-features-bc", "error", "", None, finding.message)
     assert repr(finding).startswith("Finding(rule='no-features-bc', severity='error', path='', line=None, ")
+
+
+def test_a_check_is_true_when_fine_as_a_result_is(tmp_path):
+    # Before, a ProjectCheck was a tuple of two: always true.
+    refused = tandrelxml.check_text(REFUSED[0][1])
+    assert refused.has_errors and not refused
+    fine = tandrelxml.check(CLEAN, CLEAN_NODES)
+    assert not fine.has_errors and fine
+    assert bool(tandrelxml.write_config_files([tandrelxml.Project(CLEAN, tmp_path / "out.xml")]))
+    assert not tandrelxml.write_config_files([tandrelxml.Project.from_text(REFUSED[0][1], tmp_path / "out.xml")])

@@ -102,7 +102,7 @@ def test_allocation_failure_is_memory_error(tmp_path):
         limit = size + 64 * 1024 * 1024
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
         try:
-            tandrelxml.Settings.parse(text)
+            tandrelxml.Settings.from_text(text)
         except MemoryError:
             print("MemoryError")
         """
@@ -113,3 +113,8 @@ def test_allocation_failure_is_memory_error(tmp_path):
         pytest.skip("the sanitizers' shadow memory does not fit under an address-space limit")
     run = run_python(code, tmp_path)
     assert (run.returncode, run.stdout.strip()) == (0, "MemoryError"), run.stderr
+
+
+def test_the_version_is_the_projects():
+    cmake = (ROOT / "CMakeLists.txt").read_text()
+    assert tandrelxml.__version__ == re.search(r"project\(\w+ VERSION ([0-9.]+)", cmake).group(1)

@@ -5,6 +5,7 @@ import gc
 import io
 import json
 import locale
+import math
 import os
 import pathlib
 import shutil
@@ -134,13 +135,20 @@ def test_a_refused_project_says_why_as_the_tool_does(tmp_path, run_tool, text, t
     assert not result
     assert (result.projects_written, result.status, result.errno) == (0, status, cause)
     with pytest.raises(tandrelxml.ProjectRefused) as refused:
-        tandrelxml.write_config_file(text, output, transient=transient)
-    assert (refused.value.status, refused.value.message, str(refused.value), refused.value.errno) == (
-        status,
-        result.message,
-        result.message,
-        cause,
-    )
+        tandrelxml.write_config_file(text.encode(), output, transient=transient)
+    if cause:
+        # The file system's refusal: an OSError of the cause, naming the path.
+        assert isinstance(refused.value, tandrelxml.OutputRefused) and isinstance(refused.value, OSError)
+        assert (refused.value.status, refused.value.errno, refused.value.filename) == (status, cause, output)
+        assert str(refused.value) == refused.value.message == f"[Errno {cause}] {result.message}: {output!r}"
+    else:
+        assert not isinstance(refused.value, OSError)
+        assert (refused.value.status, refused.value.message, str(refused.value), refused.value.errno) == (
+            status,
+            result.message,
+            result.message,
+            cause,
+        )
 
     if "\0" not in output:
         settings = tmp_path / "refused.settings"
@@ -255,7 +263,7 @@ def test_node_ids_from_0_to_65535_in_any_mapping(tmp_path):
 
 
 BAD_ARGUMENTS = [
-    ("settings bytes", lambda out: tandrelxml.Project(b"<settings/>", out)),
+    ("from_text of a path", lambda out: tandrelxml.Project.from_text(PUMP_HOUSING, out)),
     ("settings int", lambda out: tandrelxml.Project(3, out)),
     ("output int", lambda out: tandrelxml.Project(coupled_document(), 3)),
     ("transient a tuple", lambda out: tandrelxml.Project(coupled_document(), out, transient=(0.01, 1))),
@@ -346,3 +354,29 @@ def test_the_file_has_the_name_python_gave_it(tmp_path):
     output = tmp_path / "pump \U0001F600 \u00e9.xml"
     tandrelxml.write_config_file(coupled_document(), output)
     assert os.listdir(tmp_path) == [output.name]
+
+
+# Numbers a transient run cannot have, refused as the tool refuses its options.
+BAD_TRANSIENTS = [
+    ("time step 0", (0, 3600), "time_step", "0.0"),
+    ("negative time step", (-1, 3600), "time_step", "-1.0"),
+    ("time step nan", (math.nan, 3600), "time_step", "nan"),
+    ("duration inf", (0.01, math.inf), "duration", "inf"),
+    ("duration -5", (0.01, -5), "duration", "-5.0"),
+    ("duration 0", (0.01, 0.0), "duration", "0.0"),
+]
+
+
+@pytest.mark.parametrize(
+    "numbers, field, shown", [c[1:] for c in BAD_TRANSIENTS], ids=[c[0] for c in BAD_TRANSIENTS]
+)
+def test_a_transient_refuses_numbers_a_run_cannot_have(numbers, field, shown):
+    with pytest.raises(ValueError, match=f"^{field} must be a finite number above 0, not {shown}$"):
+        tandrelxml.Transient(*numbers)
+
+
+def test_type_errors_say_a_type_with_its_article(tmp_path):
+    with pytest.raises(TypeError, match="the key 1 is an int, not a GUID text"):
+        tandrelxml.Project(PUMP_HOUSING, tmp_path / "out.xml", {1: 12})
+    with pytest.raises(TypeError, match=r"projects\[0\] is a str, not a tandrelxml.Project"):
+        tandrelxml.write_config_files(["x"])

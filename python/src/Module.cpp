@@ -137,7 +137,8 @@ void BindReadText(py::module_& module)
 {
     module.def(
         "read_text", [](py::handle path) { return ToStr(ReadTextFile(path)); }, py::arg("path"),
-        R"doc(read_text(path: str | os.PathLike) -> str
+        R"doc(read_text(path)
+--
 
 The text of a settings, node-map or job file, decoded exactly as the tool
 decodes it: UTF-16 LE or BE after their byte-order mark, otherwise UTF-8 (a

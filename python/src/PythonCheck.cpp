@@ -244,7 +244,8 @@ void BindCheck(py::module_& module)
 
     module.def("check", &CheckSettings, py::arg("settings"), py::arg("node_map") = py::none(),
                py::arg("transient") = py::none(),
-               R"doc(check(settings, node_map=None, transient=None) -> ProjectCheck
+               R"doc(check(settings, node_map=None, transient=None)
+--
 
 The pre-flight check of one project: what a write of it will do (the Plan)
 and what will silently go wrong in it (the findings), from the write's own
@@ -260,7 +261,8 @@ interpreter lock.)doc");
 
     module.def("check_text", &CheckText, py::arg("text"), py::arg("node_map") = py::none(),
                py::arg("transient") = py::none(),
-               R"doc(check_text(text, node_map=None, transient=None) -> ProjectCheck
+               R"doc(check_text(text, node_map=None, transient=None)
+--
 
 As check, of the settings document `text` (a str) itself.)doc");
 
@@ -270,7 +272,8 @@ As check, of the settings document `text` (a str) itself.)doc");
             return ListOf(NativeTandrelXmlConfig::CheckProjects(MakeRecords(std::move(projects))), CheckObject);
         },
         py::arg("projects"),
-        R"doc(check_projects(projects: Iterable[Project]) -> list[ProjectCheck]
+        R"doc(check_projects(projects)
+--
 
 The check of each project, as write_config_files would take it, in order:
 every project is checked, also those after one the write would stop at.

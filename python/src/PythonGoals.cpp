@@ -50,7 +50,8 @@ void BindGoals(py::module_& module)
             return GoalInitialValues(SettingsArgument(settings, "goal_initial_values_text"));
         },
         py::arg("settings"),
-        R"doc(goal_initial_values(settings: str | os.PathLike | bytes | TextIO) -> dict[uuid.UUID, float]
+        R"doc(goal_initial_values(settings)
+--
 
 Every goal of the settings file `settings` (a path, the file's bytes, or a
 text file object, as Project takes it) with its initial value from the
@@ -62,7 +63,8 @@ UnicodeDecodeError as read_text. Holds the interpreter lock.)doc");
     module.def(
         "goal_initial_values_text", [](py::handle text) { return GoalInitialValues(TextArgument(text)); },
         py::arg("text"),
-        R"doc(goal_initial_values_text(text: str) -> dict[uuid.UUID, float]
+        R"doc(goal_initial_values_text(text)
+--
 
 As goal_initial_values, of the settings document `text` itself.)doc");
 
@@ -70,7 +72,8 @@ As goal_initial_values, of the settings document `text` itself.)doc");
         "raw_goal_values",
         [](const py::object& settings) { return RawGoalValues(SettingsArgument(settings, "raw_goal_values_text")); },
         py::arg("settings"),
-        R"doc(raw_goal_values(settings: str | os.PathLike | bytes | TextIO) -> dict[str, float]
+        R"doc(raw_goal_values(settings)
+--
 
 As goal_initial_values, but keyed by each goal's GUID text as the document
 holds it, without GUID parsing, in UTF-16 code-unit order. Holds the
@@ -78,7 +81,8 @@ interpreter lock.)doc");
 
     module.def(
         "raw_goal_values_text", [](py::handle text) { return RawGoalValues(TextArgument(text)); }, py::arg("text"),
-        R"doc(raw_goal_values_text(text: str) -> dict[str, float]
+        R"doc(raw_goal_values_text(text)
+--
 
 As raw_goal_values, of the settings document `text` itself.)doc");
 }

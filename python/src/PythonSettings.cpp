@@ -357,10 +357,11 @@ returns).)doc";
 
 void BindReading(py::class_<Tree>& settings)
 {
-    settings.def(py::init(&NewTree));
+    settings.def(py::init(&NewTree), "__init__(self)\n--\n\nAn empty tree.");
 
     settings.def_static("from_text", &ReadText, py::arg("text"),
-                        R"doc(from_text(text: str) -> Settings
+                        R"doc(from_text(text)
+--
 
 Reads the document `text` into a new tree. A document the reader cannot
 take in raises ReadLimitError; text that is no settings document gives
@@ -376,24 +377,28 @@ whatever the reader makes of it, as for the library.)doc");
             return ReadText(text);
         },
         py::arg("text"),
-        R"doc(parse(text: str) -> Settings
+        R"doc(parse(text)
+--
 
 Settings.from_text under its earlier name; deprecated (DeprecationWarning).)doc");
 
     settings.def_static("load", &LoadDocument, py::arg("path"),
-                        R"doc(load(path: str | os.PathLike | bytes | TextIO) -> Settings
+                        R"doc(load(path)
+--
 
 Reads the settings file at `path` (or the file's bytes, or a text file
 object), decoded as read_text decodes a file, into a new tree. OSError when
 the file cannot be read, UnicodeDecodeError for bytes that do not decode,
 ReadLimitError as for from_text.)doc");
 
-    settings.def("dumps", &Dumps, R"doc(dumps() -> str
+    settings.def("dumps", &Dumps, R"doc(dumps(self)
+--
 
 The document as write() writes it, as text.)doc");
 
     settings.def("write", &WriteFile, py::arg("path"),
-                 R"doc(write(path: str | os.PathLike) -> None
+                 R"doc(write(self, path)
+--
 
 Writes the tree as a settings document in UTF-8 (each UTF-16 code unit on
 its own, as in configuration files), replacing any file at `path`.
@@ -413,7 +418,8 @@ library converts it (the whole text, no spaces: "12" is 12, " 12" and
 the value and its text, when it does not convert.)doc");
 
     settings.def("set_value", &SetValue, py::arg("name"), py::arg("value"),
-                 R"doc(set_value(name: str, value: str | int | float) -> None
+                 R"doc(set_value(self, name, value)
+--
 
 Creates or replaces the value `name`: a str as it is, an int (64-bit) in
 decimal, a float with 17 significant digits as the library writes numbers
@@ -427,7 +433,8 @@ ints. None when there is no such array; ValueError, naming the word and
 its text, when a word does not convert to int.)doc");
 
     settings.def("set_array", &SetArray, py::arg("name"), py::arg("words"),
-                 R"doc(set_array(name: str, words: Iterable[str | int]) -> None
+                 R"doc(set_array(self, name, words)
+--
 
 Creates or replaces the array `name` with `words`: str as they are, ints
 (32-bit) in decimal. An empty iterable leaves an empty array, written with
@@ -437,13 +444,15 @@ size 0.)doc");
 void BindChildren(py::class_<Tree>& settings)
 {
     settings.def("get_child", &GetChild, py::arg("name"),
-                 R"doc(get_child(name: str) -> Settings | None
+                 R"doc(get_child(self, name)
+--
 
 A copy of the first child (index 0) of the list `name`. None when there is
 no such list or it is empty.)doc");
 
     settings.def("get_children", &GetChildren, py::arg("name"),
-                 R"doc(get_children(name: str) -> list[Settings] | None
+                 R"doc(get_children(self, name)
+--
 
 Copies of every child of the list `name`, by index (positions the document
 left out are empty trees). None when there is no such list.)doc");
@@ -456,13 +465,15 @@ left out are empty trees). None when there is no such list.)doc");
             InNumericC([&] { tree.SetChild(key.c_str(), child); });
         },
         py::arg("name"), py::arg("child"),
-        R"doc(set_child(name: str, child: Settings) -> None
+        R"doc(set_child(self, name, child)
+--
 
 Stores a copy of `child` as the first child of the list `name`, creating
 the list if there is none; the children after the first stay.)doc");
 
     settings.def("set_children", &SetChildren, py::arg("name"), py::arg("children"),
-                 R"doc(set_children(name: str, children: Iterable[Settings]) -> None
+                 R"doc(set_children(self, name, children)
+--
 
 Replaces the list `name` with copies of `children`, in order.)doc");
 }
@@ -471,7 +482,8 @@ Replaces the list `name` with copies of `children`, in order.)doc");
 void BindProtocols(py::class_<Tree>& settings)
 {
     settings.def("to_dict", &ToDict,
-                 R"doc(to_dict() -> dict
+                 R"doc(to_dict(self)
+--
 
 The whole tree as plain values: {"values": {name: text}, "arrays": {name:
 [word, ...]}, "children": {name: [child dict, ...]}}, names in the tree's

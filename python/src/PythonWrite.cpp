@@ -137,7 +137,7 @@ field.)doc")
                  return NativeTransientData{TransientNumber(timeStep, "time_step"),
                                             TransientNumber(duration, "duration")};
              }),
-             py::arg("time_step"), py::arg("duration"))
+             py::arg("time_step"), py::arg("duration"), "__init__(self, time_step, duration)\n--\n\n")
         .def_property_readonly(
             "time_step", [](const NativeTransientData& transient) { return transient.TimeStep; }, "The time step.")
         .def_property_readonly(
@@ -169,10 +169,12 @@ node_map: a mapping from the GUID text of a boundary condition (matched
   ValueError, naming the key, when the Project is made.
 transient: a Transient for a transient run, None for a steady one.)doc")
         .def(py::init(&MakeProject), py::arg("settings"), py::arg("output"), py::arg("node_map") = py::none(),
-             py::arg("transient") = py::none())
+             py::arg("transient") = py::none(),
+             "__init__(self, settings, output, node_map=None, transient=None)\n--\n\n")
         .def_static("from_text", &MakeProjectOfText, py::arg("text"), py::arg("output"),
                     py::arg("node_map") = py::none(), py::arg("transient") = py::none(),
-                    R"doc(from_text(text, output, node_map=None, transient=None) -> Project
+                    R"doc(from_text(text, output, node_map=None, transient=None)
+--
 
 The project of the settings document `text` (a str); the other arguments
 are those of Project.)doc")
@@ -220,7 +222,8 @@ void BindWrite(py::module_& module)
     BindResult(module);
 
     module.def("write_config_files", &WriteProjects, py::arg("projects"),
-               R"doc(write_config_files(projects: Iterable[Project]) -> Result
+               R"doc(write_config_files(projects)
+--
 
 The host's call: writes the configuration file of each project in order
 and stops at the first project that fails; the files written before it
@@ -232,7 +235,8 @@ the projects before it written. Holds the interpreter lock.)doc");
 
     module.def("write_config_file", &WriteOneProject, py::arg("settings"), py::arg("output"),
                py::arg("node_map") = py::none(), py::arg("transient") = py::none(),
-               R"doc(write_config_file(settings, output, node_map=None, transient=None) -> None
+               R"doc(write_config_file(settings, output, node_map=None, transient=None)
+--
 
 Writes one project's configuration file; the arguments are those of
 Project (for a document's text: write_config_files([Project.from_text(...)])).

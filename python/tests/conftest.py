@@ -6,7 +6,13 @@ import subprocess
 
 import pytest
 
+import tandrelxml
 from support import ROOT
+
+
+def pytest_report_header(config):
+    # Which module the suite runs against: the build tree's or an installed wheel's.
+    return f"tandrelxml {tandrelxml.__version__} from {os.path.dirname(tandrelxml.__file__)}"
 
 
 @pytest.fixture(scope="session")

@@ -62,7 +62,9 @@ def test_every_name_has_a_docstring_that_help_shows():
                 assert getattr(runtime, member).__doc__, f"{name}.{member}"
     shown = pydoc.render_doc(tandrelxml, renderer=pydoc.plaintext)
     assert "interpreter lock" in shown
-    assert "read_text(path: str | os.PathLike) -> str" in shown
+    # The signatures come from the docstrings' first lines (as stubtest reads them).
+    assert "read_text(path)" in shown
+    assert str(inspect.signature(tandrelxml.Project.from_text)) == "(text, output, node_map=None, transient=None)"
     assert "interpreter lock" in pydoc.render_doc(tandrelxml.write_config_files, renderer=pydoc.plaintext)
 
 

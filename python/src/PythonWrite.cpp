@@ -45,12 +45,16 @@ std::string ReprOf(const ConfigurationResult& result)
 std::string ReprOf(const PythonProject& project)
 {
     const py::object& settings = project.Settings();
+    // A document's text or bytes by its length: it may be megabytes.
+    std::string settingsText;
     if (project.Kind() == DocumentKind::Text) {
-        return "Project(settings=<text of " + std::to_string(PyUnicode_GET_LENGTH(settings.ptr())) +
-               " characters>, output=" + Repr(project.Output()) + ", node_map=" + Repr(project.NodeMap()) +
-               ", transient=" + Repr(project.Transient()) + ")";
+        settingsText = "<text of " + std::to_string(PyUnicode_GET_LENGTH(settings.ptr())) + " characters>";
+    } else if (project.Kind() == DocumentKind::Bytes) {
+        settingsText = "<" + std::to_string(PyBytes_GET_SIZE(settings.ptr())) + " bytes>";
+    } else {
+        settingsText = Repr(settings);
     }
-    return "Project(settings=" + Repr(settings) + ", output=" + Repr(project.Output()) +
+    return "Project(settings=" + settingsText + ", output=" + Repr(project.Output()) +
            ", node_map=" + Repr(project.NodeMap()) + ", transient=" + Repr(project.Transient()) + ")";
 }
 

@@ -318,6 +318,7 @@ def test_a_project_shows_what_it_was_given(tmp_path):
     )
     project.node_map["{B}"] = 4
     assert project.node_map == {"{A}": 3}
+    assert repr(tandrelxml.Project(b"<settings/>", "out.xml")).startswith("Project(settings=<11 bytes>, ")
 
 
 def test_the_node_map_json_of_the_examples_reads_as_the_tool_reads_it():

@@ -3,14 +3,23 @@
 #include "PythonText.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace TandrelPython {
 namespace {
 
 using Tessaly::CorvaneUtils::INativeStreamReader;
+
+// TypeError unless what a file object's read() gave is a str.
+void RequireTextChunk(const py::object& chunk)
+{
+    if (!PyUnicode_Check(chunk.ptr())) {
+        throw py::type_error("the settings file object's read() returned " + TypeName(chunk) +
+                             ", not str: open the file in text mode");
+    }
+}
 
 // Characters asked of a file object per read() on the unit-by-unit road
 // (the run itself asks for whole blocks).
@@ -64,10 +73,7 @@ private:
                 return false;
             }
             py::object chunk = m_file.attr("read")(wanted);
-            if (!PyUnicode_Check(chunk.ptr())) {
-                throw py::type_error("the settings file object's read() returned " + TypeName(chunk) +
-                                     ", not str: open the file in text mode");
-            }
+            RequireTextChunk(chunk);
             if (PyUnicode_GET_LENGTH(chunk.ptr()) == 0) {
                 // Its end: the file object is not asked again.
                 m_file = py::none();
@@ -137,8 +143,17 @@ private:
 // '<' (which Windows refuses in names) nor a line break.
 bool LooksLikeDocumentText(py::handle text)
 {
-    const WideString units = ToWide(text);
-    return std::any_of(units.begin(), units.end(), [](WideChar unit) { return unit == '<' || unit == '\n'; });
+    const Py_ssize_t length = PyUnicode_GET_LENGTH(text.ptr());
+    for (const Py_UCS4 mark : {Py_UCS4('<'), Py_UCS4('\n')}) {
+        const Py_ssize_t found = PyUnicode_FindChar(text.ptr(), mark, 0, length, 1);
+        if (found == -2) {
+            throw py::error_already_set();
+        }
+        if (found >= 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void WarnOfTextForm(const char* what, const char* textForm)
@@ -199,10 +214,7 @@ WideString DocumentText(const py::object& document, DocumentKind kind)
         return DecodeFileBytes(py::reinterpret_borrow<py::bytes>(document), "while decoding the settings bytes");
     case DocumentKind::File: {
         const py::object text = document.attr("read")();
-        if (!PyUnicode_Check(text.ptr())) {
-            throw py::type_error("the settings file object's read() returned " + TypeName(text) +
-                                 ", not str: open the file in text mode");
-        }
+        RequireTextChunk(text);
         return ToWide(text);
     }
     case DocumentKind::Text:

@@ -114,3 +114,18 @@ def test_load_never_takes_a_str_as_text(tmp_path):
     # load always took a path: a str with '<' is a file name there.
     with pytest.raises(FileNotFoundError):
         tandrelxml.Settings.load(str(tmp_path / "<settings>\n"))
+
+
+class BytesReader:
+    def read(self, size=-1):
+        return b"<settings/>"
+
+
+@pytest.mark.parametrize("call", [c[1] for c in CALLS], ids=[c[0] for c in CALLS])
+def test_a_file_object_must_give_text(tmp_path, call):
+    with pytest.raises(TypeError, match="returned bytes"):
+        call(BytesReader(), tmp_path)
+    with pytest.raises(TypeError, match="binary file object"):
+        call(io.BytesIO(PUMP_HOUSING.read_bytes()), tmp_path)
+    with pytest.raises(TypeError, match="_text|from_text"):
+        call(3, tmp_path)

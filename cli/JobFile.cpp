@@ -1,5 +1,6 @@
 #include "JobFile.h"
 
+#include "InputFile.h"
 #include "JsonInput.h"
 #include "NodeMapInput.h"
 #include "OutputFile.h"
@@ -77,7 +78,18 @@ ProjectSpec ParseProject(const JsonValue& project, const std::string& folder, co
     }
     if (const JsonValue* nodeMap = project.Find("nodeMap")) {
         NodeMapBuilder builder;
-        builder.AddObject(*nodeMap, where);
+        try {
+            if (nodeMap->IsString()) {
+                // A node-map file, as --node-map takes it.
+                const std::string path = PathMember(project, "nodeMap", folder, where);
+                builder.AddObject(ParseNodeMapText(ReadInputText(path, path), path), path);
+            } else {
+                builder.AddObject(*nodeMap, where);
+            }
+        } catch (NullNodeIdError& error) {
+            error.SettingsPath = spec.SettingsPath;
+            throw;
+        }
         spec.NodeMap = builder.Map();
     }
     if (const JsonValue* transient = project.Find("transient"); transient != nullptr && !transient->IsNull()) {

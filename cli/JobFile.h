@@ -12,7 +12,8 @@ namespace TandrelTool {
 // Parses a decoded job file:
 //   {"projects": [{"settings": PATH, "output": PATH, "nodeMap": {...},
 //                  "transient": {"timeStep": S, "duration": D} or null}, ...]}
-// "nodeMap" and "transient" may be left out (empty map, steady). Relative
+// "nodeMap" may also be the path of a node-map file, read as --node-map
+// reads it. "nodeMap" and "transient" may be left out (empty map, steady). Relative
 // paths are taken relative to `jobFolder`. Unknown keys are errors, so that a
 // misspelt "nodeMap" cannot silently give an empty map. `jobName` names the
 // file in messages.

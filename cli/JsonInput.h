@@ -86,11 +86,15 @@ struct JsonValue::Member {
     JsonValue Value;
 };
 
+// What a JSON input may hold beyond JSON: a node map is written by hand, so
+// it may keep `//` and `/* */` comments and a comma before `}` or `]`.
+enum class JsonSyntax { Strict, Relaxed };
+
 // Parses a decoded JSON input. A key given twice in one object is an error
 // at any depth (the parser alone would keep the last one silently:
 // JsonKeyGivenTwice), and so is any syntax error; both throw ToolInputError
 // with a one-line message.
-JsonValue ParseJsonText(const WideString& text);
+JsonValue ParseJsonText(const WideString& text, JsonSyntax syntax = JsonSyntax::Strict);
 
 // A text as it is quoted in messages: JSON string syntax, so that quotes and
 // control characters cannot break the message's single line.

@@ -3,9 +3,11 @@
 #include "InputFile.h"
 #include "JobFile.h"
 #include "JsonInput.h"
+#include "JsonOutput.h"
 #include "NodeMapInput.h"
 #include "OutputFile.h"
 #include "ToolError.h"
+#include "platform/Utf8.h"
 #include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 namespace TandrelTool {
 
 using namespace Tessaly::CorvaneUtils;
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 namespace {
 
@@ -107,6 +110,34 @@ ProjectCollection PrepareProjects(const std::vector<ProjectSpec>& specs, OutputF
 }
 
 } // namespace
+
+void ThrowNamingBoundaryCondition(const NullNodeIdError& error, const ProjectSpec& spec)
+{
+    std::string named;
+    // Standard input can be read only once: the write's own read is it.
+    if (!spec.SettingsFromStandardInput) {
+        try {
+            ProjectSpec bare;
+            bare.SettingsPath = spec.SettingsPath;
+            const auto progress = std::make_shared<RunProgress>();
+            const ProjectCollection projects{MakeToolProject(bare, 0, progress)};
+            const auto checks = TandrelXmlConfig::CheckProjects(projects);
+            for (const Check::PlannedBoundaryCondition& bc : checks.front().Plan.BoundaryConditions) {
+                if (Utf8::EncodeCodePoints(bc.Guid) == error.Key()) {
+                    named = " for BC[" + std::to_string(bc.Index) + "]";
+                    if (bc.Name) {
+                        named += ' ';
+                        AppendJsonString(named, *bc.Name);
+                    }
+                    break;
+                }
+            }
+        } catch (const std::exception&) {
+            // A document that cannot be read: the message stays as it is.
+        }
+    }
+    throw ToolInputError(error.Subject(), error.what() + named);
+}
 
 void Report(std::string_view subject, std::string_view message)
 {
@@ -273,13 +304,11 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
         }
         const std::string name = fromStandardInput ? "standard input" : options.NodeMapFile;
         const WideString text = ReadInputText(options.NodeMapFile, name, fromStandardInput);
-        JsonValue object;
         try {
-            object = ParseJsonText(text);
-        } catch (const ToolInputError& error) {
-            throw ToolInputError(name, error.what());
+            nodeMap.AddObject(ParseNodeMapText(text, name), name);
+        } catch (const NullNodeIdError& error) {
+            ThrowNamingBoundaryCondition(error, spec);
         }
-        nodeMap.AddObject(object, name);
     }
     for (const std::string& node : options.Nodes) {
         nodeMap.AddOption(node);
@@ -295,7 +324,14 @@ std::vector<ProjectSpec> JobProjects(const std::string& jobPath)
 {
     const WideString text = ReadInputText(jobPath, jobPath);
     const std::string folder = std::filesystem::path(jobPath).parent_path().string();
-    std::vector<ProjectSpec> projects = ParseJob(text, folder, jobPath);
+    std::vector<ProjectSpec> projects;
+    try {
+        projects = ParseJob(text, folder, jobPath);
+    } catch (const NullNodeIdError& error) {
+        ProjectSpec spec;
+        spec.SettingsPath = error.SettingsPath;
+        ThrowNamingBoundaryCondition(error, spec);
+    }
     RefuseSelfOverwrites(projects);
     return projects;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckOutput.h"
+#include "NodeMapInput.h"
 #include "ToolProject.h"
 
 #include <optional>
@@ -68,6 +69,10 @@ struct ProjectOptions {
 
 // The project of `write` or `check`, its node map read and merged.
 ProjectSpec SingleProject(const ProjectOptions& options, const std::string& output);
+
+// Rethrows a null node id with the boundary condition its key names in the
+// project's document, when the document can be read for it.
+[[noreturn]] void ThrowNamingBoundaryCondition(const NullNodeIdError& error, const ProjectSpec& spec);
 
 // A job file's projects, each refused that would overwrite an input.
 std::vector<ProjectSpec> JobProjects(const std::string& jobPath);

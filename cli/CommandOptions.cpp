@@ -82,9 +82,14 @@ void AddIgnoreOption(CLI::App& command, std::vector<std::string>& ignored)
 void AddFindingOptions(CLI::App& command, FindingOptions& options, const char* stopped)
 {
     AddIgnoreOption(command, options.Ignore);
-    command.add_flag("--strict", options.Strict,
-                     std::string("An error or warning of the check stops the run: nothing is ") + stopped);
-    command.add_flag("--quiet", options.Quiet, "Print no findings of the check");
+    CLI::Option* strict = command.add_flag(
+        "--strict", options.Strict, std::string("A warning of the check stops the run too: nothing is ") + stopped);
+    command
+        .add_flag("--allow-errors", options.AllowErrors,
+                  "An error of the check does not stop the run: it goes on as a host's call would")
+        ->excludes(strict);
+    command.add_flag("--quiet", options.Quiet,
+                     "Print no findings of the check (an error still stops the run; with --allow-errors, no check)");
 }
 
 CLI::Option* AddSettingsArgument(CLI::App& command, std::string& settings)

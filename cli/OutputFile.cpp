@@ -321,6 +321,16 @@ void OutputFiles::CommitUpTo(std::size_t count)
     }
 }
 
+bool OutputFiles::WritesInPlace() const
+{
+    for (const Output& output : m_outputs) {
+        if (output.Road == OutputRoad::InPlace) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void OutputFiles::Commit(std::size_t index)
 {
     Output& output = m_outputs[index];

@@ -40,6 +40,10 @@ public:
     // Puts outputs [committed so far, count) in place, in order.
     void CommitUpTo(std::size_t count);
 
+    // Whether a prepared output is written in place, so that the library's
+    // write reaches it before anything could be committed or dropped.
+    bool WritesInPlace() const;
+
     struct Output;
 
 private:

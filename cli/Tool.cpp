@@ -34,7 +34,8 @@ std::unique_ptr<CLI::App> MakeApp()
                 "\n"
                 "Exit status:\n"
                 "  0  done (check: no error found)\n"
-                "  1  the job failed: a project was refused, a goal GUID error, an error found by check\n"
+                "  1  the job failed: the check found an error (write, batch, goals: nothing written or printed,\n"
+                "     unless --allow-errors), a project was refused, a goal GUID error\n"
                 "  2  usage or input error");
 
     return app;

@@ -129,15 +129,16 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
 {
     const std::string settings = File("p.settings", Project);
     const std::string output = Path("p.xml");
-    const ToolRun run =
-        Run({"write", settings, output, "--node", "g1=12", "--time-step", "0.01", "--duration", "3600"});
+    const ToolRun run = Run(
+        {"write", settings, output, "--node", "g1=12", "--time-step", "0.01", "--duration", "3600", "--allow-errors"});
     EXPECT_EQ(0, run.Status) << run.Err;
     EXPECT_EQ(NoTimeStepLine(settings), run.Err);
     EXPECT_EQ("", run.Out);
     EXPECT_EQ(TransientOutput, ReadFileBytes(output));
 
     // What the tool wrote, it reads back: no averaging node is lost or added.
-    const ToolRun again = Run({"write", output, Path("again.xml"), "--time-step", "0.01", "--duration", "3600"});
+    const ToolRun again =
+        Run({"write", output, Path("again.xml"), "--time-step", "0.01", "--duration", "3600", "--allow-errors"});
     EXPECT_EQ(0, again.Status) << again.Err;
     EXPECT_EQ(TransientOutput.substr(0, TransientOutput.find("<TS_Averaging_Nodes")) +
                   "<TS_Averaging_Nodes index=\"0\">\n</TS_Averaging_Nodes>\n</settings>\n",
@@ -148,7 +149,8 @@ TEST_F(TandrelXmlToolTest, DashIsStandardOutputAndTheNodeMapFromStandardInput)
 {
     const std::string settings = File("p.settings", Project);
     const ToolRun run =
-        Run({"write", settings, "-", "--node-map", "-", "--time-step", "0.01", "--duration", "3600"}, R"({"g1": 12})");
+        Run({"write", settings, "-", "--node-map", "-", "--time-step", "0.01", "--duration", "3600", "--allow-errors"},
+            R"({"g1": 12})");
     EXPECT_EQ(0, run.Status) << run.Err;
     EXPECT_EQ(TransientOutput, run.Out);
     EXPECT_EQ(NoTimeStepLine(settings), run.Err);
@@ -179,7 +181,8 @@ TEST_F(TandrelXmlToolTest, EveryInputEncodingGivesTheSameFile)
         const std::string output = Path("out.xml");
         fs::remove(output);
         const ToolRun run =
-            Run({"write", "-", output, "--node-map", map, "--time-step", "1", "--duration", "3600"}, input.Bytes);
+            Run({"write", "-", output, "--node-map", map, "--time-step", "1", "--duration", "3600", "--allow-errors"},
+                input.Bytes);
         EXPECT_EQ(0, run.Status) << run.Err;
         EXPECT_EQ(expected, ReadFileBytes(output));
     }
@@ -278,11 +281,20 @@ TEST_F(TandrelXmlToolTest, GoalsInTheirFourForms)
 TEST_F(TandrelXmlToolTest, AGoalGuidErrorIsStatus1)
 {
     const std::string settings = File("goals.settings", GoalsWith("not-a-guid"));
+    // The check's error stops the run before anything is printed.
     const ToolRun run = Run({"goals", settings});
     EXPECT_EQ(1, run.Status);
     EXPECT_EQ("", run.Out);
-    EXPECT_EQ(0u, run.Err.find("tandrel-xml: " + settings + ": ")) << run.Err;
-    EXPECT_EQ(1, std::count(run.Err.begin(), run.Err.end(), '\n'));
+    EXPECT_EQ(0u, run.Err.find(settings + ":17: error: bad-goal-guid: ")) << run.Err;
+    EXPECT_NE(std::string::npos,
+              run.Err.find("\ntandrel-xml: " + settings + ": not printed: the check found 1 error\n"))
+        << run.Err;
+    // Past the check, the host's call fails: one line, with the line of the text.
+    const ToolRun allowed = Run({"goals", settings, "--allow-errors"});
+    EXPECT_EQ(1, allowed.Status);
+    EXPECT_EQ("", allowed.Out);
+    EXPECT_EQ(0u, allowed.Err.find("tandrel-xml: " + settings + ":17: ")) << allowed.Err;
+    EXPECT_EQ(1, std::count(allowed.Err.begin(), allowed.Err.end(), '\n'));
     // The raw texts need no parsing.
     EXPECT_EQ(0, Run({"goals", settings, "--raw"}).Status);
 }
@@ -303,7 +315,8 @@ protected:
              "transient": {"timeStep": 0.01, "duration": 3600}},
             {"settings": "2.settings", "output": "2.xml"},
             {"settings": "3.settings", "output": "3.xml"}]})");
-        return Run({"batch", job});
+        // Project 1 has no time-step parameter: an error the host's road writes past.
+        return Run({"batch", job, "--allow-errors"});
     }
 };
 

@@ -28,7 +28,9 @@ ToolCommand AddWriteCommand(CLI::App& app)
     CLI::App* command = app.add_subcommand(
         "write", "Write one project's configuration file (transient with --time-step and --duration)");
     AddSettingsArgument(*command, options->Project.Settings)->required();
-    command->add_option("OUTPUT", options->Output, "Configuration file to write (- for standard output)")->required();
+    command->add_option("OUTPUT", options->Output, "Configuration file to write (- for standard output)")
+        ->required()
+        ->check(NonEmptyPath());
     CLI::Option* timeStep = AddProjectOptions(*command, options->Project).TimeStep;
     AddFindingOptions(*command, options->Findings, "written");
     command->footer("Example:\n  tandrel-xml write examples/pump-housing.settings out.xml "

@@ -230,23 +230,45 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"write", "-", output, "--node-map", "-"}, "--node-map: only one input can be standard input (-)"},
         {{"write", good, output, "--node", "g1=65536"},
          "--node g1=65536: the node id of \"g1\" is not an integer from 0 to 65535"},
-        {{"write", good, output, "--time-step", "1"}, "--time-step requires --duration (see tandrel-xml --help)"},
+        {{"write", good, output, "--time-step", "1"}, "--time-step needs --duration (see tandrel-xml help write)"},
         {{"write", good, output, "--time-step", "0", "--duration", "1"},
-         "--time-step: must be a finite number above 0, not \"0\" (see tandrel-xml --help)"},
+         "--time-step: must be a finite number above 0, not \"0\" (see tandrel-xml help write)"},
         {{"write", good, output, "--time-step", "nan", "--duration", "1"},
-         "--time-step: must be a finite number above 0, not \"nan\" (see tandrel-xml --help)"},
+         "--time-step: must be a finite number above 0, not \"nan\" (see tandrel-xml help write)"},
         {{"write", good, output, "--time-step", "1", "--duration", "inf"},
-         "--duration: must be a finite number above 0, not \"inf\" (see tandrel-xml --help)"},
+         "--duration: must be a finite number above 0, not \"inf\" (see tandrel-xml help write)"},
         {{"write", good, output, "--time-step", "1", "--duration", "-3600"},
-         "--duration: must be a finite number above 0, not \"-3600\" (see tandrel-xml --help)"},
-        {{"write", good}, "OUTPUT is required (see tandrel-xml --help)"},
-        {{"write", good, output, "--bogus"},
-         "The following argument was not expected: --bogus (see tandrel-xml --help)"},
+         "--duration: must be a finite number above 0, not \"-3600\" (see tandrel-xml help write)"},
+        // An empty path names no file: a usage error before anything is opened.
+        {{"write", "", output}, "SETTINGS: the path is empty (see tandrel-xml help write)"},
+        {{"write", good, ""}, "OUTPUT: the path is empty (see tandrel-xml help write)"},
+        {{"write", good, output, "--node-map", ""}, "--node-map: the path is empty (see tandrel-xml help write)"},
+        {{"batch", ""}, "JOB: the path is empty (see tandrel-xml help batch)"},
+        {{"check", "--job", ""}, "--job: the path is empty (see tandrel-xml help check)"},
+        {{"check", good, "--dot", ""}, "--dot: the path is empty (see tandrel-xml help check)"},
+        // Decimal forms only, as the job's numbers.
+        {{"write", good, output, "--time-step", "0x10", "--duration", "1"},
+         "--time-step: must be a finite number above 0, not \"0x10\" (see tandrel-xml help write)"},
+        {{"write", good, output, "--time-step", "1", "--duration", " 1"},
+         "--duration: must be a finite number above 0, not \" 1\" (see tandrel-xml help write)"},
+        {{"write", good, output, "--time-step", "1e", "--duration", "1"},
+         "--time-step: must be a finite number above 0, not \"1e\" (see tandrel-xml help write)"},
+        {{"write", good}, "OUTPUT is missing (see tandrel-xml help write)"},
+        {{"write", good, output, "--bogus"}, "unknown option --bogus (see tandrel-xml help write)"},
         {{"frobnicate"},
-         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml --help)"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml help)"},
         {{"help", "frobnicate"},
-         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml --help)"},
-        {{}, "A subcommand is required (see tandrel-xml --help)"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml help)"},
+        {{}, "a command is needed (see tandrel-xml help)"},
+        // The parser's own words never reach the user.
+        {{"write", good, output, "--nodemap", map},
+         "unknown option --nodemap; did you mean --node-map? (see tandrel-xml help write)"},
+        {{"write", good, output, "--time-step", "1", "--time-step", "2", "--duration", "1"},
+         "--time-step is given more than once (see tandrel-xml help write)"},
+        {{"write", good, output, "extra"}, "unexpected argument \"extra\" (see tandrel-xml help write)"},
+        {{"goals", good, "--strict", "--allow-errors"},
+         "--strict cannot be given with --allow-errors (see tandrel-xml help goals)"},
+        {{"--bogus"}, "unknown option --bogus (see tandrel-xml help)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -254,6 +276,17 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         EXPECT_EQ(2, run.Status);
         EXPECT_EQ("tandrel-xml: " + c.Message + "\n", run.Err);
         EXPECT_FALSE(fs::exists(output));
+    }
+}
+
+TEST_F(TandrelXmlToolTest, EveryDecimalFormIsATimeStep)
+{
+    const std::string settings = File("p.settings", Project);
+    for (const char* form : {".5", "5.", "1e-2", "2.5E+1", "+3"}) {
+        SCOPED_TRACE(form);
+        const ToolRun run = Run(
+            {"write", settings, Path("p.xml"), "--time-step", form, "--duration", form, "--allow-errors", "--quiet"});
+        EXPECT_EQ(0, run.Status) << run.Err;
     }
 }
 
@@ -446,9 +479,14 @@ TEST_F(TandrelXmlToolTest, HelpShowsAnExamplePerCommandAndVersionTheRelease)
         EXPECT_EQ(0, commandHelp.Status);
         EXPECT_NE(std::string::npos, commandHelp.Out.find(std::string("Example:\n  tandrel-xml ") + command));
     }
-    const ToolRun version = Run({"--version"});
-    EXPECT_EQ(0, version.Status);
-    EXPECT_EQ(0u, version.Out.find("tandrel-xml "));
+    // --version answers wherever it stands, also where arguments are missing.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"write", "--version"}, {"check", "x.settings", "--version"}}) {
+        const ToolRun version = Run(args);
+        EXPECT_EQ(0, version.Status) << version.Err;
+        EXPECT_EQ(0u, version.Out.find("tandrel-xml "));
+        EXPECT_EQ("", version.Err);
+    }
 }
 
 // The commands as the tool's own help lists them.

@@ -1,6 +1,7 @@
 #include "Tool.h"
 
 #include "JsonInput.h"
+#include "OutputFile.h"
 #include "ToolCommand.h"
 #include "ToolError.h"
 #include "ToolRun.h"
@@ -202,6 +203,7 @@ int ToolMain(int argc, char** argv)
     // is reported like a full disk, with the old file kept, instead of the
     // kernel's SIGXFSZ ending the tool with a fragment left behind.
     std::signal(SIGXFSZ, SIG_IGN);
+    ReserveStandardDescriptors();
     try {
         return Run(argc, argv);
     } catch (const std::bad_alloc&) {

@@ -279,6 +279,44 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
     }
 }
 
+// A closed standard stream is an error where the tool needs it, and no file
+// of the tool's own ever takes its descriptor.
+TEST_F(TandrelXmlToolTest, AClosedStandardStreamIsAnErrorNotASuccess)
+{
+    const std::string settings = File("p.settings", Project);
+    const std::string output = Path("p.xml");
+    const struct {
+        std::vector<std::string> Args;
+        int Closed;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {{"write", settings, "-", "--allow-errors", "--quiet"},
+         1,
+         2,
+         "tandrel-xml: standard output: is closed: there is nowhere to write the configuration file\n"},
+        {{"goals", File("goals.settings", GoalsWith("00000000000000000000000000000001")), "--quiet"},
+         1,
+         2,
+         "tandrel-xml: standard output: cannot write\n"},
+        {{"write", "-", output, "--allow-errors", "--quiet"},
+         0,
+         2,
+         "tandrel-xml: standard input: cannot read: Bad file descriptor\n"},
+        {{"write", settings, output, "--allow-errors", "--quiet"}, 1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.front() + " " + c.Args[2] + " closed " + std::to_string(c.Closed));
+        fs::remove(output);
+        CliTest::ToolLimits limits;
+        limits.ClosedDescriptor = c.Closed;
+        const ToolRun run = CliTest::RunTool(c.Args, Path(""), "", limits);
+        EXPECT_EQ(c.Status, run.Status);
+        EXPECT_EQ(c.Err, run.Err);
+        EXPECT_EQ(c.Status == 0, fs::exists(output));
+    }
+}
+
 TEST_F(TandrelXmlToolTest, EveryDecimalFormIsATimeStep)
 {
     const std::string settings = File("p.settings", Project);

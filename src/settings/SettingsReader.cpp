@@ -17,8 +17,8 @@
 
 namespace {
 
-using Tessaly::CorvaneUtils::SettingsDetail::SettingsArena;
-using Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
+using Tessaly::CorvaneUtils::Detail::SettingsArena;
+using Tessaly::CorvaneUtils::Detail::SettingsStorage;
 using Tessaly::CorvaneUtils::Text::IsSpace;
 using namespace Tessaly::CorvaneUtils::UnitScan;
 

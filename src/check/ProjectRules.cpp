@@ -146,48 +146,69 @@ void CheckTransientData(const NativeTransientData& transient, Findings& findings
     check("duration", transient.Duration);
 }
 
-void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
-                  Findings& findings, ProjectPlan* plan)
+namespace {
+
+// Where the boundary conditions of element 0 of "Features_BC" are: paths
+// are made only for a finding or a plan.
+class BCPlaces {
+public:
+    explicit BCPlaces(const ReadDiagnostics& read)
+        : m_featurePath(StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), 0)), m_read(read)
+    {
+    }
+    WideString PathOf(std::size_t index) const { return StepPath(m_featurePath, TANDREL_TEXT("BC"), index); }
+    std::size_t LineOf(std::size_t index) const { return LineAt(m_read.BCLines(), index); }
+
+private:
+    WideString m_featurePath;
+    const ReadDiagnostics& m_read;
+};
+
+// The averaging step's own selection, boundary condition by boundary
+// condition in document order, on views into the tree. What needs the whole
+// list (repeats of a GUID or of a node) is sorted out after it, without a
+// heap block per boundary condition.
+struct CouplingSelection {
+    std::vector<WideStringView> Guids;
+    std::vector<std::optional<unsigned short>> NodeIds;
+    // The node map's keys that couple a boundary condition, in address order.
+    std::vector<const WideString*> CoupledKeys;
+    std::vector<std::pair<unsigned short, std::size_t>> OnNode; // node, index
+    std::vector<std::pair<std::size_t, std::size_t>> ByGuid;    // hash, index
+};
+
+// The selection, with the face keys of each coupled boundary condition
+// checked on the way.
+CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& nodeMap, const BCPlaces& places,
+                                Findings& findings)
 {
-    const Node* feature = FirstChild(tree, TANDREL_TEXT("Features_BC"));
-    const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, TANDREL_TEXT("BC"));
-    if (bcs == nullptr) {
-        // The adjust step's verdict says so.
-        return;
-    }
-    const WideString featurePath = StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), 0);
-    const auto pathOf = [&featurePath](std::size_t index) { return StepPath(featurePath, TANDREL_TEXT("BC"), index); };
-    const auto lineOf = [&read](std::size_t index) { return LineAt(read.BCLines(), index); };
-
-    // The averaging step's own selection, boundary condition by boundary
-    // condition in document order, on views into the tree. What needs the
-    // whole list (repeats of a GUID or of a node) is sorted out after it,
-    // without a heap block per boundary condition.
+    CouplingSelection selection;
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
-    std::vector<WideStringView> guids;
-    std::vector<std::optional<unsigned short>> nodeIds;
-    std::vector<const WideString*> coupledKeys;
-    std::vector<std::pair<unsigned short, std::size_t>> onNode;
-    std::vector<std::pair<std::size_t, std::size_t>> byGuid; // hash, index
-    guids.reserve(bcs->size());
-    nodeIds.reserve(bcs->size());
-    byGuid.reserve(bcs->size());
+    selection.Guids.reserve(bcs.size());
+    selection.NodeIds.reserve(bcs.size());
+    selection.ByGuid.reserve(bcs.size());
     const std::hash<WideStringView> hash;
-    for (std::size_t i = 0; i < bcs->size(); ++i) {
-        const Node& bc = (*bcs)[i];
+    for (std::size_t i = 0; i < bcs.size(); ++i) {
+        const Node& bc = bcs[i];
         const WideStringView guid = NativeTandrelXmlConfig::GuidView(bc);
-        guids.push_back(guid);
-        nodeIds.emplace_back();
+        selection.Guids.push_back(guid);
+        selection.NodeIds.emplace_back();
         if (const auto* entry = index.Take(guid)) {
-            nodeIds.back() = entry->second;
-            coupledKeys.push_back(&entry->first);
-            onNode.emplace_back(entry->second, i);
+            selection.NodeIds.back() = entry->second;
+            selection.CoupledKeys.push_back(&entry->first);
+            selection.OnNode.emplace_back(entry->second, i);
             CheckFaceKeys(
-                bc, [&pathOf, i] { return pathOf(i); }, lineOf(i), findings);
+                bc, [&places, i] { return places.PathOf(i); }, places.LineOf(i), findings);
         }
-        byGuid.emplace_back(hash(guid), i);
+        selection.ByGuid.emplace_back(hash(guid), i);
     }
+    std::sort(selection.CoupledKeys.begin(), selection.CoupledKeys.end());
+    return selection;
+}
 
+void ReportSharedNodes(std::vector<std::pair<unsigned short, std::size_t>>& onNode, const BCPlaces& places,
+                       Findings& findings)
+{
     std::sort(onNode.begin(), onNode.end());
     for (std::size_t k = 1; k < onNode.size(); ++k) {
         std::size_t first = k;
@@ -201,9 +222,14 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         Message message;
         message << "\"BC[" << i << "]\" and \"BC[" << onNode[first].second << "]\" are both coupled to network node "
                 << static_cast<std::size_t>(onNode[k].first);
-        findings.Add(CheckRule::SharedNode, pathOf(i), lineOf(i), message.Take());
+        findings.Add(CheckRule::SharedNode, places.PathOf(i), places.LineOf(i), message.Take());
     }
+}
 
+void ReportDuplicateGuids(const std::vector<WideStringView>& guids,
+                          std::vector<std::pair<std::size_t, std::size_t>>& byGuid, const NativeNodeMap& nodeMap,
+                          const BCPlaces& places, Findings& findings)
+{
     std::sort(byGuid.begin(), byGuid.end(), [&guids](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first < b.first;
@@ -227,10 +253,34 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         findings.Add(CheckRule::DuplicateBCGuid,
                      coupled ? NativeTandrelXmlConfig::CheckSeverity::Error
                              : NativeTandrelXmlConfig::CheckSeverity::Warning,
-                     pathOf(i), lineOf(i), message.Take());
+                     places.PathOf(i), places.LineOf(i), message.Take());
     }
-    std::sort(coupledKeys.begin(), coupledKeys.end());
+}
 
+// The path of the first boundary condition with `guid` in an element of
+// "Features_BC" after element 0, which the averaging step never looks at;
+// empty when there is none.
+WideString LaterBCWithGuid(const Node::NodeList* features, WideStringView guid)
+{
+    for (std::size_t f = 1; features != nullptr && f < features->size(); ++f) {
+        const Node::NodeList* later = ChildList((*features)[f], TANDREL_TEXT("BC"));
+        for (std::size_t b = 0; later != nullptr && b < later->size(); ++b) {
+            if (NativeTandrelXmlConfig::GuidView((*later)[b]) == guid) {
+                return StepPath(StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), f), TANDREL_TEXT("BC"), b);
+            }
+        }
+    }
+    return WideString();
+}
+
+// The node map's keys that couple nothing, each with the likeliest reason:
+// the same GUID written otherwise, or a boundary condition the write never
+// looks at.
+void ReportUnmatchedKeys(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap,
+                         const CouplingSelection& selection, const BCPlaces& places, Findings& findings)
+{
+    const std::vector<WideStringView>& guids = selection.Guids;
+    const std::vector<const WideString*>& coupledKeys = selection.CoupledKeys;
     // Keys in text order, so that the findings come out the same whatever
     // the map's own order.
     std::vector<const NativeNodeMap::value_type*> keys;
@@ -263,42 +313,57 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
             message << "; \"BC[" << i << "]\" has ";
             message.Quoted(guids[i]);
             message << ", the same GUID written otherwise (keys match exactly, code unit by code unit)";
-            path = pathOf(i);
-            line = lineOf(i);
+            path = places.PathOf(i);
+            line = places.LineOf(i);
         } else {
-            // A boundary condition that the averaging step never looks at.
-            for (std::size_t f = 1; features != nullptr && f < features->size() && path.empty(); ++f) {
-                const Node::NodeList* later = ChildList((*features)[f], TANDREL_TEXT("BC"));
-                for (std::size_t b = 0; later != nullptr && b < later->size(); ++b) {
-                    if (NativeTandrelXmlConfig::GuidView((*later)[b]) == WideStringView(key->first)) {
-                        path =
-                            StepPath(StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), f), TANDREL_TEXT("BC"), b);
-                        message << "; only \"" << path << "\" has it, and the write looks only at \"Features_BC[0]\"";
-                        break;
-                    }
-                }
+            path = LaterBCWithGuid(features, key->first);
+            if (!path.empty()) {
+                message << "; only \"" << path << "\" has it, and the write looks only at \"Features_BC[0]\"";
             }
         }
         findings.Add(CheckRule::UnmatchedNodeKey, std::move(path), line, message.Take());
     }
+}
 
-    if (plan == nullptr) {
-        return;
-    }
-    plan->BoundaryConditions.reserve(bcs->size());
-    for (std::size_t i = 0; i < bcs->size(); ++i) {
-        const Node& bc = (*bcs)[i];
+// Every boundary condition in document order, coupled or not.
+void PlanBoundaryConditions(const Node::NodeList& bcs, const CouplingSelection& selection, const BCPlaces& places,
+                            ProjectPlan& plan)
+{
+    plan.BoundaryConditions.reserve(bcs.size());
+    for (std::size_t i = 0; i < bcs.size(); ++i) {
+        const Node& bc = bcs[i];
         PlannedBoundaryCondition planned;
         planned.Index = i;
-        planned.Path = pathOf(i);
-        planned.Line = lineOf(i);
-        planned.Guid = WideString(guids[i]);
+        planned.Path = places.PathOf(i);
+        planned.Line = places.LineOf(i);
+        planned.Guid = WideString(selection.Guids[i]);
         planned.Name = ValueText(bc, TANDREL_TEXT("Name"));
         planned.Type = ValueText(bc, TANDREL_TEXT("Type"));
         const auto faces = bc.Arrays().find(TANDREL_TEXT("Faces_Keys"));
         planned.FaceCount = faces == bc.Arrays().end() ? 0 : faces->second.size();
-        planned.NodeId = nodeIds[i];
-        plan->BoundaryConditions.push_back(std::move(planned));
+        planned.NodeId = selection.NodeIds[i];
+        plan.BoundaryConditions.push_back(std::move(planned));
+    }
+}
+
+} // namespace
+
+void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
+                  Findings& findings, ProjectPlan* plan)
+{
+    const Node* feature = FirstChild(tree, TANDREL_TEXT("Features_BC"));
+    const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, TANDREL_TEXT("BC"));
+    if (bcs == nullptr) {
+        // The adjust step's verdict says so.
+        return;
+    }
+    const BCPlaces places(read);
+    CouplingSelection selection = SelectCoupled(*bcs, nodeMap, places, findings);
+    ReportSharedNodes(selection.OnNode, places, findings);
+    ReportDuplicateGuids(selection.Guids, selection.ByGuid, nodeMap, places, findings);
+    ReportUnmatchedKeys(tree, nodeMap, selection, places, findings);
+    if (plan != nullptr) {
+        PlanBoundaryConditions(*bcs, selection, places, *plan);
     }
 }
 

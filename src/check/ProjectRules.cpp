@@ -14,11 +14,9 @@
 #include <utility>
 #include <vector>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 namespace {
 
-using NativeTandrelXmlConfig::PlannedBoundaryCondition;
-using NativeTandrelXmlConfig::PlannedGoal;
 using NativeTandrelXmlConfig::ProjectStatus;
 using Node = CKivoProjectSettings;
 
@@ -250,9 +248,7 @@ void ReportDuplicateGuids(const std::vector<WideStringView>& guids,
         message.Quoted(guids[i]);
         message << (coupled ? ": the node map couples only \"BC[" : ": a node map that names it couples only \"BC[")
                 << firstIndex << "]\"";
-        findings.Add(CheckRule::DuplicateBCGuid,
-                     coupled ? NativeTandrelXmlConfig::CheckSeverity::Error
-                             : NativeTandrelXmlConfig::CheckSeverity::Warning,
+        findings.Add(CheckRule::DuplicateBCGuid, coupled ? CheckSeverity::Error : CheckSeverity::Warning,
                      places.PathOf(i), places.LineOf(i), message.Take());
     }
 }
@@ -348,8 +344,8 @@ void PlanBoundaryConditions(const Node::NodeList& bcs, const CouplingSelection& 
 
 } // namespace
 
-void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
-                  Findings& findings, ProjectPlan* plan)
+void CheckCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
+                   Findings& findings, ProjectPlan* plan)
 {
     const Node* feature = FirstChild(tree, TANDREL_TEXT("Features_BC"));
     const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, TANDREL_TEXT("BC"));
@@ -388,7 +384,7 @@ void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const 
     findings.Add(CheckRule::NoTimeStepParameter, path, line, message.Take());
 }
 
-void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
+void CheckGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
 {
     const Node* options = FirstChild(tree, TANDREL_TEXT("ConvergenceOptions"));
     const Node* goalsInfo = options == nullptr ? nullptr : FirstChild(*options, TANDREL_TEXT("GoalsInfo"));
@@ -510,8 +506,8 @@ void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Fi
     }
 }
 
-void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,
-                  const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
+void CheckAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,
+                   const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
 {
     if (status == ProjectStatus::Written && outputPath.find(WideChar(0)) != WideString::npos) {
         status = ProjectStatus::PathHoldsNul;
@@ -545,4 +541,4 @@ void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, co
     }
 }
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

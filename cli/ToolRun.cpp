@@ -207,7 +207,7 @@ void PrintToStandardError(const std::string& text)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-FindingFilter CommandFilter(const FindingOptions& options, std::set<NativeTandrelXmlConfig::CheckTopic> topics)
+FindingFilter CommandFilter(const FindingOptions& options, std::set<Check::CheckTopic> topics)
 {
     FindingFilter filter;
     filter.Ignored = ParseIgnoredRules(options.Ignore);
@@ -216,8 +216,7 @@ FindingFilter CommandFilter(const FindingOptions& options, std::set<NativeTandre
     return filter;
 }
 
-std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
-                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>&& checks)
+std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs, std::vector<Check::ProjectCheck>&& checks)
 {
     std::vector<CheckedProject> named;
     named.reserve(checks.size());
@@ -235,7 +234,7 @@ std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector
     for (std::size_t i = 0; i < specs.size(); ++i) {
         projects.push_back(MakeToolProject(specs[i], i, progress));
     }
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    std::vector<Check::ProjectCheck> checks;
     if (const auto failed = RunGuarded(
             specs, *progress, [&] { checks = TandrelXmlConfig::CheckProjects(projects); }, [] {})) {
         return failed;
@@ -250,9 +249,9 @@ std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, c
     if (options.AllowErrors) {
         return std::nullopt;
     }
-    const std::size_t errors = CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Error);
+    const std::size_t errors = CountShown(checked, filter, Check::CheckSeverity::Error);
     const std::size_t warnings =
-        options.Strict ? CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Warning) : 0;
+        options.Strict ? CountShown(checked, filter, Check::CheckSeverity::Warning) : 0;
     if (errors + warnings == 0) {
         return std::nullopt;
     }
@@ -280,8 +279,8 @@ std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, c
 // checked in full before anything is written instead.
 int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject)
 {
-    using NativeTandrelXmlConfig::CheckRule;
-    using NativeTandrelXmlConfig::CheckTopic;
+    using Check::CheckRule;
+    using Check::CheckTopic;
     FindingFilter filter = CommandFilter(findings, {CheckTopic::Reading, CheckTopic::Configuration});
     const FindingFilter refusalsShown = filter;
     // A refused project's message says what these would.
@@ -311,7 +310,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
             outputs.CommitUpTo(index + 1);
         }
     };
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    std::vector<Check::ProjectCheck> checks;
     std::vector<CheckedProject> checked;
     const auto printFindings = [&] {
         if (!findings.Quiet) {
@@ -330,7 +329,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
                     findings.Quiet && findings.AllowErrors
                         ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
                         : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
-                              projects, checks, NativeTandrelXmlConfig::CheckExtent::FindingsOnly, written);
+                              projects, checks, Check::CheckExtent::FindingsOnly, written);
                 // A refused project is written by no one: its own message says why.
                 if (!commitWhenWritten && result.Succeeded()) {
                     checked = NameChecks(specs, std::move(checks));

@@ -12,17 +12,22 @@ ToolCommand AddBatchCommand(CLI::App& app)
     struct BatchOptions {
         std::string Job;
         FindingOptions Findings;
+        bool MatchGuids = false;
     };
     const auto options = std::make_shared<BatchOptions>();
     CLI::App* command = app.add_subcommand(
         "batch", "Run a job of several projects in order, stopping at the first failure (paths relative to the job)");
     command->add_option("JOB", options->Job, "Job file (JSON)")->required()->check(NonEmptyPath());
     AddFindingOptions(*command, options->Findings, "written (every project is checked first)");
+    AddMatchGuidsOption(*command, options->MatchGuids);
     command->footer("Example:\n  tandrel-xml batch examples/transient-job.json\n"
-                    "Job: {\"projects\": [{\"settings\": PATH, \"output\": PATH, \"nodeMap\": {GUID: ID},\n"
-                    "                     \"transient\": {\"timeStep\": S, \"duration\": D} or null}, ...]}");
-    return ToolCommand{command,
-                       [options] { return RunProjects(JobProjects(options->Job), options->Findings, options->Job); }};
+                    "Job: {\"projects\": [{\"settings\": PATH, \"output\": PATH, \"nodeMap\": {GUID: ID} or FILE,\n"
+                    "                     \"transient\": {\"timeStep\": S, \"duration\": D} or null,\n"
+                    "                     \"matchGuids\": true or false}, ...]}");
+    return ToolCommand{command, [options] {
+                           return RunProjects(JobProjects(options->Job, options->MatchGuids), options->Findings,
+                                              options->Job);
+                       }};
 }
 
 } // namespace TandrelTool

@@ -66,7 +66,7 @@ ProjectSpec ParseProject(const JsonValue& project, const std::string& folder, co
     if (!project.IsObject()) {
         throw ToolInputError(where, "a project must be a JSON object");
     }
-    RefuseUnknownKeys(project, {"settings", "output", "nodeMap", "transient"}, where);
+    RefuseUnknownKeys(project, {"settings", "output", "nodeMap", "transient", "matchGuids"}, where);
     ProjectSpec spec;
     spec.Origin = where;
     spec.SettingsPath = PathMember(project, "settings", folder, where);
@@ -91,6 +91,12 @@ ProjectSpec ParseProject(const JsonValue& project, const std::string& folder, co
             throw;
         }
         spec.NodeMap = builder.Map();
+    }
+    if (const JsonValue* matchGuids = project.Find("matchGuids")) {
+        if (matchGuids->GetKind() != JsonValue::Kind::Boolean) {
+            throw ToolInputError(where, "\"matchGuids\" must be true or false");
+        }
+        spec.MatchGuids = matchGuids->BooleanValue();
     }
     if (const JsonValue* transient = project.Find("transient"); transient != nullptr && !transient->IsNull()) {
         if (!transient->IsObject()) {

@@ -59,6 +59,7 @@ public:
     // than 64 bits or with a fraction or exponent, Float.
     std::uint64_t UnsignedValue() const noexcept { return m_unsigned; }
     std::int64_t IntegerValue() const noexcept { return m_integer; }
+    bool BooleanValue() const noexcept { return m_boolean; }
     // Any number as a double.
     double NumberValue() const noexcept;
     // The text of a string, UTF-8.

@@ -250,8 +250,7 @@ std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, c
         return std::nullopt;
     }
     const std::size_t errors = CountShown(checked, filter, Check::CheckSeverity::Error);
-    const std::size_t warnings =
-        options.Strict ? CountShown(checked, filter, Check::CheckSeverity::Warning) : 0;
+    const std::size_t warnings = options.Strict ? CountShown(checked, filter, Check::CheckSeverity::Warning) : 0;
     if (errors + warnings == 0) {
         return std::nullopt;
     }
@@ -325,11 +324,10 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
             specs, *progress,
             [&] {
                 // Nothing would show the findings or act on them: the write reads without the check.
-                const auto result =
-                    findings.Quiet && findings.AllowErrors
-                        ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
-                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
-                              projects, checks, Check::CheckExtent::FindingsOnly, written);
+                const auto result = findings.Quiet && findings.AllowErrors
+                                        ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
+                                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+                                              projects, checks, Check::CheckExtent::FindingsOnly, written);
                 // A refused project is written by no one: its own message says why.
                 if (!commitWhenWritten && result.Succeeded()) {
                     checked = NameChecks(specs, std::move(checks));
@@ -373,13 +371,14 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
         nodeMap.AddOption(node);
     }
     spec.NodeMap = nodeMap.Map();
+    spec.MatchGuids = options.MatchGuids;
     if (options.Transient) {
         spec.Transient = TransientSpec{options.TimeStep, options.Duration};
     }
     return spec;
 }
 
-std::vector<ProjectSpec> JobProjects(const std::string& jobPath)
+std::vector<ProjectSpec> JobProjects(const std::string& jobPath, bool matchGuids)
 {
     const WideString text = ReadInputText(jobPath, jobPath);
     const std::string folder = std::filesystem::path(jobPath).parent_path().string();
@@ -392,6 +391,9 @@ std::vector<ProjectSpec> JobProjects(const std::string& jobPath)
         ThrowNamingBoundaryCondition(error, spec);
     }
     RefuseSelfOverwrites(projects);
+    for (ProjectSpec& project : projects) {
+        project.MatchGuids = project.MatchGuids || matchGuids;
+    }
     return projects;
 }
 

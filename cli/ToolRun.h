@@ -66,6 +66,7 @@ struct ProjectOptions {
     double TimeStep = 0.0;
     double Duration = 0.0;
     bool Transient = false;
+    bool MatchGuids = false;
 };
 
 // The project of `write` or `check`, its node map read and merged.
@@ -76,6 +77,7 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
 [[noreturn]] void ThrowNamingBoundaryCondition(const NullNodeIdError& error, const ProjectSpec& spec);
 
 // A job file's projects, each refused that would overwrite an input.
-std::vector<ProjectSpec> JobProjects(const std::string& jobPath);
+// `matchGuids` (--match-guids) turns GUID matching on for every project.
+std::vector<ProjectSpec> JobProjects(const std::string& jobPath, bool matchGuids = false);
 
 } // namespace TandrelTool

@@ -389,6 +389,21 @@ void CheckCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMa
     }
 }
 
+void ReportTakenGuidKeys(const std::vector<NativeTandrelXmlConfig::TakenGuidKey>& taken, const ReadDiagnostics& read,
+                         Findings& findings)
+{
+    const BCPlaces places(read);
+    for (const NativeTandrelXmlConfig::TakenGuidKey& key : taken) {
+        Message message;
+        message << "node-map key ";
+        message.Quoted(key.Key);
+        message << " is taken as the GUID text of \"BC[" << key.Index << "]\", ";
+        message.Quoted(key.Guid);
+        message << ", the same GUID written otherwise (GUID matching is on)";
+        findings.Add(CheckRule::NodeKeyTakenAsGuid, places.PathOf(key.Index), places.LineOf(key.Index), message.Take());
+    }
+}
+
 void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const ProjectPlan& plan)
 {
     if (!plan.Transient || !plan.TimeSteps.empty()) {

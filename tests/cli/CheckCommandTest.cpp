@@ -360,7 +360,7 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
         "array-size-mismatch, output-path-holds-nul, duplicate-bc-guid, goal-without-value, goal-left-out, "
         "repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, unexpected-header, "
         "unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, no-ambient-parameters, "
-        "index-gap, shared-node)";
+        "index-gap, shared-node, node-key-taken-as-guid)";
     const struct {
         std::vector<std::string> Args;
         std::string Message;
@@ -557,6 +557,42 @@ TEST_F(CheckCommandTest, HelpShowsTheNewCommandsWithExamples)
     const std::string manPage = ReadFileBytes(TANDREL_MAN_PAGE);
     EXPECT_NE(std::string::npos, manPage.find(".SS check\n"));
     EXPECT_NE(std::string::npos, manPage.find(".SS bcs\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CheckCommandTest, MatchGuidsTakesAKeyWrittenOtherwiseOnlyWhenAskedFor)
+{
+    const std::string settings = fs::absolute(Examples + "/pump-housing.settings").string();
+    const std::string map = Write("lower.json", "{\"a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d\": 3}");
+    // Exact, as the host matches: the key couples nothing, an error.
+    const ToolRun exact = Run({"write", settings, Scratch("exact.xml"), "--node-map", map});
+    EXPECT_EQ(1, exact.Status);
+    EXPECT_NE(std::string::npos, exact.Err.find("unmatched-node-key")) << exact.Err;
+    const ToolRun matched = Run({"write", settings, Scratch("matched.xml"), "--node-map", map, "--match-guids"});
+    EXPECT_EQ(0, matched.Status) << matched.Err;
+    EXPECT_NE(std::string::npos, ReadFileBytes(Scratch("matched.xml")).find("<Node_id value=\"3\"/>"));
+    // check notes the key it took.
+    const ToolRun check = Run({"check", settings, "--node-map", map, "--match-guids"});
+    EXPECT_EQ(0, check.Status) << check.Out;
+    EXPECT_NE(std::string::npos,
+              check.Out.find(":88: note: node-key-taken-as-guid: node-map key "
+                             "\"a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d\" is taken as the GUID text of \"BC[3]\""))
+        << check.Out;
+    // A job asks for it per project, and batch --match-guids for all.
+    const std::string project =
+        "{\"settings\": \"" + settings + "\", \"output\": \"job.xml\", \"nodeMap\": \"lower.json\"";
+    const std::string asked = Write("asked.json", "{\"projects\": [" + project + ", \"matchGuids\": true}]}");
+    const std::string plain = Write("plain.json", "{\"projects\": [" + project + "}]}");
+    EXPECT_EQ(0, Run({"batch", asked}).Status);
+    EXPECT_EQ(ReadFileBytes(Scratch("matched.xml")), ReadFileBytes(Scratch("job.xml")));
+    EXPECT_EQ(1, Run({"batch", plain}).Status);
+    EXPECT_EQ(0, Run({"batch", plain, "--match-guids"}).Status);
+    const std::string wrong = Write("wrong.json", "{\"projects\": [" + project + ", \"matchGuids\": 1}]}");
+    EXPECT_EQ("tandrel-xml: " + wrong + ", project 1: \"matchGuids\" must be true or false\n",
+              Run({"batch", wrong}).Err);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <boost/uuid/string_generator.hpp>
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <filesystem>
 #include <locale>
 #include <stdexcept>
@@ -185,4 +186,37 @@ TEST(TandrelXmlConfig, AHostsGlobalLocaleChangesNoNumber)
     ASSERT_EQ(goals.size(), 1u);
     EXPECT_EQ(goals.begin()->second, 293.5);
     EXPECT_EQ(std::locale().name(), "de_DE.UTF-8");
+}
+
+// The root saves the name LC_NUMERIC has when it is made and puts it back;
+// a locale the host sets while its text is drained is the host's own and
+// stays after the call.
+TEST(TandrelXmlConfig, ALocaleTheHostSetsWhileDrainingStays)
+{
+    class SwitchingReader final : public FakeStreamReader {
+    public:
+        using FakeStreamReader::FakeStreamReader;
+        std::function<bool()> EndOfStream() const override
+        {
+            return [this, ended = FakeStreamReader::EndOfStream()] {
+                if (!m_switched) {
+                    m_switched = true;
+                    std::setlocale(LC_NUMERIC, "C.utf8");
+                }
+                return ended();
+            };
+        }
+
+    private:
+        mutable bool m_switched = false;
+    };
+    TestSupport::NumericLocale host("de_DE.UTF-8");
+    if (!host.Active) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    }
+    TempFolder dir;
+    auto project = Coupled(dir.Path("p.xml"));
+    project->Reader = std::make_shared<SwitchingReader>(Settings);
+    EXPECT_TRUE(TandrelXmlConfig::WriteTandrelXmlConfigFiles({project}));
+    EXPECT_EQ(TestSupport::NumericLocale::Current(), "C.utf8");
 }

@@ -448,29 +448,33 @@ void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Fi
 void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,
                   const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
 {
+    // The status's own line, and what it means for the write.
+    const auto refused = [](ProjectStatus refusal) {
+        return (Message() << NativeTandrelXmlConfig::Describe(refusal) << ": the write refuses the project").Take();
+    };
     if (status == ProjectStatus::Written && outputPath.find(WideChar(0)) != WideString::npos) {
         status = ProjectStatus::PathHoldsNul;
-        findings.Add(CheckRule::OutputPathHoldsNul, WideString(), 0,
-                     (Message() << "the output path holds a NUL code unit: the write refuses the project").Take());
+        findings.Add(CheckRule::OutputPathHoldsNul, WideString(), 0, refused(status));
     }
     plan.Status = status;
     switch (status) {
     case ProjectStatus::NoFeaturesBC:
-        findings.Add(CheckRule::NoFeaturesBC, WideString(), 0,
-                     (Message() << "the document has no \"Features_BC\" node: the write refuses the project").Take());
+        findings.Add(CheckRule::NoFeaturesBC, WideString(), 0, refused(status));
+        break;
+    case ProjectStatus::NoConvergenceOptions:
+        findings.Add(CheckRule::NoConvergenceOptions, WideString(), 0, refused(status));
         break;
     case ProjectStatus::NoBCList:
+        // Said of the node that the finding's path names, not of the document.
         findings.Add(
             CheckRule::NoBCList, StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), 0), read.FeaturesLine(),
             (Message() << "the \"Features_BC\" node has no \"BC\" list: the write refuses the project").Take());
         break;
-    case ProjectStatus::NoConvergenceOptions:
-        findings.Add(CheckRule::NoConvergenceOptions, WideString(), 0,
-                     (Message() << "the document of a transient run has no \"ConvergenceOptions\" node: the write "
-                                   "refuses the project")
-                         .Take());
-        break;
-    default:
+    case ProjectStatus::Written:
+    case ProjectStatus::PathHoldsNul:
+    case ProjectStatus::CannotOpenOutput:
+    case ProjectStatus::OutputIncomplete:
+        // Written, or found above; the adjust step gives no output failure.
         break;
     }
     if (status == ProjectStatus::Written && plan.Transient) {

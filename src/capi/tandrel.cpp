@@ -348,6 +348,11 @@ const Entry* Entries(const tandrel_check* check, const std::vector<Entry> tandre
 
 extern "C" {
 
+const char* tandrel_version(void)
+{
+    return TANDREL_LIBRARY_VERSION;
+}
+
 const char* tandrel_last_error_message(void)
 {
     return lastErrorMessage;

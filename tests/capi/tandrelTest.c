@@ -543,12 +543,20 @@ static void FailedChecksAreReportedAndGiveNoCheck(void)
     }
 }
 
+/* The loaded library says which release it is: the one this test was built
+ * with. */
+static void ReportsItsVersion(void)
+{
+    CHECK(tandrel_version() != NULL && strcmp(tandrel_version(), TANDREL_EXPECTED_VERSION) == 0);
+}
+
 int main(void)
 {
     if (mkdtemp(folder) == NULL) {
         perror("mkdtemp");
         return 2;
     }
+    ReportsItsVersion();
     WritesACoupledProjectWhateverTheHostsBlockSize();
     EmptyProjectListSucceeds();
     StopsAtTheFirstProjectThatFails();

@@ -113,3 +113,15 @@ def test_allocation_failure_is_memory_error(tmp_path):
         pytest.skip("the sanitizers' shadow memory does not fit under an address-space limit")
     run = run_python(code, tmp_path)
     assert (run.returncode, run.stdout.strip()) == (0, "MemoryError"), run.stderr
+
+
+def test_project_status_has_the_c_interfaces_numbers():
+    assert [(status.name, status.value) for status in tandrelxml.ProjectStatus] == [
+        ("WRITTEN", 0),
+        ("NO_FEATURES_BC", 1),
+        ("NO_BC_LIST", 2),
+        ("NO_CONVERGENCE_OPTIONS", 3),
+        ("PATH_HOLDS_NUL", 4),
+        ("CANNOT_OPEN_OUTPUT", 5),
+        ("OUTPUT_INCOMPLETE", 6),
+    ]

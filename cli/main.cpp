@@ -129,6 +129,7 @@ std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
     for (std::size_t i = 0; i < checks.size(); ++i) {
         named.push_back(CheckedProject{specs.at(i).SettingsPath, std::move(checks[i])});
     }
+    AddCollisionFindings(specs, named);
     return named;
 }
 
@@ -341,18 +342,11 @@ int RunWrite(const ProjectOptions& options, const std::string& output, const Fin
     return RunProjects({spec}, findings, SettingsName(spec));
 }
 
-std::vector<ProjectSpec> JobProjects(const std::string& jobPath)
-{
-    const WideString text = ReadInputText(jobPath, jobPath);
-    const std::string folder = std::filesystem::path(jobPath).parent_path().string();
-    std::vector<ProjectSpec> projects = ParseJob(text, folder, jobPath);
-    RefuseSelfOverwrites(projects);
-    return projects;
-}
-
 int RunBatch(const std::string& jobPath, const FindingOptions& findings)
 {
-    return RunProjects(JobProjects(jobPath), findings, jobPath);
+    const std::vector<ProjectSpec> projects = ReadJob(jobPath);
+    RefuseSelfOverwrites(projects);
+    return RunProjects(projects, findings, jobPath == "-" ? "standard input" : jobPath);
 }
 
 int RunGoals(const std::string& settings, bool raw, bool json, const FindingOptions& findings)
@@ -433,7 +427,7 @@ int RunCheck(const CheckOptions& options)
         throw ToolInputError("--dot", "--dot - and --json both write standard output: give --dot a file");
     }
     const std::vector<ProjectSpec> specs =
-        options.Job.empty() ? std::vector<ProjectSpec>{SingleProject(options.Project, "")} : JobProjects(options.Job);
+        options.Job.empty() ? std::vector<ProjectSpec>{SingleProject(options.Project, "")} : ReadJob(options.Job);
     std::vector<CheckedProject> checked;
     if (const auto failed = CheckSpecs(specs, checked)) {
         return *failed;
@@ -674,7 +668,7 @@ int Run(int argc, char** argv)
     FindingOptions batchFindings;
     CLI::App* batchCommand = app.add_subcommand(
         "batch", "Run a job of several projects in order, stopping at the first failure (paths relative to the job)");
-    batchCommand->add_option("JOB", jobPath, "Job file (JSON)")->required();
+    batchCommand->add_option("JOB", jobPath, "Job file (JSON; - for standard input)")->required();
     AddFindingOptions(*batchCommand, batchFindings, "written (every project is checked first)");
     batchCommand->footer("Example:\n  tandrel-xml batch examples/transient-job.json\n"
                          "Job: {\"projects\": [{\"settings\": PATH, \"output\": PATH, \"nodeMap\": {GUID: ID},\n"

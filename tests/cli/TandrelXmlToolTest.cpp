@@ -365,48 +365,112 @@ TEST_F(BatchTest, AJobThatWouldOverwriteItselfWritesNothing)
 {
     File("1.settings", Project);
     File("2.settings", Project);
+    fs::create_directory(Path("sub"));
     fs::create_symlink("1.xml", Path("link.xml"));
+    // Run from the job's own folder, the paths are the job's as written; from
+    // elsewhere, joined to the job's folder. Either way, existing or not, one
+    // file is one file.
     const struct {
         const char* Projects;
-        std::string Message; // empty: the job runs
+        bool FromJobFolder;
+        std::string Message; // after "JOB, "; empty: the job runs
     } cases[] = {
         {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "sub/../1.xml"})",
-         "project 2: the output " + Path("sub/../1.xml") + " is also the output of project 1"},
-        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "link.xml"})",
+         false, "project 2: the output " + Path("sub/../1.xml") + " is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "link.xml"})", false,
          "project 2: the output " + Path("link.xml") + " is also the output of project 1"},
-        {R"({"settings": "1.settings", "output": "2.settings"}, {"settings": "2.settings", "output": "2.xml"})",
+        {R"({"settings": "1.settings", "output": "same.xml"}, {"settings": "2.settings", "output": "./same.xml"})",
+         true, "project 2: the output ./same.xml is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "same.xml"}, {"settings": "2.settings", "output": "sub/../same.xml"})",
+         true, "project 2: the output sub/../same.xml is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "same.xml"}, {"settings": "2.settings", "output": "sub/../same.xml"})",
+         false, "project 2: the output " + Path("sub/../same.xml") + " is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "2.settings"}, {"settings": "2.settings", "output": "2.xml"})", false,
          "project 1: the output " + Path("2.settings") +
              " is the settings file of project 2, which it would replace before that project is read"},
-        {R"({"settings": "1.settings", "output": "2.xml"}, {"settings": "2.xml", "output": "3.xml"})",
+        {R"({"settings": "1.settings", "output": "2.xml"}, {"settings": "2.xml", "output": "3.xml"})", false,
          "project 1: the output " + Path("2.xml") +
              " is the settings file of project 2, which it would replace before that project is read"},
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "./1.settings"})", true,
+         "project 2: the output ./1.settings is the settings file of project 1, which it would replace with this "
+         "project's configuration file"},
+        {R"({"settings": "1.settings", "output": "job.json"})", true,
+         "project 1: the output job.json is the job file itself"},
+        {R"({"settings": "1.settings", "output": "sub/../job.json"})", false,
+         "project 1: the output " + Path("sub/../job.json") + " is the job file itself"},
         {R"({"settings": "1.settings", "output": "1.xml", "output": "2.xml"}, {"settings": "2.settings", "output": "2.xml"})",
-         "project 1: the key \"output\" is given twice"},
+         false, "project 1: the key \"output\" is given twice"},
         {R"({"settings": "1.settings", "output": "1.xml"},
             {"settings": "2.settings", "output": "2.xml", "nodeMap": {"g1": 1, "g1": 2}})",
-         "project 2: the key \"g1\" is given twice"},
-        // An earlier project's settings, and a project's own, may be replaced.
-        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "1.settings"})", ""},
-        {R"({"settings": "2.settings", "output": "2.settings"})", ""},
+         false, "project 2: the key \"g1\" is given twice"},
+        // A project's own settings may be replaced (with a warning).
+        {R"({"settings": "2.settings", "output": "2.settings"})", false, ""},
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "2.xml"})", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Projects);
         File("2.settings", Project);
         File("1.settings", Project);
-        fs::remove(Path("1.xml"));
-        fs::remove(Path("2.xml"));
-        const std::string job = File("job.json", std::string(R"({"projects": [)") + c.Projects + "]}");
-        const ToolRun run = Run({"batch", job});
+        for (const char* name : {"1.xml", "2.xml", "same.xml"}) {
+            fs::remove(Path(name));
+        }
+        const std::string jobText = std::string(R"({"projects": [)") + c.Projects + "]}";
+        const std::string job = File("job.json", jobText);
+        CliTest::ToolLimits where;
+        if (c.FromJobFolder) {
+            where.WorkingFolder = m_folder.Path();
+        }
+        const std::string jobArgument = c.FromJobFolder ? "job.json" : job;
+        const ToolRun run = RunTool({"batch", jobArgument}, m_folder.Path(), {}, where);
         if (c.Message.empty()) {
             EXPECT_EQ(0, run.Status) << run.Err;
             continue;
         }
         EXPECT_EQ(2, run.Status);
-        EXPECT_EQ("tandrel-xml: " + job + ", " + c.Message + "\n", run.Err);
-        EXPECT_FALSE(fs::exists(Path("1.xml")));
-        EXPECT_FALSE(fs::exists(Path("2.xml")));
+        EXPECT_EQ("tandrel-xml: " + jobArgument + ", " + c.Message + "\n", run.Err);
+        for (const char* name : {"1.xml", "2.xml", "same.xml"}) {
+            EXPECT_FALSE(fs::exists(Path(name))) << name;
+        }
+        EXPECT_EQ(Project, ReadFileBytes(Path("1.settings")));
         EXPECT_EQ(Project, ReadFileBytes(Path("2.settings")));
+        EXPECT_EQ(jobText, ReadFileBytes(job));
     }
+}
+
+TEST_F(BatchTest, AnOutputThatIsItsOwnSettingsIsWrittenWithAWarning)
+{
+    const std::string settings = File("p.settings", Project);
+    const std::string warning = settings + ": warning: output-replaces-settings: the output " + settings +
+                                " is this project's own settings file: the settings document will be replaced by "
+                                "its configuration file\n";
+    const ToolRun write = Run({"write", settings, settings});
+    EXPECT_EQ(0, write.Status) << write.Err;
+    EXPECT_EQ(warning, write.Err);
+    EXPECT_NE(Project, ReadFileBytes(settings));
+
+    File("p.settings", Project);
+    const std::string job = File("job.json", R"({"projects": [{"settings": "p.settings", "output": "p.settings"}]})");
+    const ToolRun batch = Run({"batch", job});
+    EXPECT_EQ(0, batch.Status) << batch.Err;
+    EXPECT_EQ(warning, batch.Err);
+}
+
+TEST_F(BatchTest, AJobOnStandardInputTakesPathsFromTheCurrentFolder)
+{
+    File("1.settings", Project);
+    CliTest::ToolLimits where;
+    where.WorkingFolder = m_folder.Path();
+    const ToolRun run = RunTool({"batch", "-"}, m_folder.Path(), R"({"projects": [
+        {"settings": "1.settings", "output": "1.xml", "nodeMap": {"g1": 12},
+         "transient": {"timeStep": 0.01, "duration": 3600}}]})",
+                                where);
+    EXPECT_EQ(0, run.Status) << run.Err;
+    EXPECT_EQ(TransientOutput, ReadFileBytes(Path("1.xml")));
+
+    const ToolRun bad =
+        RunTool({"batch", "-"}, m_folder.Path(), R"({"projects": [{"settings": "1.settings"}]})", where);
+    EXPECT_EQ(2, bad.Status);
+    EXPECT_EQ("tandrel-xml: standard input, project 1: \"output\" must be a non-empty path\n", bad.Err);
 }
 
 TEST_F(BatchTest, EveryProjectIsConvertedBeforeTheFirstIsWritten)

@@ -139,6 +139,11 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
     // What the tool wrote, it reads back: no averaging node is lost or added.
     const ToolRun again = Run({"write", output, Path("again.xml"), "--time-step", "0.01", "--duration", "3600"});
     EXPECT_EQ(0, again.Status) << again.Err;
+    // The coupling written before is dropped, and the check says so.
+    EXPECT_NE(std::string::npos,
+              again.Err.find(output + ":13: warning: already-configured: the document already holds "
+                                      "\"TS_Averaging_Nodes\" with 1 averaging node (network node \"12\")"))
+        << again.Err;
     EXPECT_EQ(TransientOutput.substr(0, TransientOutput.find("<TS_Averaging_Nodes")) +
                   "<TS_Averaging_Nodes index=\"0\">\n</TS_Averaging_Nodes>\n</settings>\n",
               ReadFileBytes(Path("again.xml")));

@@ -213,6 +213,13 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
     const std::string dupMap = File("dup.json", R"({"g1": 12})");
     const std::string missing = Path("missing.settings");
     const std::string utf16WithoutBom = File("utf16.settings", Utf16(Project, false).substr(2));
+    // A Latin-1 file whose bad byte lies blocks after the start.
+    std::string lines;
+    for (int i = 0; i < 8000; ++i) {
+        lines += "<Note value=\"ok\"/>\n";
+    }
+    const std::string latin1 = File("latin1.settings", Header + lines + "<Name value=\"W\xE4rme\"/>\n</settings>\n");
+    const std::string latin1Hint = ": the text looks like Latin-1 or Windows-1252, not UTF-8: save it as UTF-8";
     const std::string output = Path("out.xml");
     const struct {
         std::vector<std::string> Args;
@@ -223,7 +230,11 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
          utf16WithoutBom + ": the input looks like UTF-16 without a byte-order mark (every other byte is NUL): save "
                            "it as UTF-8, or as UTF-16 with its byte-order mark"},
         {{"write", badBytes, output},
-         badBytes + ": invalid UTF-8 at byte offset " + std::to_string(Header.size() + 14)},
+         badBytes + ": invalid UTF-8 at byte offset " + std::to_string(Header.size() + 13) + " (line 3, column 14)" +
+             latin1Hint},
+        {{"write", latin1, output},
+         latin1 + ": invalid UTF-8 at byte offset " + std::to_string(Header.size() + lines.size() + 14) +
+             " (line 8003, column 15)" + latin1Hint},
         {{"write", good, output, "--node-map", Path("none.json")},
          Path("none.json") + ": cannot open: No such file or directory"},
         {{"write", good, output, "--node-map", map}, map + ": the node id of \"g0\" is not an integer from 0 to 65535"},
@@ -332,7 +343,9 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
     } cases[] = {
         {"refused", &NoFeatures, 1, "not written: the document has no \"Features_BC\" node"},
         {"missing", nullptr, 2, "cannot open: No such file or directory"},
-        {"undecodable", &bad, 2, "invalid UTF-8 at byte offset " + std::to_string(Header.size())},
+        {"undecodable", &bad, 2,
+         "invalid UTF-8 at byte offset " + std::to_string(Header.size()) +
+             " (line 3, column 1): the text looks like Latin-1 or Windows-1252, not UTF-8: save it as UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -32,6 +32,27 @@ bool IsContinuation(unsigned char byte) noexcept
     return (byte & 0xC0) == 0x80;
 }
 
+// The tool counts the lines of every block it decodes: byte counters over
+// runs short enough not to overflow, which the compiler turns into vector
+// compares.
+std::size_t CountLineFeeds(std::string_view bytes) noexcept
+{
+    constexpr std::size_t Run = 255;
+    std::size_t count = 0;
+    const char* p = bytes.data();
+    for (std::size_t left = bytes.size(); left != 0;) {
+        const std::size_t run = std::min(left, Run);
+        unsigned char inRun = 0;
+        for (std::size_t i = 0; i < run; ++i) {
+            inRun = static_cast<unsigned char>(inRun + (p[i] == '\n' ? 1 : 0));
+        }
+        count += inRun;
+        p += run;
+        left -= run;
+    }
+    return count;
+}
+
 // Bytes after the failure that a Latin-1 or Windows-1252 text would hold.
 constexpr std::size_t LookedAtBytes = 64;
 
@@ -73,7 +94,7 @@ void TextPosition::Advance(std::string_view bytes) noexcept
             bytes.remove_prefix(3);
         }
     }
-    const std::size_t lines = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    const std::size_t lines = CountLineFeeds(bytes);
     std::string_view lastLine = bytes;
     if (lines != 0) {
         m_line += lines;

@@ -24,8 +24,7 @@ struct GoalsOptions {
 };
 
 // "SETTINGS:LINE" when the check found the rule's finding on a line.
-std::string WithLine(const std::string& name, const std::vector<CheckedProject>& checked,
-                     Check::CheckRule rule)
+std::string WithLine(const std::string& name, const std::vector<CheckedProject>& checked, Check::CheckRule rule)
 {
     for (const CheckedProject& project : checked) {
         for (const Check::CheckFinding& finding : project.Result.Findings) {

@@ -17,7 +17,9 @@ ToolCommand AddBatchCommand(CLI::App& app)
     const auto options = std::make_shared<BatchOptions>();
     CLI::App* command = app.add_subcommand(
         "batch", "Run a job of several projects in order, stopping at the first failure (paths relative to the job)");
-    command->add_option("JOB", options->Job, "Job file (JSON)")->required()->check(NonEmptyPath());
+    command->add_option("JOB", options->Job, "Job file (JSON; - for standard input)")
+        ->required()
+        ->check(NonEmptyPath());
     AddFindingOptions(*command, options->Findings, "written (every project is checked first)");
     AddMatchGuidsOption(*command, options->MatchGuids);
     command->footer("Example:\n  tandrel-xml batch examples/transient-job.json\n"
@@ -26,7 +28,7 @@ ToolCommand AddBatchCommand(CLI::App& app)
                     "                     \"matchGuids\": true or false}, ...]}");
     return ToolCommand{command, [options] {
                            return RunProjects(JobProjects(options->Job, options->MatchGuids), options->Findings,
-                                              options->Job);
+                                              options->Job == "-" ? "standard input" : options->Job);
                        }};
 }
 

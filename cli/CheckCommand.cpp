@@ -3,6 +3,7 @@
 
 #include "CommandOptions.h"
 #include "CouplingGraph.h"
+#include "JobFile.h"
 #include "OutputFile.h"
 #include "ToolCommand.h"
 #include "ToolError.h"
@@ -34,7 +35,7 @@ int RunCheck(const CheckOptions& options)
     }
     const std::vector<ProjectSpec> specs = options.Job.empty()
                                                ? std::vector<ProjectSpec>{SingleProject(options.Project, "")}
-                                               : JobProjects(options.Job, options.Project.MatchGuids);
+                                               : ReadJob(options.Job, options.Project.MatchGuids);
     std::vector<CheckedProject> checked;
     if (const auto failed = CheckSpecs(specs, checked)) {
         return *failed;

@@ -223,6 +223,7 @@ std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs, st
     for (std::size_t i = 0; i < checks.size(); ++i) {
         named.push_back(CheckedProject{specs.at(i).SettingsPath, std::move(checks[i])});
     }
+    AddCollisionFindings(specs, named);
     return named;
 }
 
@@ -380,20 +381,8 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
 
 std::vector<ProjectSpec> JobProjects(const std::string& jobPath, bool matchGuids)
 {
-    const WideString text = ReadInputText(jobPath, jobPath);
-    const std::string folder = std::filesystem::path(jobPath).parent_path().string();
-    std::vector<ProjectSpec> projects;
-    try {
-        projects = ParseJob(text, folder, jobPath);
-    } catch (const NullNodeIdError& error) {
-        ProjectSpec spec;
-        spec.SettingsPath = error.SettingsPath;
-        ThrowNamingBoundaryCondition(error, spec);
-    }
+    std::vector<ProjectSpec> projects = ReadJob(jobPath, matchGuids);
     RefuseSelfOverwrites(projects);
-    for (ProjectSpec& project : projects) {
-        project.MatchGuids = project.MatchGuids || matchGuids;
-    }
     return projects;
 }
 

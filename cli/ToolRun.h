@@ -76,8 +76,9 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
 // project's document, when the document can be read for it.
 [[noreturn]] void ThrowNamingBoundaryCondition(const NullNodeIdError& error, const ProjectSpec& spec);
 
-// A job file's projects, each refused that would overwrite an input.
-// `matchGuids` (--match-guids) turns GUID matching on for every project.
+// A job file's projects ("-": standard input); a job that would lose a file
+// is refused (RefuseSelfOverwrites). `matchGuids` (--match-guids) turns GUID
+// matching on for every project.
 std::vector<ProjectSpec> JobProjects(const std::string& jobPath, bool matchGuids = false);
 
 } // namespace TandrelTool

@@ -55,6 +55,7 @@ public:
         } else {
             Detail::CheckCoupling(settings, *m_project->NodeMap, *m_read, m_findings, plan);
         }
+        Detail::CheckAlreadyConfigured(settings, *m_read, m_findings);
         Detail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
         Detail::CheckGoals(settings, *m_read, m_findings, m_plan);
     }

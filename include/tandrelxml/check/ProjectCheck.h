@@ -38,6 +38,7 @@ enum class CheckRule {
     MismatchedEndTag,
     ArraySizeMismatch,
     OutputPathHoldsNul,
+    OutputCollision,
     // warnings (DuplicateBCGuid is an error when that GUID is coupled)
     DuplicateBCGuid,
     GoalWithoutValue,
@@ -52,6 +53,8 @@ enum class CheckRule {
     TextBetweenElements,
     ValueReadsBackDifferently,
     FaceKeysDropped,
+    OutputReplacesSettings,
+    AlreadyConfigured,
     // notes
     NoAmbientParameters,
     IndexGap,

@@ -20,16 +20,6 @@ using Check::CheckRule;
 using Check::CheckSeverity;
 using Check::ProjectPlan;
 
-// Every rule, in the order the library declares them.
-std::vector<CheckRule> AllRules()
-{
-    std::vector<CheckRule> rules;
-    for (int rule = 0; rule <= static_cast<int>(CheckRule::NodeKeyTakenAsGuid); ++rule) {
-        rules.push_back(static_cast<CheckRule>(rule));
-    }
-    return rules;
-}
-
 void AppendOneLine(std::string& line, std::string_view text)
 {
     for (const char c : text) {
@@ -157,6 +147,15 @@ std::string FormatPlanTable(const CheckedProject& project)
 }
 
 } // namespace
+
+std::vector<CheckRule> AllRules()
+{
+    std::vector<CheckRule> rules;
+    for (std::size_t rule = 0; rule < Check::RuleCount(); ++rule) {
+        rules.push_back(static_cast<CheckRule>(rule));
+    }
+    return rules;
+}
 
 std::set<CheckRule> ParseIgnoredRules(const std::vector<std::string>& ids)
 {

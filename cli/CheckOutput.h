@@ -21,6 +21,9 @@ struct CheckedProject {
 
 // The rules that `--ignore` names, each value one id. An unknown id is a
 // ToolInputError naming it and listing the ids.
+// Every rule, in the order the library declares them.
+std::vector<Check::CheckRule> AllRules();
+
 std::set<Check::CheckRule> ParseIgnoredRules(const std::vector<std::string>& ids);
 
 // Which findings a command shows: those of its topics, notes or not, less

@@ -1,4 +1,5 @@
 #include "config/ConfigurationSteps.h"
+#include "platform/LargeBlock.h"
 #include "platform/TextBlockBuffer.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text)
     std::size_t room = DrainBufferUnits;
     bool ended = false;
     while (!ended) {
-        auto* block = static_cast<WideChar*>(::operator new(room * sizeof(WideChar)));
+        auto* block = static_cast<WideChar*>(AllocateBlock(room * sizeof(WideChar)));
         std::size_t filled = 0;
         try {
             filled = FillBlock(reader, block, room, ended);
@@ -64,7 +65,7 @@ void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text)
             break;
         }
         // Units the last block did not fill were never touched, so they take
-        // no memory of the machine.
+        // no memory of the machine (beyond the large page they begin in).
         text.Append(block, filled);
         room = std::min(room * 2, LargestBlockUnits);
     }

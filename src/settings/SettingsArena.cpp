@@ -1,14 +1,18 @@
 #include "settings/detail/SettingsArena.h"
 
+#include "platform/LargeBlock.h"
+
 #include <new>
 
 namespace Tessaly::CorvaneUtils::SettingsDetail {
 namespace {
 
 // Chunks start small, for the many small nodes that live on their own, and
-// grow with the document up to a size that the allocator maps directly.
+// grow with the document up to a size that the allocator maps directly and
+// that large pages back, so that a large document does not fault its memory
+// in page by page.
 constexpr std::size_t FirstChunk = 512;
-constexpr std::size_t LargestChunk = std::size_t(1) << 20;
+constexpr std::size_t LargestChunk = std::size_t(8) << 20;
 constexpr std::size_t Header = 16;
 
 // Links the list [first, last] after the list [head, tail].
@@ -40,7 +44,7 @@ char* SettingsArena::NewChunk(std::size_t room)
     if (room > static_cast<std::size_t>(-1) / 2) {
         throw std::bad_alloc();
     }
-    void* memory = ::operator new(Header + room);
+    void* memory = AllocateBlock(Header + room);
     auto* chunk = static_cast<Chunk*>(memory);
     chunk->next = nullptr;
     chunk->size = room;

@@ -14,6 +14,7 @@
 #include "OutputFile.h"
 #include "ToolError.h"
 #include "ToolProject.h"
+#include "settings/SettingsMemory.h"
 #include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include <CLI/CLI.hpp>
@@ -745,6 +746,9 @@ int Run(int argc, char** argv)
             return RunHelp(app, helpTopic);
         }
         if (*writeCommand) {
+            // One tree, written and closed before the tool exits: its memory
+            // goes back with the process.
+            Tessaly::CorvaneUtils::SettingsMemory::LeaveToProcessExit();
             return RunWrite(write, writeOutput, writeFindings);
         }
         if (*goalsCommand) {

@@ -1,6 +1,10 @@
 #include "settings/detail/SettingsArena.h"
 
 #include "platform/LargeBlock.h"
+#include "settings/SettingsMemory.h"
+
+#include <atomic>
+#include <mutex>
 
 #include <new>
 
@@ -28,6 +32,15 @@ template <class Link> void Splice(Link*& head, Link*& tail, Link* first, Link* l
     }
     tail = last;
 }
+
+// The memory of trees left to the process's exit, linked from here so that it
+// stays reachable (a leak checker reports none of it).
+std::atomic<bool> LeavingToExit{false};
+std::mutex LeftMemoryMutex;
+struct LeftMemory {
+    void* Chunks = nullptr;
+    void* Adopted = nullptr;
+} Left;
 
 } // namespace
 
@@ -107,16 +120,32 @@ void SettingsArena::Absorb(SettingsArena& other) noexcept
     other.m_bytesInUse = 0;
 }
 
-void SettingsArena::ReleaseAll() noexcept
+void SettingsArena::Free(Chunk* chunks, AdoptedBlock* adopted) noexcept
 {
     // The records of adopted blocks live in the chunks: blocks first.
-    for (AdoptedBlock* record = m_adopted; record != nullptr; record = record->next) {
+    for (AdoptedBlock* record = adopted; record != nullptr; record = record->next) {
         ::operator delete(record->memory);
     }
-    for (Chunk* chunk = m_chunks; chunk != nullptr;) {
+    for (Chunk* chunk = chunks; chunk != nullptr;) {
         Chunk* next = chunk->next;
         ::operator delete(chunk);
         chunk = next;
+    }
+}
+
+void SettingsArena::ReleaseAll() noexcept
+{
+    if (m_chunks != nullptr && LeavingToExit.load(std::memory_order_relaxed)) {
+        // Linked in front of what was left before, without a walk.
+        const std::lock_guard<std::mutex> lock(LeftMemoryMutex);
+        m_lastChunk->next = static_cast<Chunk*>(Left.Chunks);
+        Left.Chunks = m_chunks;
+        if (m_adopted != nullptr) {
+            m_lastAdopted->next = static_cast<AdoptedBlock*>(Left.Adopted);
+            Left.Adopted = m_adopted;
+        }
+    } else {
+        Free(m_chunks, m_adopted);
     }
     m_chunks = m_lastChunk = nullptr;
     m_adopted = m_lastAdopted = nullptr;
@@ -125,4 +154,25 @@ void SettingsArena::ReleaseAll() noexcept
     m_bytesInUse = 0;
 }
 
+void SettingsArena::ReleaseLeftToExit() noexcept
+{
+    const std::lock_guard<std::mutex> lock(LeftMemoryMutex);
+    Free(static_cast<Chunk*>(Left.Chunks), static_cast<AdoptedBlock*>(Left.Adopted));
+    Left = LeftMemory{};
+}
+
 } // namespace Tessaly::CorvaneUtils::SettingsDetail
+
+namespace Tessaly::CorvaneUtils::SettingsMemory {
+
+void LeaveToProcessExit() noexcept
+{
+    SettingsDetail::LeavingToExit.store(true, std::memory_order_relaxed);
+}
+
+void ReleaseLeftToProcessExit() noexcept
+{
+    SettingsDetail::SettingsArena::ReleaseLeftToExit();
+}
+
+} // namespace Tessaly::CorvaneUtils::SettingsMemory

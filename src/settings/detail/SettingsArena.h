@@ -30,8 +30,11 @@ public:
     // Takes over all of other's memory, which then belongs to this arena.
     void Absorb(SettingsArena& other) noexcept;
 
-    // Gives back every chunk and adopted block.
+    // Gives back every chunk and adopted block (or, once the process leaves
+    // trees to its exit, keeps them reachable for it).
     void ReleaseAll() noexcept;
+    // Gives back what ReleaseAll left to the process's exit.
+    static void ReleaseLeftToExit() noexcept;
 
     // Bytes handed out and adopted (measurements).
     std::size_t BytesInUse() const noexcept { return m_bytesInUse; }
@@ -62,6 +65,7 @@ private:
         }
         return AllocateSlow(bytes);
     }
+    static void Free(Chunk* chunks, AdoptedBlock* adopted) noexcept;
     void* AllocateSlow(std::size_t bytes);
     char* NewChunk(std::size_t room);
 

@@ -74,21 +74,6 @@ WideString GuidLetters(WideStringView text)
     return letters;
 }
 
-// Up to nine decimal digits: a 32-bit integer whatever they are, found
-// without the full conversion, as face keys nearly always are.
-bool IsShortDecimal(WideStringView word) noexcept
-{
-    if (word.empty() || word.size() > 9) {
-        return false;
-    }
-    for (const WideChar c : word) {
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The words of an integer array that the averaging node keeps: those
 // before the first that is no 32-bit integer.
 std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& words)
@@ -162,30 +147,32 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
     // The averaging step's own selection, boundary condition by boundary
     // condition in document order, on views into the tree. What needs the
     // whole list (repeats of a GUID or of a node) is sorted out after it,
-    // without a heap block per boundary condition.
+    // without a heap block per boundary condition. The reader's records give
+    // each GUID's hash and whether its face keys are plain, so a boundary
+    // condition's node is looked at only when a key's hash agrees or a rule
+    // has something to say; without them the tree tells.
+    const std::vector<ReadDiagnostics::BCRecord>* records = read.BCRecordsFor(bcs->size());
+    const auto guidOf = [bcs](std::size_t i) { return NativeTandrelXmlConfig::GuidView((*bcs)[i]); };
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
-    std::vector<WideStringView> guids;
     std::vector<std::optional<unsigned short>> nodeIds;
     std::vector<const WideString*> coupledKeys;
     std::vector<std::pair<unsigned short, std::size_t>> onNode;
     std::vector<std::pair<std::size_t, std::size_t>> byGuid; // hash, index
-    guids.reserve(bcs->size());
     nodeIds.reserve(bcs->size());
     byGuid.reserve(bcs->size());
-    const std::hash<WideStringView> hash;
     for (std::size_t i = 0; i < bcs->size(); ++i) {
-        const Node& bc = (*bcs)[i];
-        const WideStringView guid = NativeTandrelXmlConfig::GuidView(bc);
-        guids.push_back(guid);
+        const std::uint64_t hash =
+            records != nullptr ? (*records)[i].GuidHash : NativeTandrelXmlConfig::NodeMapIndex::Hash(guidOf(i));
         nodeIds.emplace_back();
-        if (const auto* entry = index.Take(guid)) {
+        if (const auto* entry = index.Take(hash, [&guidOf, i] { return guidOf(i); })) {
             nodeIds.back() = entry->second;
             coupledKeys.push_back(&entry->first);
             onNode.emplace_back(entry->second, i);
-            CheckFaceKeys(
-                bc, [&pathOf, i] { return pathOf(i); }, lineOf(i), findings);
+            if (records == nullptr || !(*records)[i].PlainFaceKeys) {
+                CheckFaceKeys((*bcs)[i], [&pathOf, i] { return pathOf(i); }, lineOf(i), findings);
+            }
         }
-        byGuid.emplace_back(hash(guid), i);
+        byGuid.emplace_back(static_cast<std::size_t>(hash), i);
     }
 
     std::sort(onNode.begin(), onNode.end());
@@ -204,24 +191,25 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         findings.Add(CheckRule::SharedNode, pathOf(i), lineOf(i), message.Take());
     }
 
-    std::sort(byGuid.begin(), byGuid.end(), [&guids](const auto& a, const auto& b) {
+    std::sort(byGuid.begin(), byGuid.end(), [&guidOf](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first < b.first;
         }
-        const int order = guids[a.second].compare(guids[b.second]);
+        const int order = guidOf(a.second).compare(guidOf(b.second));
         return order != 0 ? order < 0 : a.second < b.second;
     });
     for (std::size_t k = 1, first = 0; k < byGuid.size(); ++k) {
         const std::size_t i = byGuid[k].second;
-        if (byGuid[first].first != byGuid[k].first || guids[byGuid[first].second] != guids[i]) {
+        if (byGuid[first].first != byGuid[k].first || guidOf(byGuid[first].second) != guidOf(i)) {
             first = k;
             continue;
         }
         const std::size_t firstIndex = byGuid[first].second;
-        const bool coupled = nodeMap.count(WideString(guids[i])) != 0;
+        const WideStringView guid = guidOf(i);
+        const bool coupled = nodeMap.count(WideString(guid)) != 0;
         Message message;
         message << "\"BC[" << i << "]\" has the GUID text of \"BC[" << firstIndex << "]\", ";
-        message.Quoted(guids[i]);
+        message.Quoted(guid);
         message << (coupled ? ": the node map couples only \"BC[" : ": a node map that names it couples only \"BC[")
                 << firstIndex << "]\"";
         findings.Add(CheckRule::DuplicateBCGuid,
@@ -243,8 +231,8 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
     // Only a key that couples nothing needs the GUIDs as their letters.
     std::unordered_map<WideString, std::size_t> byLetters;
     if (!keys.empty()) {
-        for (std::size_t i = 0; i < guids.size(); ++i) {
-            byLetters.emplace(GuidLetters(guids[i]), i);
+        for (std::size_t i = 0; i < bcs->size(); ++i) {
+            byLetters.emplace(GuidLetters(guidOf(i)), i);
         }
     }
     const Node::NodeList* features = ChildList(tree, TANDREL_TEXT("Features_BC"));
@@ -261,7 +249,7 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         if (near != byLetters.end()) {
             const std::size_t i = near->second;
             message << "; \"BC[" << i << "]\" has ";
-            message.Quoted(guids[i]);
+            message.Quoted(guidOf(i));
             message << ", the same GUID written otherwise (keys match exactly, code unit by code unit)";
             path = pathOf(i);
             line = lineOf(i);
@@ -292,7 +280,7 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         planned.Index = i;
         planned.Path = pathOf(i);
         planned.Line = lineOf(i);
-        planned.Guid = WideString(guids[i]);
+        planned.Guid = WideString(guidOf(i));
         planned.Name = ValueText(bc, TANDREL_TEXT("Name"));
         planned.Type = ValueText(bc, TANDREL_TEXT("Type"));
         const auto faces = bc.Arrays().find(TANDREL_TEXT("Faces_Keys"));

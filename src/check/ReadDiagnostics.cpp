@@ -1,6 +1,7 @@
 #include "check/ReadDiagnostics.h"
 
 #include "check/OutputForm.h"
+#include "config/NodeMapIndex.h"
 #include "platform/UnitScan.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -44,6 +45,12 @@ bool MeansTimeStepType(WideStringView text)
     double number = 0.0;
     return (SettingsText::ToInt32(trimmed, integer) && integer == 1077) ||
            (SettingsText::ToDouble(trimmed, number) && number == 1077.0);
+}
+
+std::uint64_t EmptyGuidHash() noexcept
+{
+    static const std::uint64_t hash = NativeTandrelXmlConfig::NodeMapIndex::Hash(WideStringView());
+    return hash;
 }
 
 bool StartsWith(WideStringView text, WideStringView prefix) noexcept
@@ -146,6 +153,8 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
         // A repeated element 0 replaces the one before, lines and all.
         m_featuresLine = line;
         m_bcLines.clear();
+        m_bcRecords.clear();
+        m_bcRecordsRegular = true;
     } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("ConvergenceOptions")) {
         frame.Where = Place::Convergence;
         m_goalLines.clear();
@@ -153,6 +162,12 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
         frame.Where = Place::GoalsInfo;
         m_goalLines.clear();
     } else if (depth == 2 && parentPlace == Place::Features && name == TANDREL_TEXT("BC")) {
+        frame.Where = Place::BC;
+        m_bcRecordsRegular = m_bcRecordsRegular && static_cast<std::size_t>(index) == m_bcRecords.size();
+        BCRecord record;
+        record.GuidHash = EmptyGuidHash();
+        record.Index = index;
+        m_bcRecords.push_back(record);
         if (m_bcLines.size() <= static_cast<std::size_t>(index)) {
             m_bcLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
@@ -198,6 +213,12 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         message.Quoted(name);
         m_findings.Add(CheckRule::UnknownTag, JoinPath(frame.Path, name), line, message.Take());
     }
+    if (frame.Where == Place::BC && name == TANDREL_TEXT("GUID")) {
+        BCRecord& record = m_bcRecords.back();
+        record.GuidHash = NativeTandrelXmlConfig::NodeMapIndex::Hash(NativeTandrelXmlConfig::GuidText(value));
+        // A second one leaves the tree with one of the two: the tree says.
+        m_bcRecordsRegular = m_bcRecordsRegular && ++record.GuidValues == 1;
+    }
     if (name == TANDREL_TEXT("ExcelParameterType") && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
         m_typeNearMisses.push_back(TextAt{frame.Path, line, WideString(value)});
     }
@@ -212,6 +233,12 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
 {
     m_lastLine = line;
     const Frame& frame = m_frames[m_depth];
+    if (frame.Where == Place::BC && m_bcRecords.back().PlainFaceKeys &&
+        (name == TANDREL_TEXT("Faces_Keys") || name == TANDREL_TEXT("Excluded_Faces_Keys"))) {
+        m_bcRecords.back().PlainFaceKeys =
+            std::all_of(words.begin() + firstNew, words.end(),
+                        [](const CKivoProjectSettings::Text& word) { return IsShortDecimal(word.View()); });
+    }
     AddEntry(Kind::Array, name, 0, line);
     CheckName(name, line, frame.Path, "array");
 

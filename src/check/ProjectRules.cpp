@@ -74,6 +74,21 @@ WideString GuidLetters(WideStringView text)
     return letters;
 }
 
+// Up to nine decimal digits: a 32-bit integer whatever they are, found
+// without the full conversion, as face keys nearly always are.
+bool IsShortDecimal(WideStringView word) noexcept
+{
+    if (word.empty() || word.size() > 9) {
+        return false;
+    }
+    for (const WideChar c : word) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The words of an integer array that the averaging node keeps: those
 // before the first that is no 32-bit integer.
 std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& words)
@@ -148,9 +163,9 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
     // condition in document order, on views into the tree. What needs the
     // whole list (repeats of a GUID or of a node) is sorted out after it,
     // without a heap block per boundary condition. The reader's records give
-    // each GUID's hash and whether its face keys are plain, so a boundary
-    // condition's node is looked at only when a key's hash agrees or a rule
-    // has something to say; without them the tree tells.
+    // each GUID's hash, so a boundary condition's node is looked at only when
+    // a key's hash agrees (the averaging step takes that one next) or a
+    // repeat needs its text; without them the tree tells.
     const std::vector<ReadDiagnostics::BCRecord>* records = read.BCRecordsFor(bcs->size());
     const auto guidOf = [bcs](std::size_t i) { return NativeTandrelXmlConfig::GuidView((*bcs)[i]); };
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
@@ -168,9 +183,7 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
             nodeIds.back() = entry->second;
             coupledKeys.push_back(&entry->first);
             onNode.emplace_back(entry->second, i);
-            if (records == nullptr || !(*records)[i].PlainFaceKeys) {
-                CheckFaceKeys((*bcs)[i], [&pathOf, i] { return pathOf(i); }, lineOf(i), findings);
-            }
+            CheckFaceKeys((*bcs)[i], [&pathOf, i] { return pathOf(i); }, lineOf(i), findings);
         }
         byGuid.emplace_back(static_cast<std::size_t>(hash), i);
     }

@@ -233,12 +233,6 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
 {
     m_lastLine = line;
     const Frame& frame = m_frames[m_depth];
-    if (frame.Where == Place::BC && m_bcRecords.back().PlainFaceKeys &&
-        (name == TANDREL_TEXT("Faces_Keys") || name == TANDREL_TEXT("Excluded_Faces_Keys"))) {
-        m_bcRecords.back().PlainFaceKeys =
-            std::all_of(words.begin() + firstNew, words.end(),
-                        [](const CKivoProjectSettings::Text& word) { return IsShortDecimal(word.View()); });
-    }
     AddEntry(Kind::Array, name, 0, line);
     CheckName(name, line, frame.Path, "array");
 

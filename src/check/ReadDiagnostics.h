@@ -14,21 +14,6 @@
 
 namespace Tessaly::CorvaneUtils::CheckDetail {
 
-// Up to nine decimal digits: a 32-bit integer whatever they are, found
-// without the full conversion, as face keys nearly always are.
-inline bool IsShortDecimal(WideStringView word) noexcept
-{
-    if (word.empty() || word.size() > 9) {
-        return false;
-    }
-    for (const WideChar c : word) {
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 class ReadDiagnostics final : public ISettingsReadObserver {
 public:
     explicit ReadDiagnostics(Findings& findings);
@@ -48,9 +33,6 @@ public:
         std::uint64_t GuidHash = 0;
         int Index = 0;
         std::uint32_t GuidValues = 0;
-        // Every word of its face-key arrays is a short decimal, which the
-        // averaging node keeps whatever it is.
-        bool PlainFaceKeys = true;
     };
     // The records when they say what the tree holds: one per element of the
     // tree's list of `listSize`, record i for element i (no repeats, gaps or

@@ -122,8 +122,7 @@ std::optional<int> RunGuarded(const std::vector<ProjectSpec>& specs, const RunPr
 }
 
 // Each project's check beside the settings path that names it in findings.
-std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
-                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>&& checks)
+std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs, std::vector<Check::ProjectCheck>&& checks)
 {
     std::vector<CheckedProject> named;
     named.reserve(checks.size());
@@ -143,7 +142,7 @@ std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector
     for (std::size_t i = 0; i < specs.size(); ++i) {
         projects.push_back(MakeToolProject(specs[i], i, progress));
     }
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    std::vector<Check::ProjectCheck> checks;
     if (const auto failed = RunGuarded(
             specs, *progress, [&] { checks = TandrelXmlConfig::CheckProjects(projects); }, [] {})) {
         return failed;
@@ -170,8 +169,8 @@ std::string Counted(std::size_t count, const char* what)
 std::optional<int> StopForStrict(const std::vector<CheckedProject>& checked, const FindingFilter& filter,
                                  const FindingOptions& options, const std::string& subject, const char* what)
 {
-    const std::size_t errors = CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Error);
-    const std::size_t warnings = CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Warning);
+    const std::size_t errors = CountShown(checked, filter, Check::CheckSeverity::Error);
+    const std::size_t warnings = CountShown(checked, filter, Check::CheckSeverity::Warning);
     if (errors + warnings == 0) {
         return std::nullopt;
     }
@@ -187,7 +186,7 @@ std::optional<int> StopForStrict(const std::vector<CheckedProject>& checked, con
 
 // The findings that concern a command: its topics, errors and warnings,
 // less the rules ignored.
-FindingFilter CommandFilter(const FindingOptions& options, std::set<NativeTandrelXmlConfig::CheckTopic> topics)
+FindingFilter CommandFilter(const FindingOptions& options, std::set<Check::CheckTopic> topics)
 {
     FindingFilter filter;
     filter.Ignored = ParseIgnoredRules(options.Ignore);
@@ -226,8 +225,8 @@ int ReportRunEnd(const std::vector<ProjectSpec>& specs, const NativeTandrelXmlCo
 // before the run's own message. `subject` names the run in a --strict stop.
 int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject)
 {
-    using NativeTandrelXmlConfig::CheckRule;
-    using NativeTandrelXmlConfig::CheckTopic;
+    using Check::CheckRule;
+    using Check::CheckTopic;
     FindingFilter filter = CommandFilter(findings, {CheckTopic::Reading, CheckTopic::Configuration});
     if (findings.Strict) {
         std::vector<CheckedProject> checked;
@@ -257,7 +256,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
         }
         projects.push_back(MakeToolProject(spec, i, progress));
     }
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    std::vector<Check::ProjectCheck> checks;
     const auto printFindings = [&] {
         if (!findings.Quiet) {
             PrintToStandardError(FormatFindingLines(NameChecks(specs, std::move(checks)), filter));
@@ -268,10 +267,9 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
             specs, *progress,
             [&] {
                 // Quiet, nothing would show the findings: the write reads without the check.
-                const auto result = findings.Quiet
-                                        ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects)
-                                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
-                                              projects, checks, NativeTandrelXmlConfig::CheckExtent::FindingsOnly);
+                const auto result = findings.Quiet ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects)
+                                                   : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+                                                         projects, checks, Check::CheckExtent::FindingsOnly);
                 outputs.CommitUpTo(result.ProjectsWritten);
                 printFindings();
                 status = ReportRunEnd(specs, result, unprepared);
@@ -358,11 +356,11 @@ int RunBatch(const std::string& jobPath, const FindingOptions& findings)
 
 int RunGoals(const std::string& settings, bool raw, bool json, const FindingOptions& findings)
 {
-    using NativeTandrelXmlConfig::CheckTopic;
+    using Check::CheckTopic;
     FindingFilter filter = CommandFilter(findings, {CheckTopic::Reading, CheckTopic::Goals});
     if (raw) {
         // The texts are taken as they are, GUIDs or not.
-        filter.Ignored.insert(NativeTandrelXmlConfig::CheckRule::BadGoalGuid);
+        filter.Ignored.insert(Check::CheckRule::BadGoalGuid);
     }
     ProjectSpec spec;
     spec.SettingsPath = settings;
@@ -378,9 +376,8 @@ int RunGoals(const std::string& settings, bool raw, bool json, const FindingOpti
         // strict, nothing would use what it finds.
         if (findings.Strict || !findings.Quiet) {
             const auto progress = std::make_shared<RunProgress>();
-            checked =
-                NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
-                                                                   NativeTandrelXmlConfig::CheckExtent::FindingsOnly));
+            checked = NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
+                                                                         Check::CheckExtent::FindingsOnly));
         }
         if (findings.Strict) {
             if (const auto stopped = StopForStrict(checked, filter, findings, name, "not printed")) {
@@ -439,8 +436,7 @@ int RunCheck(const CheckOptions& options)
     if (const auto failed = CheckSpecs(specs, checked)) {
         return *failed;
     }
-    const int status =
-        CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Error) == 0 ? Done : JobFailed;
+    const int status = CountShown(checked, filter, Check::CheckSeverity::Error) == 0 ? Done : JobFailed;
     if (!options.Dot.empty()) {
         std::vector<CoupledProject> coupled;
         for (std::size_t i = 0; i < checked.size(); ++i) {
@@ -479,7 +475,7 @@ int RunBcs(const std::string& settings, bool json, bool nodeMapTemplate)
     if (const auto failed = CheckSpecs({spec}, checked)) {
         return *failed;
     }
-    const NativeTandrelXmlConfig::ProjectPlan& plan = checked.front().Result.Plan;
+    const Check::ProjectPlan& plan = checked.front().Result.Plan;
     if (plan.Status != NativeTandrelXmlConfig::ProjectStatus::Written) {
         Report(SettingsName(spec),
                std::string("no boundary conditions: ") + NativeTandrelXmlConfig::Describe(plan.Status));

@@ -27,6 +27,7 @@
 
 using namespace Tessaly::CorvaneUtils;
 using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using namespace Tessaly::CorvaneUtils::Check;
 using namespace FuzzInput;
 
 namespace {

@@ -42,23 +42,20 @@ TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& 
     return result;
 }
 
-NativeTandrelXmlConfig::ConfigurationResult
-TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
-                                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
-                                                       NativeTandrelXmlConfig::CheckExtent extent)
+NativeTandrelXmlConfig::ConfigurationResult TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+    const ProjectCollection& networkProjects, std::vector<Check::ProjectCheck>& checks, Check::CheckExtent extent)
 {
     auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
-    const NativeTandrelXmlConfig::ConfigurationResult result =
-        NativeTandrelXmlConfig::WriteAndCheckProjects(*list, checks, extent);
+    const NativeTandrelXmlConfig::ConfigurationResult result = Check::WriteAndCheckProjects(*list, checks, extent);
     list.reset();
     return result;
 }
 
-std::vector<NativeTandrelXmlConfig::ProjectCheck>
-TandrelXmlConfig::CheckProjects(const ProjectCollection& networkProjects, NativeTandrelXmlConfig::CheckExtent extent)
+std::vector<Check::ProjectCheck> TandrelXmlConfig::CheckProjects(const ProjectCollection& networkProjects,
+                                                                 Check::CheckExtent extent)
 {
     auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks = NativeTandrelXmlConfig::CheckProjects(*list, extent);
+    std::vector<Check::ProjectCheck> checks = Check::CheckProjects(*list, extent);
     list.reset();
     return checks;
 }

@@ -14,11 +14,9 @@
 #include <utility>
 #include <vector>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 namespace {
 
-using NativeTandrelXmlConfig::PlannedBoundaryCondition;
-using NativeTandrelXmlConfig::PlannedGoal;
 using NativeTandrelXmlConfig::ProjectStatus;
 using Node = CKivoProjectSettings;
 
@@ -146,48 +144,73 @@ void CheckTransientData(const NativeTransientData& transient, Findings& findings
     check("duration", transient.Duration);
 }
 
-void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
-                  Findings& findings, ProjectPlan* plan)
+namespace {
+
+// Where the boundary conditions of element 0 of "Features_BC" are: paths
+// are made only for a finding or a plan.
+class BCPlaces {
+public:
+    explicit BCPlaces(const ReadDiagnostics& read)
+        : m_featurePath(StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), 0)), m_read(read)
+    {
+    }
+    WideString PathOf(std::size_t index) const { return StepPath(m_featurePath, TANDREL_TEXT("BC"), index); }
+    std::size_t LineOf(std::size_t index) const { return LineAt(m_read.BCLines(), index); }
+
+private:
+    WideString m_featurePath;
+    const ReadDiagnostics& m_read;
+};
+
+// The averaging step's own selection, boundary condition by boundary
+// condition in document order, on views into the tree. What needs the whole
+// list (repeats of a GUID or of a node) is sorted out after it, without a
+// heap block per boundary condition. The reader's records give each GUID's
+// hash, so a boundary condition's node is looked at only when a key's hash
+// agrees (the averaging step takes that one next) or a repeat or a finding
+// needs its text; without them the tree tells.
+struct CouplingSelection {
+    explicit CouplingSelection(const Node::NodeList& bcs) : Bcs(bcs) {}
+    WideStringView GuidOf(std::size_t index) const { return NativeTandrelXmlConfig::GuidView(Bcs[index]); }
+
+    const Node::NodeList& Bcs;
+    std::vector<std::optional<unsigned short>> NodeIds;
+    // The node map's keys that couple a boundary condition, in address order.
+    std::vector<const WideString*> CoupledKeys;
+    std::vector<std::pair<unsigned short, std::size_t>> OnNode; // node, index
+    std::vector<std::pair<std::size_t, std::size_t>> ByGuid;    // hash, index
+};
+
+// The selection, with the face keys of each coupled boundary condition
+// checked on the way.
+CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
+                                const BCPlaces& places, Findings& findings)
 {
-    const Node* feature = FirstChild(tree, TANDREL_TEXT("Features_BC"));
-    const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, TANDREL_TEXT("BC"));
-    if (bcs == nullptr) {
-        // The adjust step's verdict says so.
-        return;
-    }
-    const WideString featurePath = StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), 0);
-    const auto pathOf = [&featurePath](std::size_t index) { return StepPath(featurePath, TANDREL_TEXT("BC"), index); };
-    const auto lineOf = [&read](std::size_t index) { return LineAt(read.BCLines(), index); };
-
-    // The averaging step's own selection, boundary condition by boundary
-    // condition in document order, on views into the tree. What needs the
-    // whole list (repeats of a GUID or of a node) is sorted out after it,
-    // without a heap block per boundary condition. The reader's records give
-    // each GUID's hash, so a boundary condition's node is looked at only when
-    // a key's hash agrees (the averaging step takes that one next) or a
-    // repeat needs its text; without them the tree tells.
-    const std::vector<ReadDiagnostics::BCRecord>* records = read.BCRecordsFor(bcs->size());
-    const auto guidOf = [bcs](std::size_t i) { return NativeTandrelXmlConfig::GuidView((*bcs)[i]); };
+    CouplingSelection selection(bcs);
+    const std::vector<ReadDiagnostics::BCRecord>* records = read.BCRecordsFor(bcs.size());
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
-    std::vector<std::optional<unsigned short>> nodeIds;
-    std::vector<const WideString*> coupledKeys;
-    std::vector<std::pair<unsigned short, std::size_t>> onNode;
-    std::vector<std::pair<std::size_t, std::size_t>> byGuid; // hash, index
-    nodeIds.reserve(bcs->size());
-    byGuid.reserve(bcs->size());
-    for (std::size_t i = 0; i < bcs->size(); ++i) {
-        const std::uint64_t hash =
-            records != nullptr ? (*records)[i].GuidHash : NativeTandrelXmlConfig::NodeMapIndex::Hash(guidOf(i));
-        nodeIds.emplace_back();
-        if (const auto* entry = index.Take(hash, [&guidOf, i] { return guidOf(i); })) {
-            nodeIds.back() = entry->second;
-            coupledKeys.push_back(&entry->first);
-            onNode.emplace_back(entry->second, i);
-            CheckFaceKeys((*bcs)[i], [&pathOf, i] { return pathOf(i); }, lineOf(i), findings);
+    selection.NodeIds.reserve(bcs.size());
+    selection.ByGuid.reserve(bcs.size());
+    for (std::size_t i = 0; i < bcs.size(); ++i) {
+        const std::uint64_t hash = records != nullptr ? (*records)[i].GuidHash
+                                                      : NativeTandrelXmlConfig::NodeMapIndex::Hash(selection.GuidOf(i));
+        selection.NodeIds.emplace_back();
+        if (const auto* entry = index.Take(hash, [&selection, i] { return selection.GuidOf(i); })) {
+            selection.NodeIds.back() = entry->second;
+            selection.CoupledKeys.push_back(&entry->first);
+            selection.OnNode.emplace_back(entry->second, i);
+            CheckFaceKeys(
+                bcs[i], [&places, i] { return places.PathOf(i); }, places.LineOf(i), findings);
         }
-        byGuid.emplace_back(static_cast<std::size_t>(hash), i);
+        selection.ByGuid.emplace_back(static_cast<std::size_t>(hash), i);
     }
+    std::sort(selection.CoupledKeys.begin(), selection.CoupledKeys.end());
+    return selection;
+}
 
+void ReportSharedNodes(std::vector<std::pair<unsigned short, std::size_t>>& onNode, const BCPlaces& places,
+                       Findings& findings)
+{
     std::sort(onNode.begin(), onNode.end());
     for (std::size_t k = 1; k < onNode.size(); ++k) {
         std::size_t first = k;
@@ -201,9 +224,14 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         Message message;
         message << "\"BC[" << i << "]\" and \"BC[" << onNode[first].second << "]\" are both coupled to network node "
                 << static_cast<std::size_t>(onNode[k].first);
-        findings.Add(CheckRule::SharedNode, pathOf(i), lineOf(i), message.Take());
+        findings.Add(CheckRule::SharedNode, places.PathOf(i), places.LineOf(i), message.Take());
     }
+}
 
+void ReportDuplicateGuids(const CouplingSelection& selection, std::vector<std::pair<std::size_t, std::size_t>>& byGuid,
+                          const NativeNodeMap& nodeMap, const BCPlaces& places, Findings& findings)
+{
+    const auto guidOf = [&selection](std::size_t index) { return selection.GuidOf(index); };
     std::sort(byGuid.begin(), byGuid.end(), [&guidOf](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first < b.first;
@@ -225,13 +253,34 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         message.Quoted(guid);
         message << (coupled ? ": the node map couples only \"BC[" : ": a node map that names it couples only \"BC[")
                 << firstIndex << "]\"";
-        findings.Add(CheckRule::DuplicateBCGuid,
-                     coupled ? NativeTandrelXmlConfig::CheckSeverity::Error
-                             : NativeTandrelXmlConfig::CheckSeverity::Warning,
-                     pathOf(i), lineOf(i), message.Take());
+        findings.Add(CheckRule::DuplicateBCGuid, coupled ? CheckSeverity::Error : CheckSeverity::Warning,
+                     places.PathOf(i), places.LineOf(i), message.Take());
     }
-    std::sort(coupledKeys.begin(), coupledKeys.end());
+}
 
+// The path of the first boundary condition with `guid` in an element of
+// "Features_BC" after element 0, which the averaging step never looks at;
+// empty when there is none.
+WideString LaterBCWithGuid(const Node::NodeList* features, WideStringView guid)
+{
+    for (std::size_t f = 1; features != nullptr && f < features->size(); ++f) {
+        const Node::NodeList* later = ChildList((*features)[f], TANDREL_TEXT("BC"));
+        for (std::size_t b = 0; later != nullptr && b < later->size(); ++b) {
+            if (NativeTandrelXmlConfig::GuidView((*later)[b]) == guid) {
+                return StepPath(StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), f), TANDREL_TEXT("BC"), b);
+            }
+        }
+    }
+    return WideString();
+}
+
+// The node map's keys that couple nothing, each with the likeliest reason:
+// the same GUID written otherwise, or a boundary condition the write never
+// looks at.
+void ReportUnmatchedKeys(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap,
+                         const CouplingSelection& selection, const BCPlaces& places, Findings& findings)
+{
+    const std::vector<const WideString*>& coupledKeys = selection.CoupledKeys;
     // Keys in text order, so that the findings come out the same whatever
     // the map's own order.
     std::vector<const NativeNodeMap::value_type*> keys;
@@ -244,8 +293,8 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
     // Only a key that couples nothing needs the GUIDs as their letters.
     std::unordered_map<WideString, std::size_t> byLetters;
     if (!keys.empty()) {
-        for (std::size_t i = 0; i < bcs->size(); ++i) {
-            byLetters.emplace(GuidLetters(guidOf(i)), i);
+        for (std::size_t i = 0; i < selection.Bcs.size(); ++i) {
+            byLetters.emplace(GuidLetters(selection.GuidOf(i)), i);
         }
     }
     const Node::NodeList* features = ChildList(tree, TANDREL_TEXT("Features_BC"));
@@ -262,44 +311,59 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         if (near != byLetters.end()) {
             const std::size_t i = near->second;
             message << "; \"BC[" << i << "]\" has ";
-            message.Quoted(guidOf(i));
+            message.Quoted(selection.GuidOf(i));
             message << ", the same GUID written otherwise (keys match exactly, code unit by code unit)";
-            path = pathOf(i);
-            line = lineOf(i);
+            path = places.PathOf(i);
+            line = places.LineOf(i);
         } else {
-            // A boundary condition that the averaging step never looks at.
-            for (std::size_t f = 1; features != nullptr && f < features->size() && path.empty(); ++f) {
-                const Node::NodeList* later = ChildList((*features)[f], TANDREL_TEXT("BC"));
-                for (std::size_t b = 0; later != nullptr && b < later->size(); ++b) {
-                    if (NativeTandrelXmlConfig::GuidView((*later)[b]) == WideStringView(key->first)) {
-                        path =
-                            StepPath(StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), f), TANDREL_TEXT("BC"), b);
-                        message << "; only \"" << path << "\" has it, and the write looks only at \"Features_BC[0]\"";
-                        break;
-                    }
-                }
+            path = LaterBCWithGuid(features, key->first);
+            if (!path.empty()) {
+                message << "; only \"" << path << "\" has it, and the write looks only at \"Features_BC[0]\"";
             }
         }
         findings.Add(CheckRule::UnmatchedNodeKey, std::move(path), line, message.Take());
     }
+}
 
-    if (plan == nullptr) {
-        return;
-    }
-    plan->BoundaryConditions.reserve(bcs->size());
-    for (std::size_t i = 0; i < bcs->size(); ++i) {
-        const Node& bc = (*bcs)[i];
+// Every boundary condition in document order, coupled or not.
+void PlanBoundaryConditions(const Node::NodeList& bcs, const CouplingSelection& selection, const BCPlaces& places,
+                            ProjectPlan& plan)
+{
+    plan.BoundaryConditions.reserve(bcs.size());
+    for (std::size_t i = 0; i < bcs.size(); ++i) {
+        const Node& bc = bcs[i];
         PlannedBoundaryCondition planned;
         planned.Index = i;
-        planned.Path = pathOf(i);
-        planned.Line = lineOf(i);
-        planned.Guid = WideString(guidOf(i));
+        planned.Path = places.PathOf(i);
+        planned.Line = places.LineOf(i);
+        planned.Guid = WideString(selection.GuidOf(i));
         planned.Name = ValueText(bc, TANDREL_TEXT("Name"));
         planned.Type = ValueText(bc, TANDREL_TEXT("Type"));
         const auto faces = bc.Arrays().find(TANDREL_TEXT("Faces_Keys"));
         planned.FaceCount = faces == bc.Arrays().end() ? 0 : faces->second.size();
-        planned.NodeId = nodeIds[i];
-        plan->BoundaryConditions.push_back(std::move(planned));
+        planned.NodeId = selection.NodeIds[i];
+        plan.BoundaryConditions.push_back(std::move(planned));
+    }
+}
+
+} // namespace
+
+void CheckCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
+                   Findings& findings, ProjectPlan* plan)
+{
+    const Node* feature = FirstChild(tree, TANDREL_TEXT("Features_BC"));
+    const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, TANDREL_TEXT("BC"));
+    if (bcs == nullptr) {
+        // The adjust step's verdict says so.
+        return;
+    }
+    const BCPlaces places(read);
+    CouplingSelection selection = SelectCoupled(*bcs, nodeMap, read, places, findings);
+    ReportSharedNodes(selection.OnNode, places, findings);
+    ReportDuplicateGuids(selection, selection.ByGuid, nodeMap, places, findings);
+    ReportUnmatchedKeys(tree, nodeMap, selection, places, findings);
+    if (plan != nullptr) {
+        PlanBoundaryConditions(*bcs, selection, places, *plan);
     }
 }
 
@@ -324,7 +388,7 @@ void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const 
     findings.Add(CheckRule::NoTimeStepParameter, path, line, message.Take());
 }
 
-void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
+void CheckGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
 {
     const Node* options = FirstChild(tree, TANDREL_TEXT("ConvergenceOptions"));
     const Node* goalsInfo = options == nullptr ? nullptr : FirstChild(*options, TANDREL_TEXT("GoalsInfo"));
@@ -446,8 +510,8 @@ void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Fi
     }
 }
 
-void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,
-                  const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
+void CheckAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,
+                   const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
 {
     if (status == ProjectStatus::Written && outputPath.find(WideChar(0)) != WideString::npos) {
         status = ProjectStatus::PathHoldsNul;
@@ -481,4 +545,4 @@ void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, co
     }
 }
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 namespace {
 
 constexpr WideStringView TimeStepTypeText = TANDREL_TEXT("1077");
@@ -451,4 +451,4 @@ void ReadDiagnostics::CheckValue(WideStringView name, WideStringView value, std:
     }
 }
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

@@ -4,7 +4,9 @@
 // the reader through its observer and keeps the lines that the rules on the
 // tree need.
 
-#include "check/CheckText.h"
+#include "check/FindingPath.h"
+#include "check/Findings.h"
+#include "check/Message.h"
 #include "settings/SettingsReadObserver.h"
 
 #include <cstddef>
@@ -12,7 +14,7 @@
 #include <deque>
 #include <vector>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 
 class ReadDiagnostics final : public ISettingsReadObserver {
 public:
@@ -116,4 +118,4 @@ private:
     WideString m_endTag;
 };
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

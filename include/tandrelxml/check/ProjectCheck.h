@@ -13,7 +13,11 @@
 // The pre-flight check: what a write of the same projects will do and what
 // will silently go wrong in it, said before the run. It drains and reads each
 // project with the pipeline's own reader and steps and writes nothing.
-namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
+namespace Tessaly::CorvaneUtils::Check {
+
+using NativeTandrelXmlConfig::ConfigurationResult;
+using NativeTandrelXmlConfig::NativeProjectList;
+using NativeTandrelXmlConfig::ProjectStatus;
 
 enum class CheckSeverity { Error, Warning, Note };
 
@@ -154,4 +158,4 @@ TANDREL_API std::vector<ProjectCheck> CheckProjects(NativeProjectList projects,
 TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
                                                       CheckExtent extent = CheckExtent::FindingsAndPlan);
 
-} // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig
+} // namespace Tessaly::CorvaneUtils::Check

@@ -5,10 +5,9 @@
 
 #include <atomic>
 #include <mutex>
-
 #include <new>
 
-namespace Tessaly::CorvaneUtils::SettingsDetail {
+namespace Tessaly::CorvaneUtils::Detail {
 namespace {
 
 // Chunks start small, for the many small nodes that live on their own, and
@@ -161,18 +160,18 @@ void SettingsArena::ReleaseLeftToExit() noexcept
     Left = LeftMemory{};
 }
 
-} // namespace Tessaly::CorvaneUtils::SettingsDetail
+} // namespace Tessaly::CorvaneUtils::Detail
 
 namespace Tessaly::CorvaneUtils::SettingsMemory {
 
 void LeaveToProcessExit() noexcept
 {
-    SettingsDetail::LeavingToExit.store(true, std::memory_order_relaxed);
+    Detail::LeavingToExit.store(true, std::memory_order_relaxed);
 }
 
 void ReleaseLeftToProcessExit() noexcept
 {
-    SettingsDetail::SettingsArena::ReleaseLeftToExit();
+    Detail::SettingsArena::ReleaseLeftToExit();
 }
 
 } // namespace Tessaly::CorvaneUtils::SettingsMemory

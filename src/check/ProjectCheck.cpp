@@ -20,7 +20,10 @@ using Detail::ReadDiagnostics;
 // looked at before and after the adjust step, and its check kept.
 class CheckWatcher final : public IProjectRunWatcher {
 public:
-    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent) : m_checks(checks), m_extent(extent) {}
+    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent, NativeTandrelXmlConfig::ProjectWrittenCallback written = {})
+        : m_checks(checks), m_extent(extent), m_written(std::move(written))
+    {
+    }
 
     ISettingsReadObserver* ProjectStarting(std::size_t, const NativeCorvaneProject& project) override
     {
@@ -58,9 +61,17 @@ public:
         m_read.reset();
     }
 
+    void ProjectWritten(std::size_t index) override
+    {
+        if (m_written) {
+            m_written(index);
+        }
+    }
+
 private:
     std::vector<ProjectCheck>& m_checks;
     const CheckExtent m_extent;
+    const NativeTandrelXmlConfig::ProjectWrittenCallback m_written;
     const NativeCorvaneProject* m_project = nullptr;
     Findings m_findings;
     ProjectPlan m_plan;
@@ -81,8 +92,14 @@ std::vector<ProjectCheck> CheckProjects(NativeProjectList projects, CheckExtent 
 ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
                                           CheckExtent extent)
 {
+    return WriteAndCheckProjects(std::move(projects), checks, extent, {});
+}
+
+ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
+                                          CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
+{
     checks.clear();
-    CheckWatcher watcher(checks, extent);
+    CheckWatcher watcher(checks, extent, written);
     return NativeTandrelXmlConfig::RunProjects(projects, watcher, NativeTandrelXmlConfig::RunMode::Write);
 }
 

@@ -36,6 +36,15 @@ public:
                                          std::vector<Check::ProjectCheck>& checks,
                                          Check::CheckExtent extent = Check::CheckExtent::FindingsAndPlan);
 
+    // The two runs above, telling `written` of each project once its file
+    // is complete, before the next project's text is asked for.
+    static NativeTandrelXmlConfig::ConfigurationResult
+    WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
+                                         const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
+    static NativeTandrelXmlConfig::ConfigurationResult WriteTandrelXmlConfigFilesWithResult(
+        const ProjectCollection& networkProjects, std::vector<Check::ProjectCheck>& checks,
+        Check::CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
+
     // What a write of these projects will do and what will go wrong in it,
     // without writing anything: findings and a plan per project (FindingsOnly:
     // the boundary conditions left out of the plan). Throws as the write does.

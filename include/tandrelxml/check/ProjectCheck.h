@@ -157,5 +157,8 @@ TANDREL_API std::vector<ProjectCheck> CheckProjects(NativeProjectList projects,
 // gets one entry per project that the run reached.
 TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
                                                       CheckExtent extent = CheckExtent::FindingsAndPlan);
+// The same, telling `written` of each project written.
+TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
+                                                      CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
 
 } // namespace Tessaly::CorvaneUtils::Check

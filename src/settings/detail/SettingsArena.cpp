@@ -15,7 +15,7 @@ namespace {
 // that large pages back, so that a large document does not fault its memory
 // in page by page.
 constexpr std::size_t FirstChunk = 512;
-constexpr std::size_t LargestChunk = std::size_t(8) << 20;
+constexpr std::size_t LargestChunk = std::size_t(4) << 20;
 constexpr std::size_t Header = 16;
 
 // Links the list [first, last] after the list [head, tail].

@@ -1,6 +1,7 @@
 #include "config/ConfigurationSteps.h"
 #include "platform/LargeBlock.h"
 #include "platform/TextBlockBuffer.h"
+#include "settings/SettingsMemory.h"
 
 #include <algorithm>
 #include <memory>
@@ -142,7 +143,10 @@ ProjectStatus RunProject(const NativeCorvaneProject& project, std::size_t index,
         // The file is not opened, so whatever lies at the path stays.
         return adjusted;
     }
-    return ToProjectStatus(settings.WriteFile(project.XmlConfigPath, systemError));
+    const ProjectStatus written = ToProjectStatus(settings.WriteFile(project.XmlConfigPath, systemError));
+    // Written and closed: a tool that exits next may skip taking it apart.
+    SettingsMemory::LeaveTreeToProcessExit(settings);
+    return written;
 }
 
 ProjectStatus RunProjectChecked(const NativeCorvaneProject& project, std::size_t index, IProjectRunWatcher* watcher,

@@ -2,6 +2,7 @@
 
 #include "platform/LargeBlock.h"
 #include "settings/SettingsMemory.h"
+#include "settings/detail/SettingsStorage.h"
 
 #include <atomic>
 #include <mutex>
@@ -32,8 +33,9 @@ template <class Link> void Splice(Link*& head, Link*& tail, Link* first, Link* l
     tail = last;
 }
 
-// The memory of trees left to the process's exit, linked from here so that it
-// stays reachable (a leak checker reports none of it).
+// Whether trees may leave their memory to the process's exit; the memory of
+// those left, linked from here so that it stays reachable (a leak checker
+// reports none of it).
 std::atomic<bool> LeavingToExit{false};
 std::mutex LeftMemoryMutex;
 struct LeftMemory {
@@ -134,7 +136,7 @@ void SettingsArena::Free(Chunk* chunks, AdoptedBlock* adopted) noexcept
 
 void SettingsArena::ReleaseAll() noexcept
 {
-    if (m_chunks != nullptr && LeavingToExit.load(std::memory_order_relaxed)) {
+    if (m_chunks != nullptr && m_leaveToExit) {
         // Linked in front of what was left before, without a walk.
         const std::lock_guard<std::mutex> lock(LeftMemoryMutex);
         m_lastChunk->next = static_cast<Chunk*>(Left.Chunks);
@@ -167,6 +169,14 @@ namespace Tessaly::CorvaneUtils::SettingsMemory {
 void LeaveToProcessExit() noexcept
 {
     Detail::LeavingToExit.store(true, std::memory_order_relaxed);
+}
+
+void LeaveTreeToProcessExit(const CKivoProjectSettings& tree) noexcept
+{
+    Detail::SettingsArena* arena = Detail::SettingsStorage::ArenaOf(tree);
+    if (arena != nullptr && Detail::LeavingToExit.load(std::memory_order_relaxed)) {
+        arena->LeaveToExitWhenReleased();
+    }
 }
 
 void ReleaseLeftToProcessExit() noexcept

@@ -35,6 +35,9 @@ public:
     void ReleaseAll() noexcept;
     // Gives back what ReleaseAll left to the process's exit.
     static void ReleaseLeftToExit() noexcept;
+    // From now on ReleaseAll leaves this arena's memory to the process's
+    // exit, when the process allows it (SettingsMemory.h).
+    void LeaveToExitWhenReleased() noexcept { m_leaveToExit = true; }
 
     // Bytes handed out and adopted (measurements).
     std::size_t BytesInUse() const noexcept { return m_bytesInUse; }
@@ -78,6 +81,7 @@ private:
     std::size_t m_nextChunkSize = 0;
     std::size_t m_bytesInUse = 0;
     std::size_t m_holders = 0;
+    bool m_leaveToExit = false;
 };
 
 } // namespace Tessaly::CorvaneUtils::Detail

@@ -40,6 +40,10 @@ public:
     // Puts outputs [committed so far, count) in place, in order.
     void CommitUpTo(std::size_t count);
 
+    // Whether a prepared output is written in place, so that the library's
+    // write reaches it before anything could be committed or dropped.
+    bool WritesInPlace() const;
+
     struct Output;
 
 private:
@@ -52,14 +56,20 @@ private:
     std::size_t m_capacity;
 };
 
+// Puts /dev/null on each of descriptors 0-2 that the tool was started
+// without, so that no file of the tool's own takes one (a temporary file
+// on descriptor 1 would take what is meant for standard output); the
+// stand-in refuses the stream's use: reads fail on 0, writes on 1 and 2.
+// A later "-" output is then an input error: standard output is closed.
+void ReserveStandardDescriptors();
+
 // A file the tool writes itself (not the library), by the same road:
 // replaced once complete, written in place when it is not a regular file.
 // Failures throw ToolOutputError naming `name`.
 void WriteOutputFile(const std::string& output, const std::string& name, std::string_view bytes);
 
-// The file a path names in the end, for comparing paths: the symbolic links
-// at its end followed (also to a target that does not exist yet), then made
-// absolute with the links, "." and ".." of its folders resolved.
-std::string ResolvedPath(const std::string& path);
+// The path of the file that a write to `path` ends up in: the symbolic
+// links at its end followed, also to a target that does not exist yet.
+std::string LinkTarget(const std::string& path);
 
 } // namespace TandrelTool

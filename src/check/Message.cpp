@@ -1,4 +1,5 @@
 #include "check/Message.h"
+#include "platform/MessageQuote.h"
 
 #include <cstdio>
 
@@ -34,22 +35,7 @@ Message& Message::operator<<(int number)
 
 Message& Message::Quoted(WideStringView text)
 {
-    constexpr std::size_t MaxUnits = 60;
-    m_text.push_back(u'"');
-    for (std::size_t i = 0; i < text.size() && i < MaxUnits; ++i) {
-        const WideChar unit = text[i];
-        if (unit < 0x20 || unit == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
-            *this << static_cast<const char*>(escaped);
-        } else {
-            m_text.push_back(unit);
-        }
-    }
-    if (text.size() > MaxUnits) {
-        *this << "...";
-    }
-    m_text.push_back(u'"');
+    MessageQuote::AppendQuoted(m_text, text, 60);
     return *this;
 }
 

@@ -47,6 +47,7 @@ public:
     {
         Detail::CheckCoupling(settings, *m_project->NodeMap, *m_read, m_findings,
                               m_extent == CheckExtent::FindingsAndPlan ? &m_plan : nullptr);
+        Detail::CheckAlreadyConfigured(settings, *m_read, m_findings);
         Detail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
         Detail::CheckGoals(settings, *m_read, m_findings, m_plan);
     }

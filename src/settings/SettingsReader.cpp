@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -312,8 +313,10 @@ private:
             // empty entry behind.
             const std::size_t growth = wanted - present;
             const std::size_t cost = std::max(UnitsPerNode, name.size());
-            const std::size_t budget = m_source.Consumed() + m_source.KnownRemaining() + UnitAllowance;
-            if (m_unitsCharged > budget || growth > (budget - m_unitsCharged) / cost) {
+            // The whole document's length pays, however its text is buffered.
+            const bool overflows = growth > (std::numeric_limits<std::size_t>::max() - m_unitsCharged) / cost;
+            const std::size_t charge = overflows ? 0 : m_unitsCharged + growth * cost;
+            if (overflows || (charge > UnitAllowance && !m_source.HoldsAtLeast(charge - UnitAllowance))) {
                 throw CKivoReadLimitError("settings document gives child index " + std::to_string(index) +
                                           ", more children than its length can hold");
             }

@@ -69,8 +69,9 @@ TEST_F(CheckCommandTest, EveryFixtureGivesTheFindingOfItsRule)
         if (c.Run == "transient:0:3600") {
             // The tool never hands the library a time step of 0.
             EXPECT_EQ(2, text.Status);
-            EXPECT_EQ("tandrel-xml: --time-step: must be a finite number above 0, not \"0\" (see tandrel-xml --help)\n",
-                      text.Err);
+            EXPECT_EQ(
+                "tandrel-xml: --time-step: must be a finite number above 0, not \"0\" (see tandrel-xml help check)\n",
+                text.Err);
             continue;
         }
         EXPECT_EQ(c.Severity == "error" ? 1 : 0, text.Status) << text.Err;
@@ -103,13 +104,47 @@ TEST_F(CheckCommandTest, EveryFixtureGivesTheFindingOfItsRule)
         EXPECT_TRUE(found) << expected.dump() << " not in " << json.Out;
     }
     // Every rule has its fixture, but a path holding a NUL, which neither the
-    // command line nor a job can give.
+    // command line nor a job can give, and the outputs of a job, which have
+    // their job fixtures (below).
+    rules.insert({"output-collision", "output-replaces-settings"});
     for (int rule = 0; rule <= static_cast<int>(Check::CheckRule::SharedNode); ++rule) {
         if (static_cast<Check::CheckRule>(rule) == Check::CheckRule::OutputPathHoldsNul) {
             continue;
         }
         EXPECT_EQ(1u, rules.count(Check::RuleId(static_cast<Check::CheckRule>(rule))))
             << Check::RuleId(static_cast<Check::CheckRule>(rule));
+    }
+}
+
+TEST_F(CheckCommandTest, AJobsOutputsThatReplaceItsFilesAreFindings)
+{
+    // The job fixtures name the settings fixtures beside them; nothing is written.
+    const struct {
+        const char* Job;
+        int Status;
+        std::string Line; // after "SETTINGS: "
+    } cases[] = {
+        {"output-collision.job.json", 1,
+         "error: output-collision: the output " + Fixture("./same.xml") + " is also the output of project 1"},
+        {"output-replaces-settings.job.json", 0,
+         "warning: output-replaces-settings: the output " + Fixture("clean.settings") +
+             " is this project's own settings file: the settings document will be replaced by its configuration "
+             "file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Job);
+        const std::string before = ReadFileBytes(Fixture("clean.settings"));
+        const ToolRun run = Run({"check", "--job", Fixture(c.Job)});
+        EXPECT_EQ(c.Status, run.Status) << run.Err;
+        EXPECT_EQ("", run.Err);
+        EXPECT_NE(std::string::npos, run.Out.find(Fixture("clean.settings") + ": " + c.Line + "\n")) << run.Out;
+        const ToolRun json = Run({"check", "--job", Fixture(c.Job), "--json"});
+        EXPECT_EQ(c.Status, json.Status);
+        const Json finding = Json::parse(json.Out)["projects"].back()["findings"][0];
+        EXPECT_EQ(Json(nullptr), finding["line"]);
+        EXPECT_EQ("", finding["path"]);
+        EXPECT_EQ(before, ReadFileBytes(Fixture("clean.settings")));
+        EXPECT_FALSE(fs::exists(Fixture("same.xml")));
     }
 }
 
@@ -356,30 +391,32 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
     const std::string rules =
         "(rules: unmatched-node-key, no-features-bc, no-bc-list, no-convergence-options, no-time-step-parameter, "
         "bad-transient-data, bad-goal-guid, duplicate-goal-guid, document-truncated, mismatched-end-tag, "
-        "array-size-mismatch, output-path-holds-nul, duplicate-bc-guid, goal-without-value, goal-left-out, "
-        "repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, unexpected-header, "
-        "unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, no-ambient-parameters, "
-        "index-gap, shared-node) (see tandrel-xml --help)";
+        "array-size-mismatch, output-path-holds-nul, output-collision, duplicate-bc-guid, goal-without-value, "
+        "goal-left-out, repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, "
+        "unexpected-header, unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, "
+        "output-replaces-settings, already-configured, no-ambient-parameters, index-gap, shared-node)";
     const struct {
         std::vector<std::string> Args;
         std::string Message;
     } cases[] = {
-        {{"check"}, "check needs SETTINGS or --job JOB.json (see tandrel-xml --help)"},
-        {{"check", settings, "--job", job}, "SETTINGS excludes --job (see tandrel-xml --help)"},
-        {{"check", "--job", job, "--node", "g1=1"}, "--node excludes --job (see tandrel-xml --help)"},
+        {{"check"}, "check needs SETTINGS or --job JOB.json (see tandrel-xml help check)"},
+        {{"check", settings, "--job", job}, "SETTINGS cannot be given with --job (see tandrel-xml help check)"},
+        {{"check", "--job", job, "--node", "g1=1"}, "--node cannot be given with --job (see tandrel-xml help check)"},
         {{"check", settings, "--json", "--dot", "-"},
          "--dot: --dot - and --json both write standard output: give --dot a file"},
-        {{"check", settings, "--ignore", "index-gap,no-such-rule"}, "--ignore: unknown rule \"no-such-rule\" " + rules},
+        {{"check", settings, "--ignore", "index-gap,no-such-rule"},
+         "--ignore: unknown rule \"no-such-rule\" " + rules + " (see tandrel-xml help check)"},
         {{"check", missing}, missing + ": cannot open: No such file or directory"},
         {{"check", settings, "--node-map", nullMap},
          nullMap + ": the node id of \"g2\" is null: give the network node (0 to 65535)"},
         {{"check", "--job", job},
          job + ", project 1: the node id of \"g2\" is null: give the network node (0 to 65535)"},
-        {{"check", settings, "--time-step", "0.01"}, "--time-step requires --duration (see tandrel-xml --help)"},
+        {{"check", settings, "--time-step", "0.01"}, "--time-step needs --duration (see tandrel-xml help check)"},
         {{"bcs", missing}, missing + ": cannot open: No such file or directory"},
-        {{"bcs", settings, "--json", "--template"}, "--json excludes --template (see tandrel-xml --help)"},
+        {{"bcs", settings, "--json", "--template"},
+         "--json cannot be given with --template (see tandrel-xml help bcs)"},
         {{"write", settings, Scratch("out.xml"), "--ignore", "Index-Gap"},
-         "--ignore: unknown rule \"Index-Gap\" " + rules},
+         "--ignore: unknown rule \"Index-Gap\" " + rules + " (see tandrel-xml help write)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);

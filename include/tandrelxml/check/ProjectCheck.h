@@ -37,6 +37,7 @@ enum class CheckRule {
     MismatchedEndTag,
     ArraySizeMismatch,
     OutputPathHoldsNul,
+    OutputCollision,
     // warnings (DuplicateBCGuid is an error when that GUID is coupled)
     DuplicateBCGuid,
     GoalWithoutValue,
@@ -51,6 +52,8 @@ enum class CheckRule {
     TextBetweenElements,
     ValueReadsBackDifferently,
     FaceKeysDropped,
+    OutputReplacesSettings,
+    AlreadyConfigured,
     // notes
     NoAmbientParameters,
     IndexGap,

@@ -24,8 +24,7 @@ struct GoalsOptions {
 };
 
 // "SETTINGS:LINE" when the check found the rule's finding on a line.
-std::string WithLine(const std::string& name, const std::vector<CheckedProject>& checked,
-                     Check::CheckRule rule)
+std::string WithLine(const std::string& name, const std::vector<CheckedProject>& checked, Check::CheckRule rule)
 {
     for (const CheckedProject& project : checked) {
         for (const Check::CheckFinding& finding : project.Result.Findings) {
@@ -63,9 +62,8 @@ int RunGoals(const GoalsOptions& options)
         // --allow-errors, nothing would use what it finds.
         if (!findings.Quiet || !findings.AllowErrors) {
             const auto progress = std::make_shared<RunProgress>();
-            checked =
-                NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
-                                                                   Check::CheckExtent::FindingsOnly));
+            checked = NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
+                                                                         Check::CheckExtent::FindingsOnly));
         }
         if (const auto stopped = StopForFindings(checked, filter, findings, name, "not printed")) {
             return *stopped;

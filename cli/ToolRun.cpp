@@ -185,8 +185,7 @@ FindingFilter CommandFilter(const FindingOptions& options, std::set<Check::Check
     return filter;
 }
 
-std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
-                                       std::vector<Check::ProjectCheck>&& checks)
+std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs, std::vector<Check::ProjectCheck>&& checks)
 {
     std::vector<CheckedProject> named;
     named.reserve(checks.size());
@@ -221,8 +220,7 @@ std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, c
         return std::nullopt;
     }
     const std::size_t errors = CountShown(checked, filter, Check::CheckSeverity::Error);
-    const std::size_t warnings =
-        options.Strict ? CountShown(checked, filter, Check::CheckSeverity::Warning) : 0;
+    const std::size_t warnings = options.Strict ? CountShown(checked, filter, Check::CheckSeverity::Warning) : 0;
     if (errors + warnings == 0) {
         return std::nullopt;
     }
@@ -296,11 +294,10 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
             specs, *progress,
             [&] {
                 // Nothing would show the findings or act on them: the write reads without the check.
-                const auto result =
-                    findings.Quiet && findings.AllowErrors
-                        ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
-                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
-                              projects, checks, Check::CheckExtent::FindingsOnly, written);
+                const auto result = findings.Quiet && findings.AllowErrors
+                                        ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
+                                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+                                              projects, checks, Check::CheckExtent::FindingsOnly, written);
                 // A refused project is written by no one: its own message says why.
                 if (!commitWhenWritten && result.Succeeded()) {
                     checked = NameChecks(specs, std::move(checks));

@@ -416,54 +416,130 @@ void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const 
     findings.Add(CheckRule::NoTimeStepParameter, path, line, message.Take());
 }
 
-void CheckGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
-{
-    const Node* options = FirstChild(tree, DocumentNames::ConvergenceOptions);
-    const Node* goalsInfo = options == nullptr ? nullptr : FirstChild(*options, DocumentNames::GoalsInfo);
-    const Node::NodeList* goalNodes = goalsInfo == nullptr ? nullptr : ChildList(*goalsInfo, DocumentNames::GoalInfo);
-    if (goalNodes == nullptr || goalNodes->empty()) {
-        return;
-    }
-    const WideString listPath =
-        StepPath(StepPath(WideStringView(), DocumentNames::ConvergenceOptions, 0), DocumentNames::GoalsInfo, 0);
+namespace {
 
-    // The goal-values entry's own steps give the plan.
-    const GoalValues::GoalGuidsByParameter grouped = GoalValues::GetGoalGuidsByParameter(tree);
+// What the goal-values entry's own steps make of the document.
+struct GoalSources {
+    GoalValues::GoalGuidsByParameter Grouped;
+    // Whether the ambient parameters' levels are there at all.
+    bool Ambient = false;
+    GoalValues::ExcelParameterValues ExcelValues;
+};
+
+GoalSources ReadGoalSources(const CKivoProjectSettings& tree)
+{
+    GoalSources sources;
+    sources.Grouped = GoalValues::GetGoalGuidsByParameter(tree);
     std::vector<CKivoProjectSettings> excelNodes;
-    const bool ambient =
-        GoalValues::GetNestedChildren(tree, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection,
-                                      DocumentNames::ExcelParameter, excelNodes);
-    const GoalValues::ExcelParameterValues excelValues =
-        ambient ? GoalValues::GetExcelParameterValues(excelNodes) : GoalValues::ExcelParameterValues();
-    if (ambient) {
+    sources.Ambient =
+        GoalValues::GetNestedChildren(tree, TANDREL_TEXT("AmbientParameter"), TANDREL_TEXT("ExcelParameterCollection"),
+                                      TANDREL_TEXT("ExcelParameter"), excelNodes);
+    if (sources.Ambient) {
+        sources.ExcelValues = GoalValues::GetExcelParameterValues(excelNodes);
+    }
+    return sources;
+}
+
+// The goal values the host gets, or why it gets none.
+void PlanGoalValues(const GoalSources& sources, Findings& findings, ProjectPlan& plan)
+{
+    if (sources.Ambient) {
         // Lowest code first, as the values are assigned.
         std::map<WideString, std::int32_t> codeOfGuid;
-        for (const auto& [code, guids] : grouped) {
+        for (const auto& [code, guids] : sources.Grouped) {
             for (const WideString& guid : guids) {
                 codeOfGuid.emplace(guid, code);
             }
         }
-        const std::map<WideString, double> values = GoalValues::AssignInitialValues(grouped, excelValues);
+        const std::map<WideString, double> values =
+            GoalValues::AssignInitialValues(sources.Grouped, sources.ExcelValues);
         for (const auto& [guid, value] : values) {
             PlannedGoal goal;
             goal.Guid = guid;
             goal.Parameter = codeOfGuid.at(guid);
             goal.InitialValue = value;
-            goal.ExcelParameterType = GoalValues::FindInitialValueSource(excelValues, goal.Parameter);
+            goal.ExcelParameterType = GoalValues::FindInitialValueSource(sources.ExcelValues, goal.Parameter);
             plan.Goals.push_back(std::move(goal));
         }
-    } else if (!grouped.empty()) {
+    } else if (!sources.Grouped.empty()) {
         Message message;
         message << "the document has goals but no \"AmbientParameter\" / \"ExcelParameterCollection\" / "
                    "\"ExcelParameter\" levels: the host gets no goal values at all";
         findings.Add(CheckRule::NoAmbientParameters, WideString(), 0, message.Take());
     }
+}
 
+// A GUID text that the host's goal-values call cannot parse, or that denotes
+// the GUID of an earlier goal.
+void CheckParsedGoalGuid(const Node::NodeList& goalNodes, std::size_t i, const WideString& guid,
+                         std::map<boost::uuids::uuid, std::size_t>& firstWithGuid, const WideString& path,
+                         std::size_t line, Findings& findings)
+{
+    boost::uuids::uuid parsed{};
+    if (!GoalValues::TryParseGuid(guid, parsed)) {
+        Message message;
+        message << "goal GUID text ";
+        message.Quoted(guid);
+        message << " is no GUID: the host's goal-values call fails on it";
+        findings.Add(CheckRule::BadGoalGuid, path, line, message.Take());
+        return;
+    }
+    const auto same = firstWithGuid.emplace(parsed, i);
+    if (same.second) {
+        return;
+    }
+    const Node& first = goalNodes[same.first->second];
+    CKivoString firstText;
+    first.GetValue(TANDREL_TEXT("GUID"), firstText);
+    Message message;
+    message << "goal GUID texts ";
+    message.Quoted(firstText.ToWideString());
+    message << " (\"GoalInfo[" << same.first->second << "]\") and ";
+    message.Quoted(guid);
+    message << " denote one GUID: the host's goal-values call fails on them";
+    findings.Add(CheckRule::DuplicateGoalGuid, path, line, message.Take());
+}
+
+// A goal whose parameter code no ambient Excel parameter present gives a
+// value.
+void CheckGoalHasValue(const GoalValues::ExcelParameterValues& excelValues, std::int32_t code, const WideString& guid,
+                       const WideString& path, std::size_t line, Findings& findings)
+{
+    if (GoalValues::FindInitialValueSource(excelValues, code)) {
+        return;
+    }
+    const std::vector<std::int32_t>& types = GoalValues::PreferredExcelParameterTypes(code);
+    Message message;
+    if (types.empty()) {
+        message << "goal ";
+        message.Quoted(guid);
+        message << " has parameter code " << static_cast<int>(code)
+                << ", which no ambient Excel parameter gives a value: it starts at 0.0";
+    } else {
+        message << "no ambient Excel parameter of type";
+        message << (types.size() == 1 ? " " : "s ");
+        for (std::size_t t = 0; t < types.size(); ++t) {
+            message << (t == 0 ? "" : " or ") << static_cast<int>(types[t]);
+        }
+        message << " (for parameter code " << static_cast<int>(code) << ") is present: goal ";
+        message.Quoted(guid);
+        message << " starts at 0.0";
+    }
+    findings.Add(CheckRule::GoalWithoutValue, path, line, message.Take());
+}
+
+// Each "GoalInfo" in document order: left out, repeated, unparsable or
+// without a value.
+void CheckGoalNodes(const Node::NodeList& goalNodes, const ReadDiagnostics& read, const GoalSources& sources,
+                    Findings& findings)
+{
+    const WideString listPath =
+        StepPath(StepPath(WideStringView(), TANDREL_TEXT("ConvergenceOptions"), 0), TANDREL_TEXT("GoalsInfo"), 0);
     std::unordered_map<WideString, std::size_t> firstWithText;
     std::map<boost::uuids::uuid, std::size_t> firstWithGuid;
-    for (std::size_t i = 0; i < goalNodes->size(); ++i) {
-        const Node& node = (*goalNodes)[i];
-        const WideString path = StepPath(listPath, DocumentNames::GoalInfo, i);
+    for (std::size_t i = 0; i < goalNodes.size(); ++i) {
+        const Node& node = goalNodes[i];
+        const WideString path = StepPath(listPath, TANDREL_TEXT("GoalInfo"), i);
         const std::size_t line = LineAt(read.GoalLines(), i);
         std::int32_t code = 0;
         CKivoString guidText;
@@ -490,52 +566,28 @@ void CheckGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, F
             findings.Add(CheckRule::DuplicateGoalGuid, path, line, message.Take());
             continue;
         }
-        if (!ambient) {
+        if (!sources.Ambient) {
             continue;
         }
-        boost::uuids::uuid parsed{};
-        if (!GoalValues::TryParseGuid(guid, parsed)) {
-            Message message;
-            message << "goal GUID text ";
-            message.Quoted(guid);
-            message << " is no GUID: the host's goal-values call fails on it";
-            findings.Add(CheckRule::BadGoalGuid, path, line, message.Take());
-        } else {
-            const auto same = firstWithGuid.emplace(parsed, i);
-            if (!same.second) {
-                const Node& first = (*goalNodes)[same.first->second];
-                CKivoString firstText;
-                first.GetValue(DocumentNames::Guid, firstText);
-                Message message;
-                message << "goal GUID texts ";
-                message.Quoted(firstText.ToWideString());
-                message << " (\"GoalInfo[" << same.first->second << "]\") and ";
-                message.Quoted(guid);
-                message << " denote one GUID: the host's goal-values call fails on them";
-                findings.Add(CheckRule::DuplicateGoalGuid, path, line, message.Take());
-            }
-        }
-        if (!GoalValues::FindInitialValueSource(excelValues, code)) {
-            const std::vector<std::int32_t>& types = GoalValues::PreferredExcelParameterTypes(code);
-            Message message;
-            if (types.empty()) {
-                message << "goal ";
-                message.Quoted(guid);
-                message << " has parameter code " << static_cast<int>(code)
-                        << ", which no ambient Excel parameter gives a value: it starts at 0.0";
-            } else {
-                message << "no ambient Excel parameter of type";
-                message << (types.size() == 1 ? " " : "s ");
-                for (std::size_t t = 0; t < types.size(); ++t) {
-                    message << (t == 0 ? "" : " or ") << static_cast<int>(types[t]);
-                }
-                message << " (for parameter code " << static_cast<int>(code) << ") is present: goal ";
-                message.Quoted(guid);
-                message << " starts at 0.0";
-            }
-            findings.Add(CheckRule::GoalWithoutValue, path, line, message.Take());
-        }
+        CheckParsedGoalGuid(goalNodes, i, guid, firstWithGuid, path, line, findings);
+        CheckGoalHasValue(sources.ExcelValues, code, guid, path, line, findings);
     }
+}
+
+} // namespace
+
+void CheckGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
+{
+    const Node* options = FirstChild(tree, TANDREL_TEXT("ConvergenceOptions"));
+    const Node* goalsInfo = options == nullptr ? nullptr : FirstChild(*options, TANDREL_TEXT("GoalsInfo"));
+    const Node::NodeList* goalNodes = goalsInfo == nullptr ? nullptr : ChildList(*goalsInfo, TANDREL_TEXT("GoalInfo"));
+    if (goalNodes == nullptr || goalNodes->empty()) {
+        return;
+    }
+    // The goal-values entry's own steps give the plan.
+    const GoalSources sources = ReadGoalSources(tree);
+    PlanGoalValues(sources, findings, plan);
+    CheckGoalNodes(*goalNodes, read, sources, findings);
 }
 
 void CheckAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,

@@ -99,6 +99,11 @@ private:
     static WideStringView NameOf(const Entry& entry) noexcept { return WideStringView(entry.Name, entry.NameLength); }
     // The node's repeats and gaps, then it is closed.
     void CloseNode();
+    // Of one group of entries of a name, sorted by index and then line.
+    using EntryIterator = std::vector<Entry>::iterator;
+    void ReportRepeatedElements(const Frame& frame, EntryIterator group, EntryIterator groupEnd);
+    void ReportRepeatedIndexes(const Frame& frame, EntryIterator group, EntryIterator groupEnd);
+    void ReportIndexGap(const Frame& frame, EntryIterator group, EntryIterator groupEnd);
     void CheckName(WideStringView name, std::size_t line, const WideString& path, const char* what);
     void CheckValue(WideStringView name, WideStringView value, std::size_t line);
 

@@ -235,32 +235,33 @@ bool CKivoProjectSettings::GetValue(const WideChar* name, CKivoString& value) co
 
 // --- arrays ----------------------------------------------------------------------
 
-bool CKivoProjectSettings::GetArray(const WideChar* name, std::vector<WideString>& words) const
+namespace {
+
+// The words of the array `name`, each as a String made of its code units.
+template <class String> bool CopyWords(const Node::ArraysMap& arrays, const WideChar* name, std::vector<String>& words)
 {
-    const auto it = m_arrays.find(name);
-    if (it == m_arrays.end()) {
+    const auto it = arrays.find(name);
+    if (it == arrays.end()) {
         return false;
     }
     words.clear();
     words.reserve(it->second.size());
-    for (const Text& word : it->second) {
+    for (const Node::Text& word : it->second) {
         words.emplace_back(word.data(), word.size());
     }
     return true;
 }
 
+} // namespace
+
+bool CKivoProjectSettings::GetArray(const WideChar* name, std::vector<WideString>& words) const
+{
+    return CopyWords(m_arrays, name, words);
+}
+
 bool CKivoProjectSettings::GetArray(const WideChar* name, std::vector<CKivoString>& words) const
 {
-    const auto it = m_arrays.find(name);
-    if (it == m_arrays.end()) {
-        return false;
-    }
-    words.clear();
-    words.reserve(it->second.size());
-    for (const Text& word : it->second) {
-        words.emplace_back(word.data(), word.size());
-    }
-    return true;
+    return CopyWords(m_arrays, name, words);
 }
 
 void CKivoProjectSettings::SetArray(const WideChar* name, const std::vector<CKivoString>& words)

@@ -43,9 +43,10 @@ public:
     static NativeTandrelXmlConfig::ConfigurationResult
     WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
                                          const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
-    static NativeTandrelXmlConfig::ConfigurationResult WriteTandrelXmlConfigFilesWithResult(
-        const ProjectCollection& networkProjects, std::vector<Check::ProjectCheck>& checks,
-        Check::CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
+    static NativeTandrelXmlConfig::ConfigurationResult
+    WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
+                                         std::vector<Check::ProjectCheck>& checks, Check::CheckExtent extent,
+                                         const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
 
     // What a write of these projects will do and what will go wrong in it,
     // without writing anything: findings and a plan per project (FindingsOnly:

@@ -18,6 +18,7 @@ namespace Tessaly::CorvaneUtils::Check {
 using NativeTandrelXmlConfig::ConfigurationResult;
 using NativeTandrelXmlConfig::NativeProjectList;
 using NativeTandrelXmlConfig::ProjectStatus;
+using NativeTandrelXmlConfig::ProjectWrittenCallback;
 
 enum class CheckSeverity { Error, Warning, Note };
 

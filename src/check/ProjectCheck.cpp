@@ -20,7 +20,8 @@ using Detail::ReadDiagnostics;
 // looked at before and after the adjust step, and its check kept.
 class CheckWatcher final : public IProjectRunWatcher {
 public:
-    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent, NativeTandrelXmlConfig::ProjectWrittenCallback written = {})
+    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent,
+                 NativeTandrelXmlConfig::ProjectWrittenCallback written = {})
         : m_checks(checks), m_extent(extent), m_written(std::move(written))
     {
     }
@@ -46,6 +47,9 @@ public:
     void ProjectRead(const CKivoProjectSettings& settings) override
     {
         ProjectPlan* plan = m_extent == CheckExtent::FindingsAndPlan ? &m_plan : nullptr;
+        if (WideString name; settings.GetValue(TANDREL_TEXT("ProjectName"), name)) {
+            m_plan.ProjectName = std::move(name);
+        }
         if (m_project->MatchGuids) {
             // The keys as the write will take them, each taken one said.
             std::vector<NativeTandrelXmlConfig::TakenGuidKey> taken;
@@ -105,7 +109,8 @@ ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vecto
 }
 
 ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
-                                          CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
+                                          CheckExtent extent,
+                                          const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
 {
     checks.clear();
     CheckWatcher watcher(checks, extent, written);

@@ -125,6 +125,8 @@ struct ProjectPlan {
     // file is not known before the run.
     ProjectStatus Status = ProjectStatus::Written;
     bool Transient = false;
+    // The document's "ProjectName" text, when it has one.
+    std::optional<WideString> ProjectName;
     // Every boundary condition in document order, coupled or not.
     std::vector<PlannedBoundaryCondition> BoundaryConditions;
     std::vector<PlannedTimeStep> TimeSteps;
@@ -172,6 +174,7 @@ TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects
                                                       CheckExtent extent = CheckExtent::FindingsAndPlan);
 // The same, telling `written` of each project written.
 TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
-                                                      CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
+                                                      CheckExtent extent,
+                                                      const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
 
 } // namespace Tessaly::CorvaneUtils::Check

@@ -113,7 +113,12 @@ std::string FormatPlanTable(const CheckedProject& project)
     AppendOneLine(text, project.Settings);
     text += plan.Transient ? ": transient run; " : ": steady run; ";
     if (plan.Status == Check::ProjectStatus::Written) {
-        text += "write writes its configuration file\n";
+        text += "write writes its configuration file";
+        if (!project.Output.empty()) {
+            text += " to ";
+            AppendOneLine(text, project.Output == "-" ? std::string("standard output") : project.Output);
+        }
+        text += '\n';
     } else {
         text += "write refuses the project: ";
         text += Tessaly::CorvaneUtils::NativeTandrelXmlConfig::Describe(plan.Status);

@@ -17,6 +17,8 @@ namespace Check = Tessaly::CorvaneUtils::Check;
 struct CheckedProject {
     std::string Settings;
     Check::ProjectCheck Result;
+    // Where the write puts its file (a job's project); empty: not known.
+    std::string Output = std::string();
 };
 
 // The rules that `--ignore` names, each value one id. An unknown id is a

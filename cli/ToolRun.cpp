@@ -221,7 +221,7 @@ std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs, st
     std::vector<CheckedProject> named;
     named.reserve(checks.size());
     for (std::size_t i = 0; i < checks.size(); ++i) {
-        named.push_back(CheckedProject{specs.at(i).SettingsPath, std::move(checks[i])});
+        named.push_back(CheckedProject{specs.at(i).SettingsPath, std::move(checks[i]), specs.at(i).OutputPath});
     }
     AddCollisionFindings(specs, named);
     return named;

@@ -301,8 +301,8 @@ TEST_F(CheckCommandTest, TheTextGivesTheFindingsThenAPlanPerProject)
                   ": error: no-features-bc: the document has no \"Features_BC\" node: the write refuses the "
                   "project\n"
                   "\n" +
-                  small +
-                  ": transient run; write writes its configuration file\n"
+                  small + ": transient run; write writes its configuration file to " + Scratch("small.xml") +
+                  "\n"
                   "  coupled boundary conditions:\n"
                   "    BC  GUID  Name  Type  faces  node  line\n"
                   "    0   g1    -     -     2      7     29\n"

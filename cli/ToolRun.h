@@ -56,7 +56,14 @@ std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, c
 
 // The host's road for `write` and `batch`: every project converted first,
 // then the library's run; `subject` names the run in a --strict stop.
-int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject);
+// `sayWhatWasDone` (batch): a run that stops ends with one line, RunSummary.
+int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject,
+                bool sayWhatWasDone = false);
+
+// "written: 2 of 5 projects (1, 2); stopped at project 3: WHY" (`stoppedAt`
+// counts from 0; none when the run cannot tell).
+std::string RunSummary(std::size_t written, std::size_t total, std::optional<std::size_t> stoppedAt,
+                       const std::string& why);
 
 // One project's inputs on the command line, as `write` and `check` take them.
 struct ProjectOptions {

@@ -189,7 +189,9 @@ TEST_F(ToolFindingsTest, AnErrorStopsTheBatchBeforeAnyProjectIsWritten)
     const ToolRun stopped = Run({"batch", job});
     EXPECT_EQ(1, stopped.Status);
     EXPECT_EQ(CheckLine("document-truncated", "document-truncated") + "tandrel-xml: " + job +
-                  ": not written: the check found 1 error\n",
+                  ": not written: the check found 1 error\n"
+                  "tandrel-xml: " +
+                  job + ": written: 0 of 2 projects; stopped at project 2: its check found an error\n",
               stopped.Err);
     EXPECT_FALSE(fs::exists(Scratch("a.xml")));
     EXPECT_FALSE(fs::exists(Scratch("b.xml")));
@@ -232,7 +234,11 @@ TEST_F(ToolFindingsTest, BatchSaysEachProjectsFindingsAndStrictChecksThemAllFirs
 
     const ToolRun strict = Run({"batch", job, "--strict"});
     EXPECT_EQ(1, strict.Status);
-    EXPECT_EQ(lines + "tandrel-xml: " + job + ": not written: the check found 2 warnings (--strict)\n", strict.Err);
+    EXPECT_EQ(lines + "tandrel-xml: " + job +
+                  ": not written: the check found 2 warnings (--strict)\n"
+                  "tandrel-xml: " +
+                  job + ": written: 0 of 2 projects; stopped at project 2: its check found a warning (--strict)\n",
+              strict.Err);
     EXPECT_FALSE(fs::exists(Scratch("1.xml")));
     EXPECT_FALSE(fs::exists(Scratch("2.xml")));
 

@@ -272,10 +272,12 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"write", good}, "OUTPUT is missing (see tandrel-xml help write)"},
         {{"write", good, output, "--bogus"}, "unknown option --bogus (see tandrel-xml help write)"},
         {{"frobnicate"},
-         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, rules, rule, help; see tandrel-xml "
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, rules, rule, completion, help; see "
+         "tandrel-xml "
          "help)"},
         {{"help", "frobnicate"},
-         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, rules, rule, help; see tandrel-xml "
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, rules, rule, completion, help; see "
+         "tandrel-xml "
          "help)"},
         {{}, "a command is needed (see tandrel-xml help)"},
         // The parser's own words never reach the user.
@@ -637,7 +639,9 @@ TEST_F(TandrelXmlToolTest, HelpCommandAndManPageFollowEveryCommand)
     EXPECT_EQ(0, help.Status);
     EXPECT_EQ(Run({"--help"}).Out, help.Out);
     const std::vector<std::string> commands = ListedCommands(help.Out);
-    EXPECT_EQ((std::vector<std::string>{"write", "goals", "batch", "check", "bcs", "rules", "rule", "help"}), commands);
+    EXPECT_EQ(
+        (std::vector<std::string>{"write", "goals", "batch", "check", "bcs", "rules", "rule", "completion", "help"}),
+        commands);
 
     // The man page is made from the same help at build time.
     const std::string manPage = ReadFileBytes(TANDREL_MAN_PAGE);

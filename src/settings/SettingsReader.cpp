@@ -7,6 +7,7 @@
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstddef>
 #include <deque>
@@ -66,6 +67,9 @@ public:
 
     ~CharSource()
     {
+        // What is handed back (to a wmembuf, or put back into a stream) is
+        // the rest of the current block.
+        assert(m_pos <= m_end);
         if (m_memory != nullptr) {
             m_memory->Consume(static_cast<std::size_t>(m_pos - m_memory->Next()));
         } else if (m_drained == nullptr && m_buffer != nullptr) {
@@ -354,6 +358,8 @@ public:
 private:
     std::size_t LineAt(const WideChar* position) noexcept
     {
+        // Lines are counted forwards within the current block only.
+        assert(m_lineFrom <= position && position <= m_end);
         m_lines += Count(m_lineFrom, position, LineFeed);
         m_lineFrom = position;
         return m_lines + 1;
@@ -403,6 +409,7 @@ private:
 
     void EnterBlock() noexcept
     {
+        assert(m_nextBlock < m_blocks.size() && m_remainingAfter >= m_blocks[m_nextBlock].Size);
         CountRestOfBlock();
         ++m_blockStamp;
         const auto& block = m_blocks[m_nextBlock++];
@@ -415,6 +422,8 @@ private:
 
     bool Refill()
     {
+        // A block is left only when it is read to its end: nothing is skipped.
+        assert(m_pos == m_end);
         if (m_stable) {
             while (m_nextBlock < m_blocks.size()) {
                 EnterBlock();

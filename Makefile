@@ -14,20 +14,26 @@ PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-venv python
 PYTHON := /usr/bin/python3
 VENV   := .venv
 
-.PHONY: all deps build python demo test fault clang-test asan-test fuzz-build fuzz bench bench-dotnet clean
+.PHONY: all deps build ready python demo test fault clang-test assert-test asan-test fuzz-build fuzz bench bench-dotnet clean
 
 all: build
 
 deps:
 	@scripts/ensure-packages $(BUILD_PACKAGES) $(PYTHON_PACKAGES)
 
-build: deps
+# Configures and builds; installs nothing (make deps does that).
+build:
 	cmake --preset default
 	cmake --build --preset default
 
+# The packages, then the build: what the targets below start from, so that
+# each works on a fresh machine.
+ready: deps
+	@$(MAKE) --no-print-directory build
+
 # The Python module in $(VENV), a virtual environment of $(PYTHON) that sees
 # Debian's packages (pytest); one made by another interpreter is made anew.
-python: build
+python: ready
 	@if [ "$$(readlink -f $(VENV)/bin/python)" != "$$(readlink -f $(PYTHON))" ]; then \
 	  rm -rf $(VENV) && $(PYTHON) -m venv --system-site-packages $(VENV); fi
 	cmake --install build/default --component python \
@@ -36,7 +42,7 @@ python: build
 
 # The managed assembly is tested under Mono against the shared library, and
 # swept with every native allocation failing in turn.
-test: build
+test: ready
 	@scripts/ensure-locale $(TEST_LOCALES)
 	@scripts/ensure-packages $(TEST_PACKAGES)
 	ctest --preset default
@@ -46,7 +52,7 @@ test: build
 
 # Only the fault sweeps (tests/fault), the large project's through the tool
 # too, in the release and the sanitizer builds, and the managed assembly's.
-fault: build
+fault: ready
 	@scripts/ensure-locale $(TEST_LOCALES)
 	TANDREL_FAULT_LARGE=1 ctest --preset default -L fault
 	cmake --preset asan
@@ -58,7 +64,7 @@ fault: build
 # The main job on the example project: its configuration file for a transient
 # coupled run, then the goals' initial values.
 TOOL := build/default/cli/tandrel-xml
-demo: build
+demo: ready
 	@mkdir -p build/demo
 	$(TOOL) write examples/pump-housing.settings build/demo/pump-housing.xml \
 	  --node-map examples/pump-housing.nodemap.json --time-step 0.01 --duration 3600
@@ -67,21 +73,28 @@ demo: build
 	@echo "== goals of examples/pump-housing.settings"
 	$(TOOL) goals examples/pump-housing.settings
 
-# The same suite built with clang, which must build it warning-free too.
+# Configures, builds and tests the preset $(1).
+define preset_test
+	cmake --preset $(1)
+	cmake --build --preset $(1)
+	@scripts/ensure-locale $(TEST_LOCALES)
+	@scripts/ensure-packages $(TEST_PACKAGES)
+	ctest --preset $(1)
+endef
+
+# The same suite built with clang, which must build it warning-free too, and
+# each layer linked on its own.
 clang-test: deps
 	@scripts/ensure-packages $(FUZZ_PACKAGES)
-	cmake --preset clang
-	cmake --build --preset clang
-	@scripts/ensure-locale $(TEST_LOCALES)
-	@scripts/ensure-packages $(TEST_PACKAGES)
-	ctest --preset clang
+	$(call preset_test,clang)
+
+# Assertions (no NDEBUG) without the sanitizers, for a quicker look; CI runs
+# them in the sanitizer build.
+assert-test: deps
+	$(call preset_test,assert)
 
 asan-test: deps
-	cmake --preset asan
-	cmake --build --preset asan
-	@scripts/ensure-locale $(TEST_LOCALES)
-	@scripts/ensure-packages $(TEST_PACKAGES)
-	ctest --preset asan
+	$(call preset_test,asan)
 
 fuzz-build: deps
 	@scripts/ensure-packages $(FUZZ_PACKAGES)
@@ -93,12 +106,12 @@ FUZZ_SECONDS ?= 60
 fuzz: fuzz-build
 	fuzz/run-all build/fuzz $(FUZZ_SECONDS)
 
-bench: build
+bench: ready
 	build/default/bench/settings_bench
 	build/default/bench/pipeline_bench
 	build/default/bench/process_bench
 
-bench-dotnet: build
+bench-dotnet: ready
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run bench build/default
 

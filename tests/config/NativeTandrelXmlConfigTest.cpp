@@ -20,13 +20,14 @@ const WideString ProjectText = TANDREL_TEXT("<?xml version=\"1.0\" encoding=\"UT
         TANDREL_TEXT("</ConvergenceOptions>\n") TANDREL_TEXT("<Ambient index=\"0\">\n")
             TANDREL_TEXT("<ExcelParameterCollection index=\"0\">\n") TANDREL_TEXT("<ExcelParameter index=\"0\">\n")
                 TANDREL_TEXT("<ExcelParameterType value=\"5\"/>\n<ExcelParameterValue value=\"101325\"/>\n")
-                    TANDREL_TEXT("</ExcelParameter>\n") TANDREL_TEXT("<ExcelParameter index=\"1\">\n")
-                        TANDREL_TEXT("<ExcelParameterValue value=\"0.005\"/>\n<ExcelParameterType value=\"1077\"/>\n")
-                            TANDREL_TEXT("</ExcelParameter>\n") TANDREL_TEXT("</ExcelParameterCollection>\n")
-                                TANDREL_TEXT("</Ambient>\n") TANDREL_TEXT("<Features_BC index=\"0\">\n") TANDREL_TEXT(
-                                    "<BC index=\"0\">\n<GUID value=\"{0A1B-inlet}\"/>\n<Name value=\"Inlet\"/>\n")
-                                    TANDREL_TEXT("<Faces_Keys size=\"2\"> 11 12 </Faces_Keys>\n<BodiesIDs size=\"1\"> "
-                                                 "body-1 </BodiesIDs>\n</BC>\n") TANDREL_TEXT(
+                    TANDREL_TEXT("</ExcelParameter>\n") TANDREL_TEXT("<ExcelParameter index=\"1\">\n") TANDREL_TEXT(
+                        "<ExcelParameterValue value=\"0.005\"/>\n<ExcelParameterType value=\"1077\"/>\n")
+                        TANDREL_TEXT("</ExcelParameter>\n") TANDREL_TEXT("</ExcelParameterCollection>\n")
+                            TANDREL_TEXT("</Ambient>\n") TANDREL_TEXT("<Features_BC index=\"0\">\n") TANDREL_TEXT(
+                                "<BC index=\"0\">\n<GUID value=\"{0A1B-inlet}\"/>\n<Name value=\"Inlet\"/>\n")
+                                TANDREL_TEXT("<Faces_Keys size=\"2\"> 11 12 </Faces_Keys>\n<BodiesIDs size=\"1\"> "
+                                             "body-1 </BodiesIDs>\n</BC>\n")
+                                    TANDREL_TEXT(
                                         "<BC index=\"1\">\n<GUID value=\"wall\"/>\n<Name value=\"Wall\"/>\n</BC>\n")
                                         TANDREL_TEXT("<BC index=\"2\">\n<GUID value=\"outlet\"/>\n") TANDREL_TEXT(
                                             "<Excluded_Faces_Keys size=\"1\"> 007 </Excluded_Faces_Keys>\n<Faces_Keys "

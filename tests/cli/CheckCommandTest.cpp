@@ -56,54 +56,60 @@ protected:
     TestSupport::TempFolder m_scratch;
 };
 
-TEST_F(CheckCommandTest, EveryFixtureGivesTheFindingOfItsRule)
-{
-    const std::vector<CheckCase> cases = ReadCases();
-    std::set<std::string> rules;
-    for (const CheckCase& c : cases) {
-        SCOPED_TRACE(c.Fixture + " (" + c.Run + ")");
-        rules.insert(c.Rule);
-        const std::string settings = Fixture(c.Fixture + ".settings");
-        const std::vector<std::string> options = RunOptions(c.Fixture, c.Run);
-        const ToolRun text = Run({"check", settings}, options);
-        if (c.Run == "transient:0:3600") {
-            // The tool never hands the library a time step of 0.
-            EXPECT_EQ(2, text.Status);
-            EXPECT_EQ("tandrel-xml: --time-step: must be a finite number above 0, not \"0\" (see tandrel-xml --help)\n",
-                      text.Err);
-            continue;
-        }
-        EXPECT_EQ(c.Severity == "error" ? 1 : 0, text.Status) << text.Err;
-        EXPECT_EQ("", text.Err);
-        const std::string start =
-            settings + (c.Line == 0 ? "" : ":" + std::to_string(c.Line)) + ": " + c.Severity + ": " + c.Rule + ": ";
-        const std::string end = c.Path.empty() ? "" : " [" + c.Path + "]";
-        bool found = false;
-        for (const std::string& line : Lines(text.Out)) {
-            found = found || (line.rfind(start, 0) == 0 && line.size() >= end.size() &&
-                              line.compare(line.size() - end.size(), end.size(), end) == 0);
-        }
-        EXPECT_TRUE(found) << start << "..." << end << " not in\n" << text.Out;
+// One test per row of the fixture table: the finding line and its JSON.
+class CheckCommandFixture : public CheckCommandTest, public testing::WithParamInterface<CheckCase> {};
 
-        const ToolRun json = Run({"check", settings, "--json"}, options);
-        EXPECT_EQ(text.Status, json.Status);
-        const Json parsed = Json::parse(json.Out);
-        ASSERT_EQ(1u, parsed["projects"].size());
-        EXPECT_EQ(settings, parsed["projects"][0]["settings"]);
-        const Json expected = {{"rule", c.Rule},
-                               {"severity", c.Severity},
-                               {"path", c.Path},
-                               {"line", c.Line == 0 ? Json() : Json(c.Line)}};
-        found = false;
-        for (const Json& finding : parsed["projects"][0]["findings"]) {
-            found = found || (finding["rule"] == expected["rule"] && finding["severity"] == expected["severity"] &&
-                              finding["path"] == expected["path"] && finding["line"] == expected["line"] &&
-                              finding["message"].is_string());
-        }
-        EXPECT_TRUE(found) << expected.dump() << " not in " << json.Out;
+TEST_P(CheckCommandFixture, GivesTheFindingOfItsRule)
+{
+    const CheckCase& c = GetParam();
+    const std::string settings = Fixture(c.Fixture + ".settings");
+    const std::vector<std::string> options = RunOptions(c.Fixture, c.Run);
+    const ToolRun text = Run({"check", settings}, options);
+    if (c.Run == "transient:0:3600") {
+        // The tool never hands the library a time step of 0.
+        EXPECT_EQ(2, text.Status);
+        EXPECT_EQ("tandrel-xml: --time-step: must be a finite number above 0, not \"0\" (see tandrel-xml --help)\n",
+                  text.Err);
+        return;
     }
-    // Every rule has its fixture, but a path holding a NUL, which neither the
-    // command line nor a job can give.
+    EXPECT_EQ(c.Severity == "error" ? 1 : 0, text.Status) << text.Err;
+    EXPECT_EQ("", text.Err);
+    const std::string start =
+        settings + (c.Line == 0 ? "" : ":" + std::to_string(c.Line)) + ": " + c.Severity + ": " + c.Rule + ": ";
+    const std::string end = c.Path.empty() ? "" : " [" + c.Path + "]";
+    bool found = false;
+    for (const std::string& line : Lines(text.Out)) {
+        found = found || (line.rfind(start, 0) == 0 && line.size() >= end.size() &&
+                          line.compare(line.size() - end.size(), end.size(), end) == 0);
+    }
+    EXPECT_TRUE(found) << start << "..." << end << " not in\n" << text.Out;
+
+    const ToolRun json = Run({"check", settings, "--json"}, options);
+    EXPECT_EQ(text.Status, json.Status);
+    const Json parsed = Json::parse(json.Out);
+    ASSERT_EQ(1u, parsed["projects"].size());
+    EXPECT_EQ(settings, parsed["projects"][0]["settings"]);
+    const Json expected = {
+        {"rule", c.Rule}, {"severity", c.Severity}, {"path", c.Path}, {"line", c.Line == 0 ? Json() : Json(c.Line)}};
+    found = false;
+    for (const Json& finding : parsed["projects"][0]["findings"]) {
+        found = found || (finding["rule"] == expected["rule"] && finding["severity"] == expected["severity"] &&
+                          finding["path"] == expected["path"] && finding["line"] == expected["line"] &&
+                          finding["message"].is_string());
+    }
+    EXPECT_TRUE(found) << expected.dump() << " not in " << json.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckCommandFixture, testing::ValuesIn(ReadCases()), TestSupport::CheckCaseName());
+
+// Every rule has its fixture, but a path holding a NUL, which neither the
+// command line nor a job can give.
+TEST(CheckCommandFixtures, CoverEveryRule)
+{
+    std::set<std::string> rules;
+    for (const CheckCase& c : ReadCases()) {
+        rules.insert(c.Rule);
+    }
     for (int rule = 0; rule <= static_cast<int>(Check::CheckRule::SharedNode); ++rule) {
         if (static_cast<Check::CheckRule>(rule) == Check::CheckRule::OutputPathHoldsNul) {
             continue;

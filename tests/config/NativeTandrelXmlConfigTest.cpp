@@ -39,12 +39,7 @@ const NativeNodeMap NodeMap = {
 
 std::string ExpectedFile(const std::string& name)
 {
-    const char* data = std::getenv("TANDREL_TEST_DATA");
-    if (data == nullptr) {
-        ADD_FAILURE() << "TANDREL_TEST_DATA is not set";
-        return std::string();
-    }
-    return ReadFileBytes(std::filesystem::path(data) / "config" / name);
+    return ReadFileBytes(std::filesystem::path(TANDREL_TEST_DATA) / "config" / name);
 }
 
 WideString Body(const WideString& body)

@@ -8,13 +8,16 @@ TEST_LOCALES   := de_DE.UTF-8
 MONO_PACKAGES  := mono-mcs mono-runtime
 # dot, which the test of `check --dot` renders the coupling picture with.
 TEST_PACKAGES  := graphviz
-PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-venv python3-pytest
+PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-venv python3-pytest \
+                   python3-setuptools python3-wheel python3-build mypy
 
 # Debian's interpreter, whatever python3 comes first on PATH (pyenv, conda).
 PYTHON := /usr/bin/python3
 VENV   := .venv
+# The Python module's wheel, as make wheel leaves it.
+WHEEL_DIR := build/dist
 
-.PHONY: all deps build ready python demo test fault clang-test assert-test asan-test fuzz-build fuzz bench bench-dotnet clean
+.PHONY: all deps build ready wheel python demo test fault clang-test assert-test asan-test fuzz-build fuzz bench bench-dotnet clean
 
 all: build
 
@@ -31,13 +34,19 @@ build:
 ready: deps
 	@$(MAKE) --no-print-directory build
 
-# The Python module in $(VENV), a virtual environment of $(PYTHON) that sees
-# Debian's packages (pytest); one made by another interpreter is made anew.
-python: ready
+# The Python module's wheel (python/pyproject.toml), its extension built in
+# the default build tree rather than a second one.
+wheel: ready
+	rm -f $(WHEEL_DIR)/tandrelxml-*.whl
+	TANDREL_CMAKE_BUILD_DIR=$(CURDIR)/build/default $(PYTHON) -m build --wheel --no-isolation --outdir $(WHEEL_DIR) python
+
+# The Python module in $(VENV), installed from its wheel: a virtual
+# environment of $(PYTHON) that sees Debian's packages (pytest); one made by
+# another interpreter is made anew.
+python: wheel
 	@if [ "$$(readlink -f $(VENV)/bin/python)" != "$$(readlink -f $(PYTHON))" ]; then \
 	  rm -rf $(VENV) && $(PYTHON) -m venv --system-site-packages $(VENV); fi
-	cmake --install build/default --component python \
-	  --prefix "$$($(VENV)/bin/python -c 'import sysconfig; print(sysconfig.get_path("platlib"))')"
+	$(VENV)/bin/python -m pip install --quiet --no-index --no-deps --force-reinstall $(WHEEL_DIR)/tandrelxml-*.whl
 	$(VENV)/bin/python -c 'import tandrelxml; print("tandrelxml", tandrelxml.__version__, "in $(VENV)")'
 
 # The managed assembly is tested under Mono against the shared library, and

@@ -40,6 +40,9 @@ pid_t StartTool(const std::vector<std::string>& args, const std::filesystem::pat
                 ::_exit(126);
             }
         }
+        if (limits.ClosedDescriptor) {
+            ::close(*limits.ClosedDescriptor);
+        }
         if (limits.FileSizeLimit) {
             // A write past the limit then fails with EFBIG instead of ending
             // the tool by SIGXFSZ.

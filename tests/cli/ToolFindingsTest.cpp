@@ -123,7 +123,7 @@ TEST_F(ToolFindingsTest, WriteSaysTheFindingsOfReadingAndConfiguration)
     const std::string noBCList = CheckLine("no-bc-list", "no-bc-list");
     const std::string refused = "tandrel-xml: " + Fixture("no-bc-list.settings") +
                                 ": not written: the document's \"Features_BC\" node has no \"BC\" list\n";
-    const auto stoppedAt = [this](const std::string& fixture) {
+    const auto stoppedAt = [](const std::string& fixture) {
         return "tandrel-xml: " + Fixture(fixture + ".settings") + ": not written: the check found ";
     };
     const std::string stopped = stoppedAt("unknown-tag");

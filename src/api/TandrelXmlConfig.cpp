@@ -16,11 +16,11 @@ namespace {
     // before the second one parsed already.
     for (const auto& entry : values) {
         if (ParseGuidText(ToManaged(entry.first)) == guid) {
-            throw DuplicateGuidError("goal GUID texts \"" + DescribeText(entry.first) + "\" and \"" +
-                                     DescribeText(second) + "\" denote the same GUID");
+            throw DuplicateGuidError("goal GUID texts " + QuotedGuidText(entry.first) + " and " +
+                                     QuotedGuidText(second) + " denote the same GUID");
         }
     }
-    throw DuplicateGuidError("goal GUID text \"" + DescribeText(second) + "\" denotes a GUID already present");
+    throw DuplicateGuidError("goal GUID text " + QuotedGuidText(second) + " denotes a GUID already present");
 }
 
 } // namespace

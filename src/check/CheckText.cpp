@@ -1,4 +1,5 @@
 #include "check/CheckText.h"
+#include "platform/MessageQuote.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,6 +31,7 @@ constexpr RuleEntry Rules[] = {
     {CheckRule::MismatchedEndTag, "mismatched-end-tag", CheckSeverity::Error},
     {CheckRule::ArraySizeMismatch, "array-size-mismatch", CheckSeverity::Error},
     {CheckRule::OutputPathHoldsNul, "output-path-holds-nul", CheckSeverity::Error},
+    {CheckRule::OutputCollision, "output-collision", CheckSeverity::Error},
     {CheckRule::DuplicateBCGuid, "duplicate-bc-guid", CheckSeverity::Warning},
     {CheckRule::GoalWithoutValue, "goal-without-value", CheckSeverity::Warning},
     {CheckRule::GoalLeftOut, "goal-left-out", CheckSeverity::Warning},
@@ -43,6 +45,8 @@ constexpr RuleEntry Rules[] = {
     {CheckRule::TextBetweenElements, "text-between-elements", CheckSeverity::Warning},
     {CheckRule::ValueReadsBackDifferently, "value-reads-back-differently", CheckSeverity::Warning},
     {CheckRule::FaceKeysDropped, "face-keys-dropped", CheckSeverity::Warning},
+    {CheckRule::OutputReplacesSettings, "output-replaces-settings", CheckSeverity::Warning},
+    {CheckRule::AlreadyConfigured, "already-configured", CheckSeverity::Warning},
     {CheckRule::NoAmbientParameters, "no-ambient-parameters", CheckSeverity::Note},
     {CheckRule::IndexGap, "index-gap", CheckSeverity::Note},
     {CheckRule::SharedNode, "shared-node", CheckSeverity::Note},
@@ -113,6 +117,9 @@ CheckTopic TopicOf(CheckRule rule) noexcept
     case CheckRule::ValueReadsBackDifferently:
     case CheckRule::FaceKeysDropped:
     case CheckRule::SharedNode:
+    case CheckRule::OutputCollision:
+    case CheckRule::OutputReplacesSettings:
+    case CheckRule::AlreadyConfigured:
         return CheckTopic::Configuration;
     default:
         break;
@@ -154,22 +161,7 @@ Message& Message::operator<<(int number)
 
 Message& Message::Quoted(WideStringView text)
 {
-    constexpr std::size_t MaxUnits = 60;
-    m_text.push_back(u'"');
-    for (std::size_t i = 0; i < text.size() && i < MaxUnits; ++i) {
-        const WideChar unit = text[i];
-        if (unit < 0x20 || unit == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04X", static_cast<unsigned>(unit));
-            *this << static_cast<const char*>(escaped);
-        } else {
-            m_text.push_back(unit);
-        }
-    }
-    if (text.size() > MaxUnits) {
-        *this << "...";
-    }
-    m_text.push_back(u'"');
+    MessageQuote::AppendQuoted(m_text, text, 60);
     return *this;
 }
 

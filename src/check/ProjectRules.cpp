@@ -2,6 +2,7 @@
 
 #include "config/NodeMapIndex.h"
 #include "goals/GoalValueSteps.h"
+#include "settings/DocumentNames.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <boost/uuid/uuid.hpp>
@@ -113,7 +114,7 @@ std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& 
 // `pathOf` gives the boundary condition's path, made only for a finding.
 template <class PathOf> void CheckFaceKeys(const Node& bc, const PathOf& pathOf, std::size_t line, Findings& findings)
 {
-    for (const WideChar* name : {TANDREL_TEXT("Excluded_Faces_Keys"), TANDREL_TEXT("Faces_Keys")}) {
+    for (const WideChar* name : {DocumentNames::ExcludedFacesKeys, DocumentNames::FacesKeys}) {
         std::size_t words = 0;
         const std::size_t kept = KeptIntegerWords(bc, name, words);
         if (kept == words) {
@@ -149,14 +150,14 @@ void CheckTransientData(const NativeTransientData& transient, Findings& findings
 void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
                   Findings& findings, ProjectPlan* plan)
 {
-    const Node* feature = FirstChild(tree, TANDREL_TEXT("Features_BC"));
-    const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, TANDREL_TEXT("BC"));
+    const Node* feature = FirstChild(tree, DocumentNames::FeaturesBC);
+    const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, DocumentNames::BC);
     if (bcs == nullptr) {
         // The adjust step's verdict says so.
         return;
     }
-    const WideString featurePath = StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), 0);
-    const auto pathOf = [&featurePath](std::size_t index) { return StepPath(featurePath, TANDREL_TEXT("BC"), index); };
+    const WideString featurePath = StepPath(WideStringView(), DocumentNames::FeaturesBC, 0);
+    const auto pathOf = [&featurePath](std::size_t index) { return StepPath(featurePath, DocumentNames::BC, index); };
     const auto lineOf = [&read](std::size_t index) { return LineAt(read.BCLines(), index); };
 
     // The averaging step's own selection, boundary condition by boundary
@@ -247,7 +248,7 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
             byLetters.emplace(GuidLetters(guids[i]), i);
         }
     }
-    const Node::NodeList* features = ChildList(tree, TANDREL_TEXT("Features_BC"));
+    const Node::NodeList* features = ChildList(tree, DocumentNames::FeaturesBC);
     for (const NativeNodeMap::value_type* key : keys) {
         Message message;
         message << "node-map key ";
@@ -268,11 +269,10 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         } else {
             // A boundary condition that the averaging step never looks at.
             for (std::size_t f = 1; features != nullptr && f < features->size() && path.empty(); ++f) {
-                const Node::NodeList* later = ChildList((*features)[f], TANDREL_TEXT("BC"));
+                const Node::NodeList* later = ChildList((*features)[f], DocumentNames::BC);
                 for (std::size_t b = 0; later != nullptr && b < later->size(); ++b) {
                     if (NativeTandrelXmlConfig::GuidView((*later)[b]) == WideStringView(key->first)) {
-                        path =
-                            StepPath(StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), f), TANDREL_TEXT("BC"), b);
+                        path = StepPath(StepPath(WideStringView(), DocumentNames::FeaturesBC, f), DocumentNames::BC, b);
                         message << "; only \"" << path << "\" has it, and the write looks only at \"Features_BC[0]\"";
                         break;
                     }
@@ -293,13 +293,40 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         planned.Path = pathOf(i);
         planned.Line = lineOf(i);
         planned.Guid = WideString(guids[i]);
-        planned.Name = ValueText(bc, TANDREL_TEXT("Name"));
-        planned.Type = ValueText(bc, TANDREL_TEXT("Type"));
-        const auto faces = bc.Arrays().find(TANDREL_TEXT("Faces_Keys"));
+        planned.Name = ValueText(bc, DocumentNames::Name);
+        planned.Type = ValueText(bc, DocumentNames::Type);
+        const auto faces = bc.Arrays().find(DocumentNames::FacesKeys);
         planned.FaceCount = faces == bc.Arrays().end() ? 0 : faces->second.size();
         planned.NodeId = nodeIds[i];
         plan->BoundaryConditions.push_back(std::move(planned));
     }
+}
+
+void CheckAlreadyConfigured(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings)
+{
+    const Node* container = FirstChild(tree, DocumentNames::AveragingNodes);
+    if (container == nullptr) {
+        return;
+    }
+    const Node::NodeList* nodes = ChildList(*container, DocumentNames::AveragingNode);
+    const std::size_t count = nodes == nullptr ? 0 : nodes->size();
+    Message message;
+    message << "the document already holds \"TS_Averaging_Nodes\" with " << count
+            << (count == 1 ? " averaging node" : " averaging nodes");
+    // Enough of the network nodes to tell which run wrote it.
+    constexpr std::size_t NamedNodes = 8;
+    for (std::size_t i = 0; i < count && i < NamedNodes; ++i) {
+        message << (i == 0 ? (count == 1 ? " (network node " : " (network nodes ") : ", ");
+        message.Quoted(ValueText((*nodes)[i], DocumentNames::NodeId).value_or(WideString()));
+    }
+    message << (count > NamedNodes ? ", ...)"
+                : count > 0        ? ")"
+                                   : "")
+            << ": it looks like a configuration file written before; the boundary conditions of those nodes are no "
+               "longer in the \"BC\" list, so they cannot be coupled again, and the write replaces the averaging "
+               "nodes with this run's";
+    findings.Add(CheckRule::AlreadyConfigured, StepPath(WideStringView(), DocumentNames::AveragingNodes, 0),
+                 read.AveragingNodesLine(), message.Take());
 }
 
 void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const ProjectPlan& plan)
@@ -325,21 +352,21 @@ void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const 
 
 void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
 {
-    const Node* options = FirstChild(tree, TANDREL_TEXT("ConvergenceOptions"));
-    const Node* goalsInfo = options == nullptr ? nullptr : FirstChild(*options, TANDREL_TEXT("GoalsInfo"));
-    const Node::NodeList* goalNodes = goalsInfo == nullptr ? nullptr : ChildList(*goalsInfo, TANDREL_TEXT("GoalInfo"));
+    const Node* options = FirstChild(tree, DocumentNames::ConvergenceOptions);
+    const Node* goalsInfo = options == nullptr ? nullptr : FirstChild(*options, DocumentNames::GoalsInfo);
+    const Node::NodeList* goalNodes = goalsInfo == nullptr ? nullptr : ChildList(*goalsInfo, DocumentNames::GoalInfo);
     if (goalNodes == nullptr || goalNodes->empty()) {
         return;
     }
     const WideString listPath =
-        StepPath(StepPath(WideStringView(), TANDREL_TEXT("ConvergenceOptions"), 0), TANDREL_TEXT("GoalsInfo"), 0);
+        StepPath(StepPath(WideStringView(), DocumentNames::ConvergenceOptions, 0), DocumentNames::GoalsInfo, 0);
 
     // The goal-values entry's own steps give the plan.
     const GoalValues::GoalGuidsByParameter grouped = GoalValues::GetGoalGuidsByParameter(tree);
     std::vector<CKivoProjectSettings> excelNodes;
     const bool ambient =
-        GoalValues::GetNestedChildren(tree, TANDREL_TEXT("AmbientParameter"), TANDREL_TEXT("ExcelParameterCollection"),
-                                      TANDREL_TEXT("ExcelParameter"), excelNodes);
+        GoalValues::GetNestedChildren(tree, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection,
+                                      DocumentNames::ExcelParameter, excelNodes);
     const GoalValues::ExcelParameterValues excelValues =
         ambient ? GoalValues::GetExcelParameterValues(excelNodes) : GoalValues::ExcelParameterValues();
     if (ambient) {
@@ -370,12 +397,12 @@ void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Fi
     std::map<boost::uuids::uuid, std::size_t> firstWithGuid;
     for (std::size_t i = 0; i < goalNodes->size(); ++i) {
         const Node& node = (*goalNodes)[i];
-        const WideString path = StepPath(listPath, TANDREL_TEXT("GoalInfo"), i);
+        const WideString path = StepPath(listPath, DocumentNames::GoalInfo, i);
         const std::size_t line = LineAt(read.GoalLines(), i);
         std::int32_t code = 0;
         CKivoString guidText;
-        const bool hasCode = node.GetValue(TANDREL_TEXT("Parameter"), code);
-        if (!hasCode || !node.GetValue(TANDREL_TEXT("GUID"), guidText)) {
+        const bool hasCode = node.GetValue(DocumentNames::Parameter, code);
+        if (!hasCode || !node.GetValue(DocumentNames::Guid, guidText)) {
             if (node.Values().size() == 0 && node.Arrays().size() == 0 && node.Children().size() == 0) {
                 // A place that no element filled: the index gap says so.
                 continue;
@@ -412,7 +439,7 @@ void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Fi
             if (!same.second) {
                 const Node& first = (*goalNodes)[same.first->second];
                 CKivoString firstText;
-                first.GetValue(TANDREL_TEXT("GUID"), firstText);
+                first.GetValue(DocumentNames::Guid, firstText);
                 Message message;
                 message << "goal GUID texts ";
                 message.Quoted(firstText.ToWideString());
@@ -448,34 +475,38 @@ void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Fi
 void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,
                   const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
 {
+    // The status's own line, and what it means for the write.
+    const auto refused = [](ProjectStatus refusal) {
+        return (Message() << NativeTandrelXmlConfig::Describe(refusal) << ": the write refuses the project").Take();
+    };
     if (status == ProjectStatus::Written && outputPath.find(WideChar(0)) != WideString::npos) {
         status = ProjectStatus::PathHoldsNul;
-        findings.Add(CheckRule::OutputPathHoldsNul, WideString(), 0,
-                     (Message() << "the output path holds a NUL code unit: the write refuses the project").Take());
+        findings.Add(CheckRule::OutputPathHoldsNul, WideString(), 0, refused(status));
     }
     plan.Status = status;
     switch (status) {
     case ProjectStatus::NoFeaturesBC:
-        findings.Add(CheckRule::NoFeaturesBC, WideString(), 0,
-                     (Message() << "the document has no \"Features_BC\" node: the write refuses the project").Take());
-        break;
-    case ProjectStatus::NoBCList:
-        findings.Add(
-            CheckRule::NoBCList, StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), 0), read.FeaturesLine(),
-            (Message() << "the \"Features_BC\" node has no \"BC\" list: the write refuses the project").Take());
+        findings.Add(CheckRule::NoFeaturesBC, WideString(), 0, refused(status));
         break;
     case ProjectStatus::NoConvergenceOptions:
-        findings.Add(CheckRule::NoConvergenceOptions, WideString(), 0,
-                     (Message() << "the document of a transient run has no \"ConvergenceOptions\" node: the write "
-                                   "refuses the project")
-                         .Take());
+        findings.Add(CheckRule::NoConvergenceOptions, WideString(), 0, refused(status));
         break;
-    default:
+    case ProjectStatus::NoBCList:
+        // Said of the node that the finding's path names, not of the document.
+        findings.Add(
+            CheckRule::NoBCList, StepPath(WideStringView(), DocumentNames::FeaturesBC, 0), read.FeaturesLine(),
+            (Message() << "the \"Features_BC\" node has no \"BC\" list: the write refuses the project").Take());
+        break;
+    case ProjectStatus::Written:
+    case ProjectStatus::PathHoldsNul:
+    case ProjectStatus::CannotOpenOutput:
+    case ProjectStatus::OutputIncomplete:
+        // Written, or found above; the adjust step gives no output failure.
         break;
     }
     if (status == ProjectStatus::Written && plan.Transient) {
-        if (const Node* options = FirstChild(adjusted, TANDREL_TEXT("ConvergenceOptions"))) {
-            plan.MaxPhysTime = ValueText(*options, TANDREL_TEXT("MaxPhysTime"));
+        if (const Node* options = FirstChild(adjusted, DocumentNames::ConvergenceOptions)) {
+            plan.MaxPhysTime = ValueText(*options, DocumentNames::MaxPhysTime);
         }
     }
 }

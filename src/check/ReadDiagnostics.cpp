@@ -2,6 +2,7 @@
 
 #include "check/OutputForm.h"
 #include "platform/UnitScan.h"
+#include "settings/DocumentNames.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
@@ -75,7 +76,7 @@ bool IsSettingsStartTag(WideStringView line)
 ReadDiagnostics::ReadDiagnostics(Findings& findings) : m_findings(findings)
 {
     m_frames.emplace_back();
-    m_frames.front().Name = TANDREL_TEXT("settings");
+    m_frames.front().Name = DocumentNames::Settings;
 }
 
 void ReadDiagnostics::HeaderLine(std::size_t line, WideStringView text)
@@ -141,23 +142,25 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
     frame.Where = Place::Other;
     if (index < 0 || parentPlace == Place::Dropped) {
         frame.Where = Place::Dropped;
-    } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("Features_BC")) {
+    } else if (depth == 1 && index == 0 && name == DocumentNames::FeaturesBC) {
         frame.Where = Place::Features;
         // A repeated element 0 replaces the one before, lines and all.
         m_featuresLine = line;
         m_bcLines.clear();
-    } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("ConvergenceOptions")) {
+    } else if (depth == 1 && index == 0 && name == DocumentNames::AveragingNodes) {
+        m_averagingNodesLine = line;
+    } else if (depth == 1 && index == 0 && name == DocumentNames::ConvergenceOptions) {
         frame.Where = Place::Convergence;
         m_goalLines.clear();
-    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == TANDREL_TEXT("GoalsInfo")) {
+    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == DocumentNames::GoalsInfo) {
         frame.Where = Place::GoalsInfo;
         m_goalLines.clear();
-    } else if (depth == 2 && parentPlace == Place::Features && name == TANDREL_TEXT("BC")) {
+    } else if (depth == 2 && parentPlace == Place::Features && name == DocumentNames::BC) {
         if (m_bcLines.size() <= static_cast<std::size_t>(index)) {
             m_bcLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
         m_bcLines[static_cast<std::size_t>(index)] = line;
-    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == TANDREL_TEXT("GoalInfo")) {
+    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == DocumentNames::GoalInfo) {
         if (m_goalLines.size() <= static_cast<std::size_t>(index)) {
             m_goalLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
@@ -198,7 +201,7 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         message.Quoted(name);
         m_findings.Add(CheckRule::UnknownTag, JoinPath(frame.Path, name), line, message.Take());
     }
-    if (name == TANDREL_TEXT("ExcelParameterType") && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
+    if (name == DocumentNames::ExcelParameterType && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
         m_typeNearMisses.push_back(TextAt{frame.Path, line, WideString(value)});
     }
     AddEntry(Kind::Value, name, 0, line);
@@ -277,7 +280,7 @@ void ReadDiagnostics::InputEnded(std::size_t line)
         message << "the document ends inside ";
         for (std::size_t depth = m_depth;; --depth) {
             const Frame& frame = m_frames[depth];
-            message << "\"" << (depth == 0 ? WideStringView(TANDREL_TEXT("settings")) : WideStringView(frame.Path))
+            message << "\"" << (depth == 0 ? WideStringView(DocumentNames::Settings) : WideStringView(frame.Path))
                     << "\"";
             if (frame.Line != 0) {
                 message << " (line " << frame.Line << ")";

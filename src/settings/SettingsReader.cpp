@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstddef>
 #include <deque>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -73,6 +74,16 @@ public:
         if (m_memory != nullptr) {
             m_memory->Consume(static_cast<std::size_t>(m_pos - m_memory->Next()));
         } else if (m_drained == nullptr && m_buffer != nullptr) {
+            // Text read ahead came after the current block's rest: it goes back first.
+            while (m_ahead.size() > m_aheadAt) {
+                const WideChar unit = m_ahead.back();
+                m_ahead.pop_back();
+                if (WideStreamBuf::traits_type::eq_int_type(m_buffer->sputbackc(unit),
+                                                            WideStreamBuf::traits_type::eof())) {
+                    m_end = m_pos;
+                    break;
+                }
+            }
             while (m_end > m_pos) {
                 if (WideStreamBuf::traits_type::eq_int_type(m_buffer->sputbackc(*--m_end),
                                                             WideStreamBuf::traits_type::eof())) {
@@ -233,14 +244,40 @@ public:
     std::size_t Consumed() const noexcept { return m_consumed - static_cast<std::size_t>(m_end - m_pos); }
     std::size_t KnownRemaining() const
     {
-        std::size_t remaining = static_cast<std::size_t>(m_end - m_pos) + m_remainingAfter;
-        if (m_buffer != nullptr && m_memory == nullptr && m_drained == nullptr && !m_atEnd) {
+        std::size_t remaining =
+            static_cast<std::size_t>(m_end - m_pos) + m_remainingAfter + (m_ahead.size() - m_aheadAt);
+        if (m_buffer != nullptr && m_memory == nullptr && m_drained == nullptr && !m_atEnd && !m_streamEnded) {
             const std::streamsize avail = m_buffer->in_avail();
             if (avail > 0) {
                 remaining += static_cast<std::size_t>(avail);
             }
         }
         return remaining;
+    }
+
+    // Whether the text, read and unread, holds at least `units` code units.
+    // A stream that cannot say how much is left is read ahead until it has
+    // shown that many or ended, so the answer does not depend on how its
+    // text is buffered; what is read ahead is the text itself.
+    bool HoldsAtLeast(std::size_t units)
+    {
+        for (;;) {
+            const std::size_t known = Consumed() + KnownRemaining();
+            if (known >= units) {
+                return true;
+            }
+            if (m_stable || m_buffer == nullptr || m_memory != nullptr || m_drained != nullptr || m_atEnd ||
+                m_streamEnded) {
+                return false;
+            }
+            const std::size_t held = m_ahead.size();
+            m_ahead.resize(held + static_cast<std::size_t>(BlockSize));
+            const std::streamsize got = Pull(m_ahead.data() + held);
+            m_ahead.resize(held + static_cast<std::size_t>(std::max<std::streamsize>(got, 0)));
+            if (got <= 0) {
+                m_streamEnded = true;
+            }
+        }
     }
 
     // Discards units up to and including the next `delimiter`. End of input
@@ -439,21 +476,18 @@ private:
             return false;
         }
         CountRestOfBlock();
-        using Traits = WideStreamBuf::traits_type;
-        std::streamsize avail = m_buffer->in_avail();
         std::streamsize got = 0;
-        // Units are copied out of the get area, never taken one by one as an
-        // int_type: that form turns U+FFFF, the end-of-file value, into U+FFFD.
-        if (avail <= 0 && !Traits::eq_int_type(m_buffer->sgetc(), Traits::eof())) {
-            avail = m_buffer->in_avail();
-            if (avail <= 0) {
-                // A buffer without a get area has no other way to hand them out.
-                m_block[0] = Traits::to_char_type(m_buffer->sbumpc());
-                got = 1;
+        if (m_aheadAt < m_ahead.size()) {
+            got =
+                static_cast<std::streamsize>(std::min(m_ahead.size() - m_aheadAt, static_cast<std::size_t>(BlockSize)));
+            std::copy_n(m_ahead.data() + m_aheadAt, got, m_block);
+            m_aheadAt += static_cast<std::size_t>(got);
+            if (m_aheadAt == m_ahead.size()) {
+                WideString().swap(m_ahead);
+                m_aheadAt = 0;
             }
-        }
-        if (avail > 0) {
-            got = m_buffer->sgetn(m_block, std::min<std::streamsize>(avail, BlockSize));
+        } else if (!m_streamEnded) {
+            got = Pull(m_block);
         }
         if (got <= 0) {
             m_atEnd = true;
@@ -467,6 +501,28 @@ private:
         return true;
     }
 
+    // Up to BlockSize units from the stream's buffer into `into`.
+    std::streamsize Pull(WideChar* into)
+    {
+        using Traits = WideStreamBuf::traits_type;
+        std::streamsize avail = m_buffer->in_avail();
+        std::streamsize got = 0;
+        // Units are copied out of the get area, never taken one by one as an
+        // int_type: that form turns U+FFFF, the end-of-file value, into U+FFFD.
+        if (avail <= 0 && !Traits::eq_int_type(m_buffer->sgetc(), Traits::eof())) {
+            avail = m_buffer->in_avail();
+            if (avail <= 0) {
+                // A buffer without a get area has no other way to hand them out.
+                into[0] = Traits::to_char_type(m_buffer->sbumpc());
+                got = 1;
+            }
+        }
+        if (avail > 0) {
+            got = m_buffer->sgetn(into, std::min<std::streamsize>(avail, BlockSize));
+        }
+        return got;
+    }
+
     static constexpr std::streamsize BlockSize = 4096;
 
     WideIStream& m_stream;
@@ -476,6 +532,10 @@ private:
     std::vector<Tessaly::CorvaneUtils::TextBlockBuffer::Block> m_blocks;
     std::size_t m_nextBlock = 0;
     std::size_t m_remainingAfter = 0;
+    // Read ahead of the current block; m_streamEnded once the stream has none left.
+    WideString m_ahead;
+    std::size_t m_aheadAt = 0;
+    bool m_streamEnded = false;
     bool m_stable = false;
     WideChar m_block[BlockSize];
     WideString m_word;
@@ -846,8 +906,10 @@ private:
             // empty entry behind.
             const std::size_t growth = wanted - present;
             const std::size_t cost = std::max(UnitsPerNode, name.size());
-            const std::size_t budget = m_source.Consumed() + m_source.KnownRemaining() + UnitAllowance;
-            if (m_unitsCharged > budget || growth > (budget - m_unitsCharged) / cost) {
+            // The whole document's length pays, however its text is buffered.
+            const bool overflows = growth > (std::numeric_limits<std::size_t>::max() - m_unitsCharged) / cost;
+            const std::size_t charge = overflows ? 0 : m_unitsCharged + growth * cost;
+            if (overflows || (charge > UnitAllowance && !m_source.HoldsAtLeast(charge - UnitAllowance))) {
                 throw CKivoReadLimitError("settings document gives child index " + std::to_string(index) +
                                           ", more children than its length can hold");
             }

@@ -51,8 +51,9 @@ TEST_P(ProjectCheckFixture, FindsItsRule)
 
 TEST(ProjectCheck, EveryRuleHasAFixture)
 {
-    // What only a host's record can hold: tested on its own below.
-    std::set<std::string> covered = {"output-path-holds-nul"};
+    // What only a host's record can hold: tested on its own below; the
+    // outputs of a job, which the tool compares (its job fixtures).
+    std::set<std::string> covered = {"output-path-holds-nul", "output-collision", "output-replaces-settings"};
     const std::vector<FixtureCase> cases = ReadCases();
     ASSERT_GE(cases.size(), 27u);
     for (const FixtureCase& c : cases) {
@@ -217,6 +218,16 @@ TEST(ProjectCheck, ContractBreachesAndTheHostsExceptionsPassOut)
     auto failing = ProjectOf(TANDREL_TEXT(""));
     failing->ProjectConfig = std::make_shared<Failing>();
     EXPECT_THROW(CheckProjects({failing}), std::runtime_error);
+
+    // Asking again would wait for ever: refused as the write refuses it.
+    struct Stalled final : Tessaly::CorvaneUtils::INativeStreamReader {
+        bool EndOfStream() const override { return false; }
+        WideChar ReadNext() const override { return u'x'; }
+        std::size_t ReadBlock(WideChar*, std::size_t, bool&) const override { return 0; }
+    };
+    auto stalled = ProjectOf(TANDREL_TEXT(""));
+    stalled->ProjectConfig = std::make_shared<Stalled>();
+    EXPECT_THROW(CheckProjects({stalled}), InvalidProjectError);
 }
 
 // Small documents that show what the messages must tell apart.

@@ -142,6 +142,8 @@ TEST_F(ToolFindingsTest, WriteSaysTheFindingsOfReadingAndConfiguration)
         {"document-truncated", {"--allow-errors"}, 0, true, truncated},
         {"document-truncated", {"--allow-errors", "--quiet"}, 0, true, ""},
         {"document-truncated", {"--ignore", "document-truncated"}, 0, true, ""},
+        // A configuration file written again: its coupling is gone, and said.
+        {"already-configured", {}, 0, true, CheckLine("already-configured", "already-configured")},
         // Goals are not write's concern, notes are not said.
         {"goal-without-value", {}, 0, true, ""},
         {"shared-node", {}, 0, true, ""},

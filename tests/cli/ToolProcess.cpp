@@ -52,6 +52,9 @@ pid_t StartTool(const std::vector<std::string>& args, const std::filesystem::pat
                 ::_exit(126);
             }
         }
+        if (limits.WorkingFolder && ::chdir(limits.WorkingFolder->c_str()) != 0) {
+            ::_exit(126);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }

@@ -23,6 +23,8 @@ struct ToolLimits {
     std::optional<std::size_t> FileSizeLimit;
     // Started with this standard descriptor (0 or 1) closed, as `>&-` does.
     std::optional<int> ClosedDescriptor;
+    // The folder the tool runs in; none: the test's own.
+    std::optional<std::filesystem::path> WorkingFolder;
 };
 
 // Runs the built tandrel-xml with `args`, feeding `input` to its standard

@@ -22,7 +22,9 @@ public:
     // project in order and stops at the first that fails. Throws
     // MissingObjectError for a missing project, path or node map (before any
     // file is written) or a missing stream reader (when its project is
-    // reached); whatever the host's callables throw passes out unchanged.
+    // reached), and NativeTandrelXmlConfig::InvalidProjectError for a block
+    // reader that breaks its contract; whatever the host's callables throw
+    // passes out unchanged.
     static bool WriteTandrelXmlConfigFiles(const ProjectCollection& networkProjects);
 
     // The same run, telling which project failed and why.

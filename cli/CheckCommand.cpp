@@ -39,8 +39,7 @@ int RunCheck(const CheckOptions& options)
     if (const auto failed = CheckSpecs(specs, checked)) {
         return *failed;
     }
-    const int status =
-        CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Error) == 0 ? Done : JobFailed;
+    const int status = CountShown(checked, filter, Check::CheckSeverity::Error) == 0 ? Done : JobFailed;
     if (!options.Dot.empty()) {
         std::vector<CoupledProject> coupled;
         for (std::size_t i = 0; i < checked.size(); ++i) {

@@ -126,7 +126,7 @@ std::string FormatPlanTable(const CheckedProject& project)
         text += "write writes its configuration file\n";
     } else {
         text += "write refuses the project: ";
-        text += Check::Describe(plan.Status);
+        text += Tessaly::CorvaneUtils::NativeTandrelXmlConfig::Describe(plan.Status);
         text += '\n';
     }
 

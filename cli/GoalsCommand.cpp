@@ -24,11 +24,10 @@ struct GoalsOptions {
 };
 
 // "SETTINGS:LINE" when the check found the rule's finding on a line.
-std::string WithLine(const std::string& name, const std::vector<CheckedProject>& checked,
-                     NativeTandrelXmlConfig::CheckRule rule)
+std::string WithLine(const std::string& name, const std::vector<CheckedProject>& checked, Check::CheckRule rule)
 {
     for (const CheckedProject& project : checked) {
-        for (const NativeTandrelXmlConfig::CheckFinding& finding : project.Result.Findings) {
+        for (const Check::CheckFinding& finding : project.Result.Findings) {
             if (finding.Rule == rule && finding.Line != 0) {
                 return name + ":" + std::to_string(finding.Line);
             }
@@ -43,11 +42,11 @@ int RunGoals(const GoalsOptions& options)
     const bool raw = options.Raw;
     const bool json = options.Json;
     const FindingOptions& findings = options.Findings;
-    using NativeTandrelXmlConfig::CheckTopic;
+    using Check::CheckTopic;
     FindingFilter filter = CommandFilter(findings, {CheckTopic::Reading, CheckTopic::Goals});
     if (raw) {
         // The texts are taken as they are, GUIDs or not.
-        filter.Ignored.insert(NativeTandrelXmlConfig::CheckRule::BadGoalGuid);
+        filter.Ignored.insert(Check::CheckRule::BadGoalGuid);
     }
     ProjectSpec spec;
     spec.SettingsPath = settings;
@@ -63,9 +62,8 @@ int RunGoals(const GoalsOptions& options)
         // --allow-errors, nothing would use what it finds.
         if (!findings.Quiet || !findings.AllowErrors) {
             const auto progress = std::make_shared<RunProgress>();
-            checked =
-                NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
-                                                                   NativeTandrelXmlConfig::CheckExtent::FindingsOnly));
+            checked = NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
+                                                                         Check::CheckExtent::FindingsOnly));
         }
         if (const auto stopped = StopForFindings(checked, filter, findings, name, "not printed")) {
             return *stopped;
@@ -81,10 +79,10 @@ int RunGoals(const GoalsOptions& options)
         }
     } catch (const GuidFormatError& error) {
         // The one message says why nothing is printed.
-        Report(WithLine(name, checked, NativeTandrelXmlConfig::CheckRule::BadGoalGuid), error.what());
+        Report(WithLine(name, checked, Check::CheckRule::BadGoalGuid), error.what());
         return JobFailed;
     } catch (const DuplicateGuidError& error) {
-        Report(WithLine(name, checked, NativeTandrelXmlConfig::CheckRule::DuplicateGoalGuid), error.what());
+        Report(WithLine(name, checked, Check::CheckRule::DuplicateGoalGuid), error.what());
         return JobFailed;
     } catch (const std::bad_alloc&) {
         throw;

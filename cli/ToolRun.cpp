@@ -176,7 +176,7 @@ void PrintToStandardError(const std::string& text)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-FindingFilter CommandFilter(const FindingOptions& options, std::set<NativeTandrelXmlConfig::CheckTopic> topics)
+FindingFilter CommandFilter(const FindingOptions& options, std::set<Check::CheckTopic> topics)
 {
     FindingFilter filter;
     filter.Ignored = ParseIgnoredRules(options.Ignore);
@@ -185,8 +185,7 @@ FindingFilter CommandFilter(const FindingOptions& options, std::set<NativeTandre
     return filter;
 }
 
-std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
-                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>&& checks)
+std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs, std::vector<Check::ProjectCheck>&& checks)
 {
     std::vector<CheckedProject> named;
     named.reserve(checks.size());
@@ -205,7 +204,7 @@ std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector
     for (std::size_t i = 0; i < specs.size(); ++i) {
         projects.push_back(MakeToolProject(specs[i], i, progress));
     }
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    std::vector<Check::ProjectCheck> checks;
     if (const auto failed = RunGuarded(
             specs, *progress, [&] { checks = TandrelXmlConfig::CheckProjects(projects); }, [] {})) {
         return failed;
@@ -220,9 +219,8 @@ std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, c
     if (options.AllowErrors) {
         return std::nullopt;
     }
-    const std::size_t errors = CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Error);
-    const std::size_t warnings =
-        options.Strict ? CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Warning) : 0;
+    const std::size_t errors = CountShown(checked, filter, Check::CheckSeverity::Error);
+    const std::size_t warnings = options.Strict ? CountShown(checked, filter, Check::CheckSeverity::Warning) : 0;
     if (errors + warnings == 0) {
         return std::nullopt;
     }
@@ -250,8 +248,8 @@ std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, c
 // checked in full before anything is written instead.
 int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject)
 {
-    using NativeTandrelXmlConfig::CheckRule;
-    using NativeTandrelXmlConfig::CheckTopic;
+    using Check::CheckRule;
+    using Check::CheckTopic;
     FindingFilter filter = CommandFilter(findings, {CheckTopic::Reading, CheckTopic::Configuration});
     const FindingFilter refusalsShown = filter;
     // A refused project's message says what these would.
@@ -281,7 +279,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
             outputs.CommitUpTo(index + 1);
         }
     };
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    std::vector<Check::ProjectCheck> checks;
     std::vector<CheckedProject> checked;
     const auto printFindings = [&] {
         if (!findings.Quiet) {
@@ -296,11 +294,10 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
             specs, *progress,
             [&] {
                 // Nothing would show the findings or act on them: the write reads without the check.
-                const auto result =
-                    findings.Quiet && findings.AllowErrors
-                        ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
-                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
-                              projects, checks, NativeTandrelXmlConfig::CheckExtent::FindingsOnly, written);
+                const auto result = findings.Quiet && findings.AllowErrors
+                                        ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
+                                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+                                              projects, checks, Check::CheckExtent::FindingsOnly, written);
                 // A refused project is written by no one: its own message says why.
                 if (!commitWhenWritten && result.Succeeded()) {
                     checked = NameChecks(specs, std::move(checks));

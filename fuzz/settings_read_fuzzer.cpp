@@ -161,8 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Tessaly::CorvaneUtils::wmembuf observedMemory(text.data(), text.data() + text.size());
     WideIStream observedStream(&observedMemory);
     CKivoProjectSettings observed;
-    Tessaly::CorvaneUtils::CheckDetail::Findings findings;
-    Tessaly::CorvaneUtils::CheckDetail::ReadDiagnostics diagnostics(findings);
+    Tessaly::CorvaneUtils::Check::Detail::Findings findings;
+    Tessaly::CorvaneUtils::Check::Detail::ReadDiagnostics diagnostics(findings);
     bool observedComplete = true;
     try {
         Tessaly::CorvaneUtils::ReadObserved(observed, observedStream, {}, diagnostics);

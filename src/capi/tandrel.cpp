@@ -20,6 +20,7 @@
 
 using namespace Tessaly::CorvaneUtils;
 using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using namespace Tessaly::CorvaneUtils::Check;
 
 static_assert(sizeof(WideChar) == sizeof(std::uint16_t) && alignof(WideChar) == alignof(std::uint16_t),
               "a code unit crosses the interface as uint16_t");
@@ -170,7 +171,7 @@ private:
     mutable UnitLookahead m_lookahead;
 };
 
-void CheckProject(const tandrel_project& project)
+void ValidateProjectArguments(const tandrel_project& project)
 {
     RequireText(project.xml_config_path, "a project's path has no code units");
     Require(project.node_map != nullptr || project.node_count == 0, "a project's node map has no entries");
@@ -198,13 +199,13 @@ std::shared_ptr<NativeCorvaneProject> CreateNativeCorvaneProject(const tandrel_p
     return record;
 }
 
-// Every project is checked before any record is made, so a call that breaks
+// Every project is validated before any record is made, so a call that breaks
 // the contract drains nothing.
 NativeProjectList CreateNativeProjectList(const tandrel_project* projects, std::size_t project_count)
 {
     Require(projects != nullptr || project_count == 0, "the project list has no entries");
     for (std::size_t index = 0; index < project_count; ++index) {
-        CheckProject(projects[index]);
+        ValidateProjectArguments(projects[index]);
     }
     NativeProjectList list;
     list.reserve(project_count);

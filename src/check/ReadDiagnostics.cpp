@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <numeric>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 namespace {
 
 constexpr WideStringView TimeStepTypeText = TANDREL_TEXT("1077");
@@ -324,6 +324,8 @@ void ReadDiagnostics::CloseNode()
     const auto end = m_entries.end();
     // Only a node with more than one element can repeat or miss one.
     if (end - begin > 1) {
+        // Into groups of one kind and name, children by index, each in
+        // document order.
         std::sort(begin, end, [](const Entry& a, const Entry& b) {
             if (a.What != b.What) {
                 return a.What < b.What;
@@ -346,49 +348,11 @@ void ReadDiagnostics::CloseNode()
                    NameOf(*groupEnd) == NameOf(*group)) {
                 ++groupEnd;
             }
-            const WideStringView name = NameOf(*group);
             if (group->What != Kind::Child) {
-                for (auto repeat = group + 1; repeat != groupEnd; ++repeat) {
-                    Message message;
-                    message << "\"" << name << "\" is given again (first on line " << group->Line << "): ";
-                    message << (group->What == Kind::Value ? "the last one is kept"
-                                                           : "its words are joined to the earlier ones");
-                    m_findings.Add(group->What == Kind::Value ? CheckRule::RepeatedValue : CheckRule::RepeatedArray,
-                                   JoinPath(frame.Path, name), repeat->Line, message.Take());
-                }
+                ReportRepeatedElements(frame, group, groupEnd);
             } else {
-                int expected = 0;
-                std::size_t missing = 0;
-                int firstMissing = -1;
-                std::size_t lineAfterGap = 0;
-                for (auto child = group; child != groupEnd; ++child) {
-                    if (child != group && child->Index == (child - 1)->Index) {
-                        Message message;
-                        message << "\"" << name << "\" index " << child->Index << " is given again (first on line "
-                                << (child - 1)->Line << "): this element replaces the earlier one";
-                        WideString path = frame.Path;
-                        AppendStep(path, name, child->Index);
-                        m_findings.Add(CheckRule::RepeatedIndex, std::move(path), child->Line, message.Take());
-                        continue;
-                    }
-                    if (child->Index > expected) {
-                        if (firstMissing < 0) {
-                            firstMissing = expected;
-                            lineAfterGap = child->Line;
-                        }
-                        missing += static_cast<std::size_t>(child->Index - expected);
-                    }
-                    expected = child->Index + 1;
-                }
-                if (missing != 0) {
-                    Message message;
-                    message << "\"" << name << "\" has no element at index " << firstMissing;
-                    if (missing > 1) {
-                        message << " (" << missing << " indexes missing in all)";
-                    }
-                    message << ": an empty node stands in " << (missing > 1 ? "each place" : "its place");
-                    m_findings.Add(CheckRule::IndexGap, JoinPath(frame.Path, name), lineAfterGap, message.Take());
-                }
+                ReportRepeatedIndexes(frame, group, groupEnd);
+                ReportIndexGap(frame, group, groupEnd);
             }
             group = groupEnd;
         }
@@ -397,6 +361,66 @@ void ReadDiagnostics::CloseNode()
     if (m_depth > 0) {
         --m_depth;
     }
+}
+
+void ReadDiagnostics::ReportRepeatedElements(const Frame& frame, EntryIterator group, EntryIterator groupEnd)
+{
+    const WideStringView name = NameOf(*group);
+    for (auto repeat = group + 1; repeat != groupEnd; ++repeat) {
+        Message message;
+        message << "\"" << name << "\" is given again (first on line " << group->Line << "): ";
+        message << (group->What == Kind::Value ? "the last one is kept" : "its words are joined to the earlier ones");
+        m_findings.Add(group->What == Kind::Value ? CheckRule::RepeatedValue : CheckRule::RepeatedArray,
+                       JoinPath(frame.Path, name), repeat->Line, message.Take());
+    }
+}
+
+void ReadDiagnostics::ReportRepeatedIndexes(const Frame& frame, EntryIterator group, EntryIterator groupEnd)
+{
+    const WideStringView name = NameOf(*group);
+    for (auto child = group + 1; child != groupEnd; ++child) {
+        if (child->Index != (child - 1)->Index) {
+            continue;
+        }
+        Message message;
+        message << "\"" << name << "\" index " << child->Index << " is given again (first on line " << (child - 1)->Line
+                << "): this element replaces the earlier one";
+        WideString path = frame.Path;
+        AppendStep(path, name, child->Index);
+        m_findings.Add(CheckRule::RepeatedIndex, std::move(path), child->Line, message.Take());
+    }
+}
+
+void ReadDiagnostics::ReportIndexGap(const Frame& frame, EntryIterator group, EntryIterator groupEnd)
+{
+    int expected = 0;
+    std::size_t missing = 0;
+    int firstMissing = -1;
+    std::size_t lineAfterGap = 0;
+    for (auto child = group; child != groupEnd; ++child) {
+        if (child != group && child->Index == (child - 1)->Index) {
+            continue;
+        }
+        if (child->Index > expected) {
+            if (firstMissing < 0) {
+                firstMissing = expected;
+                lineAfterGap = child->Line;
+            }
+            missing += static_cast<std::size_t>(child->Index - expected);
+        }
+        expected = child->Index + 1;
+    }
+    if (missing == 0) {
+        return;
+    }
+    const WideStringView name = NameOf(*group);
+    Message message;
+    message << "\"" << name << "\" has no element at index " << firstMissing;
+    if (missing > 1) {
+        message << " (" << missing << " indexes missing in all)";
+    }
+    message << ": an empty node stands in " << (missing > 1 ? "each place" : "its place");
+    m_findings.Add(CheckRule::IndexGap, JoinPath(frame.Path, name), lineAfterGap, message.Take());
 }
 
 void ReadDiagnostics::CheckName(WideStringView name, std::size_t line, const WideString& path, const char* what)
@@ -433,4 +457,4 @@ void ReadDiagnostics::CheckValue(WideStringView name, WideStringView value, std:
     }
 }
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

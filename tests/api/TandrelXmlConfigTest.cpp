@@ -252,7 +252,7 @@ TEST(TandrelXmlConfig, ABlockReaderThatBreaksItsContractIsAnInvalidProject)
         [](const auto& projects) { TandrelXmlConfig::WriteTandrelXmlConfigFiles(projects); },
         [](const auto& projects) { TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects); },
         [](const auto& projects) {
-            std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+            std::vector<Check::ProjectCheck> checks;
             TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, checks);
         },
         [](const auto& projects) { TandrelXmlConfig::CheckProjects(projects); },

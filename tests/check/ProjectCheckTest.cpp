@@ -296,8 +296,8 @@ TEST(ProjectCheck, ADroppedElementCutShortStillNamesWhatItHeld)
         Tessaly::CorvaneUtils::wmembuf memory(text.data(), text.data() + text.size());
         WideIStream stream(&memory);
         CKivoProjectSettings tree;
-        Tessaly::CorvaneUtils::CheckDetail::Findings collected;
-        Tessaly::CorvaneUtils::CheckDetail::ReadDiagnostics diagnostics(collected);
+        Tessaly::CorvaneUtils::Check::Detail::Findings collected;
+        Tessaly::CorvaneUtils::Check::Detail::ReadDiagnostics diagnostics(collected);
         Tessaly::CorvaneUtils::ReadObserved(tree, stream, {}, diagnostics);
         ProjectCheck fromMemory;
         fromMemory.Findings = collected.Take();

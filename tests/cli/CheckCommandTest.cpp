@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace CliTest;
-namespace Check = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+namespace Check = Tessaly::CorvaneUtils::Check;
 using CliTest::ToolRun;
 using TestSupport::ReadFileBytes;
 using Json = nlohmann::json;

@@ -21,6 +21,7 @@ using namespace FaultFixtures;
 using namespace FaultSweep;
 using namespace Tessaly::CorvaneUtils;
 using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using namespace Tessaly::CorvaneUtils::Check;
 
 SweepOptions LibraryOptions()
 {

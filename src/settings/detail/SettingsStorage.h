@@ -13,7 +13,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace Tessaly::CorvaneUtils::SettingsDetail {
+namespace Tessaly::CorvaneUtils::Detail {
 
 class SettingsStorage {
 public:
@@ -296,4 +296,4 @@ public:
     static void Finish(Node& node) noexcept;
 };
 
-} // namespace Tessaly::CorvaneUtils::SettingsDetail
+} // namespace Tessaly::CorvaneUtils::Detail

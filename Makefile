@@ -1,6 +1,6 @@
 # Thin entry points over the CMake presets; see README.md.
 
-BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev libboost-filesystem-dev \
+BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev \
                   libgtest-dev libpugixml-dev libcli11-dev nlohmann-json3-dev help2man
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 # The comma locale that the number tests run under.

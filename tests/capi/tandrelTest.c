@@ -77,7 +77,8 @@ static int Exists(const char* path)
 
 static char* ReadFile(const char* path)
 {
-    FILE* file = fopen(path, "rb");
+    /* Text mode: the system's line ends read back as line feeds. */
+    FILE* file = fopen(path, "r");
     if (file == NULL) {
         return NULL;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestSystem.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +49,31 @@ inline std::string ReadFileBytes(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The bytes of a file written in text mode, each of the system's line ends
+// read back as a line feed; a bare line feed where the system writes CR LF
+// stays visible as "<bare LF>".
+inline std::string ReadTextFileBytes(const std::filesystem::path& path)
+{
+    const std::string bytes = ReadFileBytes(path);
+    const std::string lineEnd = TextLineEnd;
+    if (lineEnd == "\n") {
+        return bytes;
+    }
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes.compare(i, lineEnd.size(), lineEnd) == 0) {
+            text += '\n';
+            i += lineEnd.size() - 1;
+        } else if (bytes[i] == '\n') {
+            text += "<bare LF>";
+        } else {
+            text += bytes[i];
+        }
+    }
+    return text;
 }
 
 inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)

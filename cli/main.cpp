@@ -5,6 +5,7 @@
 
 #include "BoundaryConditionList.h"
 #include "CheckOutput.h"
+#include "CommandLine.h"
 #include "CouplingGraph.h"
 #include "GoalsOutput.h"
 #include "InputFile.h"
@@ -627,6 +628,8 @@ int Run(int argc, char** argv)
 {
     CLI::App app("Writes the configuration files of coupled Tessaly/Corvane runs and reads goal initial values.",
                  "tandrel-xml");
+    // "/x" is a path on every system, an option nowhere.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("tandrel-xml ") + TANDREL_VERSION);
     app.require_subcommand(1);
     app.footer("Examples:\n"
@@ -767,12 +770,9 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    // Past a file size limit (ulimit -f) a write then fails with EFBIG and
-    // is reported like a full disk, with the old file kept, instead of the
-    // kernel's SIGXFSZ ending the tool with a fragment left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
     try {
-        return Run(argc, argv);
+        CommandLine arguments(argc, argv);
+        return Run(arguments.Count(), arguments.Values());
     } catch (const std::bad_alloc&) {
         Report("", "out of memory");
     } catch (const std::exception& error) {

@@ -213,22 +213,23 @@ OutputFiles::Output PlanOutput(const std::string& output, const std::string& nam
     return ReplaceRoad(std::move(planned), wide);
 }
 
-// Puts `from` in place of `to`: ReplaceFileW where `to` exists (it keeps
-// to's attributes), else a move. False with the error set.
+// Puts `from` in place of `to`: ReplaceFileW where `to` exists, else a
+// move. The replaced file's attributes are put back where the replace did
+// not keep them (a move, or Wine). False with the error set.
 bool ReplaceWith(const std::wstring& from, const std::wstring& to)
 {
-    if (::GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES) {
-        if (::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-            return true;
-        }
-        // Where ReplaceFileW cannot (another volume's rules), the attributes
-        // go over by hand before the move.
-        const DWORD attributes = ::GetFileAttributesW(to.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            ::SetFileAttributesW(from.c_str(), attributes);
-        }
+    const DWORD attributes = ::GetFileAttributesW(to.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
     }
-    return ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (!::ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) &&
+        !::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return false;
+    }
+    if (::GetFileAttributesW(to.c_str()) != attributes) {
+        ::SetFileAttributesW(to.c_str(), attributes);
+    }
+    return true;
 }
 
 } // namespace

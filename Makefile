@@ -126,7 +126,7 @@ windows-identity: build windows
 windows-package: windows
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	cmake --build --preset windows --target tandrelxml-managed
-	cd build/windows && cpack -G ZIP
+	cd build/windows && cpack -G ZIP && unzip -l tandrelxml-*-windows-x86_64.zip
 
 clean:
 	rm -rf build

@@ -8,7 +8,8 @@ TEST_LOCALES   := de_DE.UTF-8
 MONO_PACKAGES  := mono-mcs mono-runtime
 # dot, which the test of `check --dot` renders the coupling picture with.
 TEST_PACKAGES  := graphviz
-PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-venv python3-pytest
+PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-venv python3-pytest \
+                   python3-setuptools python3-wheel python3-build mypy
 # The Windows build: MinGW-w64, GoogleTest's sources for it, Wine to run
 # its tests, zip for its package.
 WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 zip
@@ -16,8 +17,10 @@ WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 zip
 # Debian's interpreter, whatever python3 comes first on PATH (pyenv, conda).
 PYTHON := /usr/bin/python3
 VENV   := .venv
+# The Python module's wheel, as make wheel leaves it.
+WHEEL_DIR := build/dist
 
-.PHONY: all deps build python demo test fault clang-test asan-test fuzz-build fuzz bench bench-dotnet clean \
+.PHONY: all deps build wheel python demo test fault clang-test asan-test fuzz-build fuzz bench bench-dotnet clean \
         windows windows-test windows-package windows-identity
 
 all: build
@@ -29,13 +32,19 @@ build: deps
 	cmake --preset default
 	cmake --build --preset default
 
-# The Python module in $(VENV), a virtual environment of $(PYTHON) that sees
-# Debian's packages (pytest); one made by another interpreter is made anew.
-python: build
+# The Python module's wheel (python/pyproject.toml), its extension built in
+# the default build tree rather than a second one.
+wheel: build
+	rm -f $(WHEEL_DIR)/tandrelxml-*.whl
+	TANDREL_CMAKE_BUILD_DIR=$(CURDIR)/build/default $(PYTHON) -m build --wheel --no-isolation --outdir $(WHEEL_DIR) python
+
+# The Python module in $(VENV), installed from its wheel: a virtual
+# environment of $(PYTHON) that sees Debian's packages (pytest); one made by
+# another interpreter is made anew.
+python: wheel
 	@if [ "$$(readlink -f $(VENV)/bin/python)" != "$$(readlink -f $(PYTHON))" ]; then \
 	  rm -rf $(VENV) && $(PYTHON) -m venv --system-site-packages $(VENV); fi
-	cmake --install build/default --component python \
-	  --prefix "$$($(VENV)/bin/python -c 'import sysconfig; print(sysconfig.get_path("platlib"))')"
+	$(VENV)/bin/python -m pip install --quiet --no-index --no-deps --force-reinstall $(WHEEL_DIR)/tandrelxml-*.whl
 	$(VENV)/bin/python -c 'import tandrelxml; print("tandrelxml", tandrelxml.__version__, "in $(VENV)")'
 
 # The managed assembly is tested under Mono against the shared library, and

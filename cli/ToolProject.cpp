@@ -2,10 +2,10 @@
 
 #include "InputFile.h"
 #include "ToolError.h"
+#include "platform/UnitLookahead.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace TandrelTool {
 namespace {
@@ -16,6 +16,12 @@ using namespace Tessaly::CorvaneUtils;
 // time, so that the tool never holds the file's bytes or its whole text;
 // or hands over the text that a command already holds.
 class SettingsFileReader final : public IStreamReader {
+    // The source's fetch, first in the class: the calls below deduce its type.
+    auto Fetcher() const
+    {
+        return [this](WideChar* buffer, std::size_t capacity, bool& ended) { return Read(buffer, capacity, ended); };
+    }
+
 public:
     SettingsFileReader(const ProjectSpec& spec, std::size_t index, std::shared_ptr<RunProgress> progress)
         : m_held(spec.SettingsText), m_index(index), m_progress(std::move(progress))
@@ -27,29 +33,20 @@ public:
 
     BlockReader ReadBlock() const override
     {
-        return [this](WideChar* buffer, std::size_t capacity, bool& ended) { return Read(buffer, capacity, ended); };
+        return [this](WideChar* buffer, std::size_t capacity, bool& ended) {
+            return m_lookahead.ReadBlock(buffer, capacity, ended, Fetcher());
+        };
     }
 
     // The unit-by-unit road, for a caller that takes no blocks.
     std::function<bool()> EndOfStream() const override
     {
-        return [this] {
-            if (!m_hasLookahead && !m_ended) {
-                m_hasLookahead = Read(&m_lookahead, 1, m_ended) == 1;
-            }
-            return !m_hasLookahead;
-        };
+        return [this] { return m_lookahead.EndOfStream(Fetcher()); };
     }
 
     std::function<WideChar()> ReadNext() const override
     {
-        return [this] {
-            if (!m_hasLookahead) {
-                throw std::logic_error("ReadNext called without a unit left in the settings text");
-            }
-            m_hasLookahead = false;
-            return m_lookahead;
-        };
+        return [this] { return m_lookahead.ReadNext(Fetcher()); };
     }
 
 private:
@@ -71,9 +68,7 @@ private:
     mutable std::size_t m_heldAt = 0;
     std::size_t m_index;
     std::shared_ptr<RunProgress> m_progress;
-    mutable WideChar m_lookahead = 0;
-    mutable bool m_hasLookahead = false;
-    mutable bool m_ended = false;
+    mutable UnitLookahead m_lookahead;
 };
 
 class FixedTransientData final : public ITransientData {

@@ -4,7 +4,6 @@
 #include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -43,21 +42,11 @@ WideString OutputPathText(const std::string& path);
 
 // Which project of a run the library is working on: the last one whose
 // settings text it asked for. Lets the tool name the file when the library
-// throws; and since the library reaches a project only once every project
-// before it is written, Reached (when set) may put their files in place.
+// throws.
 struct RunProgress {
     std::optional<std::size_t> CurrentProject;
-    std::function<void(std::size_t index)> Reached;
 
-    void Reach(std::size_t index)
-    {
-        if (CurrentProject != index) {
-            CurrentProject = index;
-            if (Reached) {
-                Reached(index);
-            }
-        }
-    }
+    void Reach(std::size_t index) { CurrentProject = index; }
 };
 
 // The tool as the library's host: one ICorvaneProject per project, whose

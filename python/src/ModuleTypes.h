@@ -14,6 +14,7 @@ namespace py = pybind11;
 struct ModuleTypes {
     PyObject* ProjectStatusEnum = nullptr;
     PyObject* ProjectRefused = nullptr;
+    PyObject* OutputRefused = nullptr;
     PyObject* ProjectCheck = nullptr;
     PyObject* Finding = nullptr;
     PyObject* Plan = nullptr;

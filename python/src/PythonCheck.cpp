@@ -1,6 +1,7 @@
 #include "PythonCheck.h"
 
 #include "ModuleTypes.h"
+#include "PythonDocument.h"
 #include "PythonProject.h"
 #include "PythonText.h"
 #include <tandrelxml/check/ProjectCheck.h>
@@ -111,7 +112,9 @@ PyObject* RecordType(py::module_& module, const char* name, const char* doc, std
     return type.ptr();
 }
 
-// ProjectCheck.has_errors, from the findings the tuple holds.
+// ProjectCheck.has_errors, from the findings the tuple holds, and its truth:
+// false when there is an error, as a Result is false when a project was not
+// written (not a tuple's length).
 void AddHasErrors(PyObject* projectCheck)
 {
     const py::cpp_function hasErrors([](py::handle check) {
@@ -126,11 +129,32 @@ void AddHasErrors(PyObject* projectCheck)
     py::setattr(projectCheck, "has_errors",
                 py::module_::import("builtins")
                     .attr("property")(hasErrors, py::none(), py::none(), "True when any finding is an error."));
+    py::setattr(projectCheck, "__bool__",
+                py::cpp_function([](py::handle check) { return !py::object(check.attr("has_errors")).cast<bool>(); },
+                                 py::is_method(projectCheck), py::name("__bool__"),
+                                 py::doc("True when no finding is an error (the write will do what the plan says), "
+                                         "False when one is.")));
 }
 
-} // namespace
+py::object CheckOne(const PythonProject& project)
+{
+    const std::vector<ProjectCheck> checks = NativeTandrelXmlConfig::CheckProjects({project.MakeRecord()});
+    return CheckObject(checks.front());
+}
 
-void BindCheck(py::module_& module)
+py::object CheckSettings(py::object settings, py::object nodeMap, py::object transient)
+{
+    const DocumentKind kind = KindOfDocument(settings, "settings", "check_text");
+    return CheckOne(PythonProject(std::move(settings), kind, std::move(nodeMap), std::move(transient)));
+}
+
+py::object CheckText(py::object text, py::object nodeMap, py::object transient)
+{
+    RequireDocumentText(text);
+    return CheckOne(PythonProject(std::move(text), DocumentKind::Text, std::move(nodeMap), std::move(transient)));
+}
+
+void DefineFindingType(py::module_& module)
 {
     Types().Finding = RecordType(module, "Finding",
                                  R"doc(One thing the check found in a project, as the tool's check reports it.)doc",
@@ -143,7 +167,10 @@ void BindCheck(py::module_& module)
                                               "(a node-map key that matches nothing)."},
                                      {"message", "What the check found, in a line a person can act on."},
                                  });
+}
 
+void DefinePlanTypes(py::module_& module)
+{
     Types().BoundaryCondition =
         RecordType(module, "BoundaryCondition",
                    R"doc(A boundary condition of element 0 of "Features_BC", as the write reads it.)doc",
@@ -190,35 +217,54 @@ void BindCheck(py::module_& module)
                        {"goals", "Each PlannedGoal, in the order of goal_initial_values (empty when the host gets "
                                  "none)."},
                    });
+}
 
+// The named tuples of the check's findings and plan.
+void DefineCheckTypes(py::module_& module)
+{
+    DefineFindingType(module);
+    DefinePlanTypes(module);
     Types().ProjectCheck = RecordType(module, "ProjectCheck",
                                       R"doc(The check of one project: what a write of it will do and what will silently
-go wrong in it. has_errors is true when a finding is an error.)doc",
+go wrong in it. has_errors is True when a finding is an error; bool() of
+the check is its opposite: True when fine, False when there is an error, as
+a Result is False when a project was not written.)doc",
                                       {
                                           {"findings", "Each Finding, by line, then in the order found."},
                                           {"plan", "The Plan: what the write will do."},
                                       });
     AddHasErrors(Types().ProjectCheck);
+}
 
-    module.def(
-        "check",
-        [](py::object settings, py::object nodeMap, py::object transient) {
-            const PythonProject project(std::move(settings), std::move(nodeMap), std::move(transient));
-            const std::vector<ProjectCheck> checks = NativeTandrelXmlConfig::CheckProjects({project.MakeRecord()});
-            return CheckObject(checks.front());
-        },
-        py::arg("settings"), py::arg("node_map") = py::none(), py::arg("transient") = py::none(),
-        R"doc(check(settings, node_map=None, transient=None) -> ProjectCheck
+} // namespace
+
+void BindCheck(py::module_& module)
+{
+    DefineCheckTypes(module);
+
+    module.def("check", &CheckSettings, py::arg("settings"), py::arg("node_map") = py::none(),
+               py::arg("transient") = py::none(),
+               R"doc(check(settings, node_map=None, transient=None)
+--
 
 The pre-flight check of one project: what a write of it will do (the Plan)
 and what will silently go wrong in it (the findings), from the write's own
 read and steps; nothing is written. The arguments are those of Project,
-without the output: settings is the text (str), a path (os.PathLike) or a
-text file object read in blocks; a bad node_map is a TypeError or
-ValueError naming the key. A project the write would refuse gives its
-status in the plan and an error finding; what reading the settings raises
-(the file object's own exception, OSError, UnicodeDecodeError,
-ReadLimitError, MemoryError) passes out. Holds the interpreter lock.)doc");
+without the output: settings is a path (str or os.PathLike), the file's
+bytes or a text file object read in blocks (the text itself goes to
+check_text); a bad node_map is a TypeError or ValueError naming the key. A
+project the write would refuse gives its status in the plan and an error
+finding; what reading the settings raises (the file object's own
+exception, OSError, UnicodeDecodeError, ReadLimitError, MemoryError) passes
+out. The ProjectCheck is false when a finding is an error. Holds the
+interpreter lock.)doc");
+
+    module.def("check_text", &CheckText, py::arg("text"), py::arg("node_map") = py::none(),
+               py::arg("transient") = py::none(),
+               R"doc(check_text(text, node_map=None, transient=None)
+--
+
+As check, of the settings document `text` (a str) itself.)doc");
 
     module.def(
         "check_projects",
@@ -226,7 +272,8 @@ ReadLimitError, MemoryError) passes out. Holds the interpreter lock.)doc");
             return ListOf(NativeTandrelXmlConfig::CheckProjects(MakeRecords(std::move(projects))), CheckObject);
         },
         py::arg("projects"),
-        R"doc(check_projects(projects: Iterable[Project]) -> list[ProjectCheck]
+        R"doc(check_projects(projects)
+--
 
 The check of each project, as write_config_files would take it, in order:
 every project is checked, also those after one the write would stop at.

@@ -1,5 +1,6 @@
 #include "PythonProject.h"
 
+#include "PythonDocument.h"
 #include "PythonText.h"
 
 #include <algorithm>
@@ -14,149 +15,6 @@ using namespace Tessaly::CorvaneUtils;
 using NativeTandrelXmlConfig::NativeCorvaneProject;
 using NativeTandrelXmlConfig::NativeNodeMap;
 using NativeTandrelXmlConfig::NativeTransientData;
-
-// Characters asked of a file object per read() on the unit-by-unit road
-// (the run itself asks for whole blocks).
-constexpr std::size_t UnitRoadChars = 8192;
-
-// The text of a str, or of a text file object read with read(n), handed to
-// the run in blocks as it asks for them. Whatever the file object raises
-// passes through the run unchanged.
-class PythonTextReader final : public INativeStreamReader {
-public:
-    static std::shared_ptr<PythonTextReader> OfText(py::object text)
-    {
-        return std::make_shared<PythonTextReader>(std::move(text), py::none());
-    }
-    static std::shared_ptr<PythonTextReader> OfFile(py::object file)
-    {
-        return std::make_shared<PythonTextReader>(py::str(), std::move(file));
-    }
-
-    PythonTextReader(py::object chunk, py::object file) : m_chunk(std::move(chunk)), m_file(std::move(file)) {}
-
-    bool EndOfStream() const override { return !Available(UnitRoadChars); }
-
-    WideChar ReadNext() const override
-    {
-        WideChar unit = 0;
-        bool ended = false;
-        ReadBlock(&unit, 1, ended);
-        return unit;
-    }
-
-    std::size_t ReadBlock(WideChar* buffer, std::size_t capacity, bool& ended) const override
-    {
-        std::size_t count = 0;
-        while (count < capacity) {
-            if (!Available(capacity - count)) {
-                ended = true;
-                break;
-            }
-            count += CopyUnits(m_chunk, m_position, buffer + count, capacity - count, m_pendingLow);
-        }
-        return count;
-    }
-
-private:
-    // True when a unit is waiting; reads the next chunk of a file object
-    // (up to `wanted` characters) when the current one is used up.
-    bool Available(std::size_t wanted) const
-    {
-        while (m_pendingLow == 0 && m_position >= PyUnicode_GET_LENGTH(m_chunk.ptr())) {
-            if (m_file.is_none()) {
-                return false;
-            }
-            py::object chunk = m_file.attr("read")(wanted);
-            if (!PyUnicode_Check(chunk.ptr())) {
-                throw py::type_error("the settings file object's read() returned " + TypeName(chunk) +
-                                     ", not str: open the file in text mode");
-            }
-            if (PyUnicode_GET_LENGTH(chunk.ptr()) == 0) {
-                // Its end: the file object is not asked again.
-                m_file = py::none();
-            }
-            m_chunk = std::move(chunk);
-            m_position = 0;
-        }
-        return true;
-    }
-
-    mutable py::object m_chunk;
-    mutable Py_ssize_t m_position = 0;
-    mutable WideChar m_pendingLow = 0;
-    mutable py::object m_file;
-};
-
-// The text of a settings file, read and decoded as the tool does when the
-// run first asks for it.
-class TextFileReader final : public INativeStreamReader {
-public:
-    explicit TextFileReader(py::object path) : m_path(std::move(path)) {}
-
-    bool EndOfStream() const override
-    {
-        Load();
-        return m_position == m_text.size();
-    }
-
-    WideChar ReadNext() const override
-    {
-        Load();
-        return m_text.at(m_position++);
-    }
-
-    std::size_t ReadBlock(WideChar* buffer, std::size_t capacity, bool& ended) const override
-    {
-        Load();
-        const std::size_t count = std::min(capacity, m_text.size() - m_position);
-        std::copy_n(m_text.data() + m_position, count, buffer);
-        m_position += count;
-        if (count < capacity) {
-            ended = true;
-            // The run holds its own copy from here on.
-            WideString().swap(m_text);
-            m_position = 0;
-        }
-        return count;
-    }
-
-private:
-    void Load() const
-    {
-        if (!m_loaded) {
-            m_text = ReadTextFile(m_path);
-            m_loaded = true;
-        }
-    }
-
-    py::object m_path;
-    mutable bool m_loaded = false;
-    mutable WideString m_text;
-    mutable std::size_t m_position = 0;
-};
-
-PythonProject::SettingsKind KindOfSettings(const py::object& settings)
-{
-    if (PyUnicode_Check(settings.ptr())) {
-        return PythonProject::SettingsKind::Text;
-    }
-    const py::module_ os = py::module_::import("os");
-    if (py::isinstance(settings, os.attr("PathLike"))) {
-        return PythonProject::SettingsKind::Path;
-    }
-    if (py::hasattr(settings, "read")) {
-        const py::module_ io = py::module_::import("io");
-        if (py::isinstance(settings, io.attr("RawIOBase")) || py::isinstance(settings, io.attr("BufferedIOBase"))) {
-            throw py::type_error("settings is a binary file object (" + TypeName(settings) +
-                                 "): open the file in text mode");
-        }
-        return PythonProject::SettingsKind::File;
-    }
-    throw py::type_error("settings must be the document's text (str), a path (os.PathLike) or a text file "
-                         "object, not " +
-                         TypeName(settings));
-}
 
 std::uint16_t NodeId(py::handle key, py::handle value)
 {
@@ -178,16 +36,17 @@ std::uint16_t NodeId(py::handle key, py::handle value)
 
 } // namespace
 
-PythonProject::PythonProject(py::object settings, py::object output, py::object nodeMap, py::object transient)
-    : m_settings(std::move(settings)), m_kind(KindOfSettings(m_settings)), m_output(std::move(output)),
-      m_outputPath(PathText(m_output)), m_nodeMap(std::make_shared<NativeNodeMap>()), m_transient(std::move(transient))
+PythonProject::PythonProject(py::object settings, DocumentKind kind, py::object output, py::object nodeMap,
+                             py::object transient)
+    : m_settings(std::move(settings)), m_kind(kind), m_output(std::move(output)), m_outputPath(PathText(m_output)),
+      m_nodeMap(std::make_shared<NativeNodeMap>()), m_transient(std::move(transient))
 {
     TakeNodeMapAndTransient(nodeMap);
 }
 
-PythonProject::PythonProject(py::object settings, py::object nodeMap, py::object transient)
-    : m_settings(std::move(settings)), m_kind(KindOfSettings(m_settings)), m_output(py::none()),
-      m_nodeMap(std::make_shared<NativeNodeMap>()), m_transient(std::move(transient))
+PythonProject::PythonProject(py::object settings, DocumentKind kind, py::object nodeMap, py::object transient)
+    : m_settings(std::move(settings)), m_kind(kind), m_output(py::none()), m_nodeMap(std::make_shared<NativeNodeMap>()),
+      m_transient(std::move(transient))
 {
     TakeNodeMapAndTransient(nodeMap);
 }
@@ -204,7 +63,7 @@ void PythonProject::TakeNodeMapAndTransient(const py::object& nodeMap)
             const py::handle key = entry[0];
             const py::handle value = entry[1];
             if (!PyUnicode_Check(key.ptr())) {
-                throw py::type_error("node_map: the key " + Repr(key) + " is a " + TypeName(key) +
+                throw py::type_error("node_map: the key " + Repr(key) + " is " + ArticleAndTypeName(key) +
                                      ", not a GUID text (str)");
             }
             const std::uint16_t id = NodeId(key, value);
@@ -235,17 +94,7 @@ std::shared_ptr<NativeCorvaneProject> PythonProject::MakeRecord() const
     record->XmlConfigPath = m_outputPath;
     // Shared: the core never changes a record.
     record->NodeMap = m_nodeMap;
-    switch (m_kind) {
-    case SettingsKind::Text:
-        record->ProjectConfig = PythonTextReader::OfText(m_settings);
-        break;
-    case SettingsKind::Path:
-        record->ProjectConfig = std::make_shared<TextFileReader>(m_settings);
-        break;
-    case SettingsKind::File:
-        record->ProjectConfig = PythonTextReader::OfFile(m_settings);
-        break;
-    }
+    record->ProjectConfig = DocumentReader(m_settings, m_kind);
     if (m_transientData) {
         record->OptionalTransientData = std::make_shared<NativeTransientData>(*m_transientData);
     }
@@ -257,7 +106,7 @@ NativeTandrelXmlConfig::NativeProjectList MakeRecords(py::iterable projects)
     NativeTandrelXmlConfig::NativeProjectList records;
     for (const py::handle item : projects) {
         if (!py::isinstance<PythonProject>(item)) {
-            throw py::type_error("projects[" + std::to_string(records.size()) + "] is a " + TypeName(item) +
+            throw py::type_error("projects[" + std::to_string(records.size()) + "] is " + ArticleAndTypeName(item) +
                                  ", not a tandrelxml.Project");
         }
         records.push_back(item.cast<const PythonProject&>().MakeRecord());

@@ -3,6 +3,8 @@
 #include <tandrelxml/config/NativeCorvaneProject.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 
+#include "PythonDocument.h"
+
 #include <pybind11/pybind11.h>
 
 #include <memory>
@@ -17,14 +19,14 @@ namespace py = pybind11;
 // settings text is taken only when the run reaches the project.
 class PythonProject {
 public:
-    enum class SettingsKind { Text, Path, File };
-
-    // TypeError or ValueError for arguments the library cannot take.
-    PythonProject(py::object settings, py::object output, py::object nodeMap, py::object transient);
+    // `settings` is a document of `kind` (KindOfDocument). TypeError or
+    // ValueError for arguments the library cannot take.
+    PythonProject(py::object settings, DocumentKind kind, py::object output, py::object nodeMap, py::object transient);
     // A project for the check, which writes nothing: no output at all.
-    PythonProject(py::object settings, py::object nodeMap, py::object transient);
+    PythonProject(py::object settings, DocumentKind kind, py::object nodeMap, py::object transient);
 
     const py::object& Settings() const noexcept { return m_settings; }
+    DocumentKind Kind() const noexcept { return m_kind; }
     const py::object& Output() const noexcept { return m_output; }
     // A new dict of the node map as given.
     py::dict NodeMap() const;
@@ -37,7 +39,7 @@ private:
     void TakeNodeMapAndTransient(const py::object& nodeMap);
 
     py::object m_settings;
-    SettingsKind m_kind;
+    DocumentKind m_kind;
     py::object m_output;
     WideString m_outputPath;
     py::dict m_nodeMapGiven;

@@ -175,22 +175,24 @@ py::bytes ReadFileBytes(py::handle path)
     return bytes;
 }
 
-WideString ReadTextFile(py::handle path)
+WideString DecodeFileBytes(const py::bytes& bytes, const std::string& where)
 {
-    const py::bytes bytes = ReadFileBytes(path);
     const std::string_view view = BytesView(bytes);
     // The tool's own refusal of texts that would decode into nonsense, told
     // from the first bytes.
     if (const std::string unreadable = TandrelTool::UnreadableEncoding(view); !unreadable.empty()) {
-        ThrowUnicodeDecodeError(EncodingOf(view), bytes, 0, std::min<std::size_t>(view.size(), 4), unreadable,
-                                "while reading " + FileName(path));
+        ThrowUnicodeDecodeError(EncodingOf(view), bytes, 0, std::min<std::size_t>(view.size(), 4), unreadable, where);
     }
     try {
         return Utf8::DecodeTextFile(view);
     } catch (const Utf8::DecodeError& error) {
-        ThrowUnicodeDecodeError(EncodingOf(view), bytes, error.Offset(), 1, error.Reason(),
-                                "while reading " + FileName(path));
+        ThrowUnicodeDecodeError(EncodingOf(view), bytes, error.Offset(), 1, error.Reason(), where);
     }
+}
+
+WideString ReadTextFile(py::handle path)
+{
+    return DecodeFileBytes(ReadFileBytes(path), "while reading " + FileName(path));
 }
 
 WideString PathText(py::handle path)
@@ -219,6 +221,13 @@ std::string Repr(py::handle object)
 std::string TypeName(py::handle object)
 {
     return Py_TYPE(object.ptr())->tp_name;
+}
+
+std::string ArticleAndTypeName(py::handle object)
+{
+    const std::string name = TypeName(object);
+    const bool vowel = !name.empty() && std::string_view("aeiouAEIOU").find(name.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + name;
 }
 
 } // namespace TandrelPython

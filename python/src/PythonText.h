@@ -40,10 +40,14 @@ WideString NameArgument(py::handle name, const char* what = "name");
 // Python's io, so a failure is the usual OSError naming the file.
 py::bytes ReadFileBytes(py::handle path);
 
-// The text of a settings, node-map or job file, decoded as the tool decodes
-// it, which also refuses UTF-32 and UTF-16 without a byte-order mark. Bytes
-// that do not decode raise UnicodeDecodeError (the offset as its start, the
-// file named in a note).
+// The text of a file's bytes, decoded as the tool decodes files, which also
+// refuses UTF-32 and UTF-16 without a byte-order mark. Bytes that do not
+// decode raise UnicodeDecodeError (the offset as its start, `where` in a
+// note, as "while reading 'x.settings'").
+WideString DecodeFileBytes(const py::bytes& bytes, const std::string& where);
+
+// The text of a settings, node-map or job file, decoded as DecodeFileBytes
+// decodes it; the note names the file.
 WideString ReadTextFile(py::handle path);
 
 // A path as the library takes it, as the tool makes it: the file system's
@@ -52,8 +56,10 @@ WideString ReadTextFile(py::handle path);
 // UnicodeDecodeError when they are not UTF-8.
 WideString PathText(py::handle path);
 
-// The repr() of an object and the name of its type, for messages.
+// The repr() of an object, the name of its type and that name with its
+// article ("an int", "a str"), for messages.
 std::string Repr(py::handle object);
 std::string TypeName(py::handle object);
+std::string ArticleAndTypeName(py::handle object);
 
 } // namespace TandrelPython

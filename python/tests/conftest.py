@@ -6,7 +6,19 @@ import subprocess
 
 import pytest
 
+import tandrelxml
 from support import ROOT
+
+
+def pytest_configure(config):
+    # The suite keeps to the current forms: a deprecated one fails where it
+    # is not asked for with pytest.warns.
+    config.addinivalue_line("filterwarnings", "error::DeprecationWarning")
+
+
+def pytest_report_header(config):
+    # Which module the suite runs against: the build tree's or an installed wheel's.
+    return f"tandrelxml {tandrelxml.__version__} from {os.path.dirname(tandrelxml.__file__)}"
 
 
 @pytest.fixture(scope="session")

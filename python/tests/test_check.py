@@ -37,6 +37,11 @@ def transient_of(pair):
 
 @pytest.mark.parametrize("case", CASES, ids=[c.fixture for c in CASES])
 def test_each_fixture_gives_its_finding(case):
+    if case.rule == "bad-transient-data":
+        # A script's Transient refuses such numbers when it is made.
+        with pytest.raises(ValueError, match="time_step|duration"):
+            transient_of(case.transient)
+        return
     check = tandrelxml.check(case.settings, case.node_map, transient_of(case.transient))
     found = [(f.rule, f.severity, f.line, f.path) for f in check.findings]
     assert (case.rule, case.severity, case.line, case.path) in found
@@ -77,7 +82,7 @@ def test_the_plan_of_the_transient_pump_housing_is_what_the_write_does(tmp_path,
     tandrelxml.write_config_file(PUMP_HOUSING, output, PUMP_HOUSING_NODES, transient)
     written = tandrelxml.Settings.load(output)
     text = tandrelxml.read_text(PUMP_HOUSING)
-    read = tandrelxml.Settings.parse(text)
+    read = tandrelxml.Settings.from_text(text)
 
     assert (plan.status, plan.transient) == (Status.WRITTEN, True)
     bcs = read.get_child("Features_BC").get_children("BC")
@@ -104,7 +109,7 @@ def test_the_plan_of_the_transient_pump_housing_is_what_the_write_does(tmp_path,
     assert plan.max_phys_time == written.get_child("ConvergenceOptions").get_value("MaxPhysTime") == "1.5"
     assert locale.setlocale(locale.LC_NUMERIC) == other_numeric_locale
 
-    assert [(g.guid, g.initial_value) for g in plan.goals] == list(tandrelxml.raw_goal_values(text).items())
+    assert [(g.guid, g.initial_value) for g in plan.goals] == list(tandrelxml.raw_goal_values_text(text).items())
     assert [(g.parameter, g.excel_parameter_type) for g in plan.goals] == [(1, 1), (17, 0), (0, 3), (44, 100)]
 
 
@@ -114,7 +119,7 @@ def test_a_steady_plan_has_no_time_step():
 
 
 def test_a_boundary_condition_without_name_or_type():
-    plan = tandrelxml.check(coupled_document("{\U0001F600\udc00}"), {"{\U0001F600\udc00}": 65535}).plan
+    plan = tandrelxml.check_text(coupled_document("{\U0001F600\udc00}"), {"{\U0001F600\udc00}": 65535}).plan
     assert plan.boundary_conditions == [
         tandrelxml.BoundaryCondition(0, "Features_BC[0]/BC[0]", 4, "{\U0001F600\udc00}", None, None, 0, 65535)
     ]
@@ -129,18 +134,18 @@ REFUSED = [
 
 @pytest.mark.parametrize("text, transient, status", [r[1:] for r in REFUSED], ids=[r[0] for r in REFUSED])
 def test_a_project_the_write_refuses_is_an_error_in_the_plan(tmp_path, text, transient, status):
-    check = tandrelxml.check(text, transient=transient_of(transient))
+    check = tandrelxml.check_text(text, transient=transient_of(transient))
     assert check.plan.status == status
     assert check.has_errors
     assert check.plan.max_phys_time is None
-    project = tandrelxml.Project(text, tmp_path / "out.xml", transient=transient_of(transient))
+    project = tandrelxml.Project.from_text(text, tmp_path / "out.xml", transient=transient_of(transient))
     assert tandrelxml.write_config_files([project]).status == status
 
 
 def test_check_projects_checks_every_project_and_writes_nothing(tmp_path):
     outputs = [tmp_path / f"{i}.xml" for i in range(3)]
-    texts = [coupled_document(), REFUSED[0][1], PUMP_HOUSING]
-    checks = tandrelxml.check_projects(tandrelxml.Project(t, o) for t, o in zip(texts, outputs))
+    documents = [coupled_document().encode(), REFUSED[0][1].encode(), PUMP_HOUSING]
+    checks = tandrelxml.check_projects(tandrelxml.Project(d, o) for d, o in zip(documents, outputs))
     # The write stops at the second; the check goes on past it.
     assert [c.plan.status for c in checks] == [Status.WRITTEN, Status.NO_FEATURES_BC, Status.WRITTEN]
     assert checks[2] == tandrelxml.check(PUMP_HOUSING)
@@ -159,12 +164,12 @@ def test_check_projects_on_the_transient_job():
         assert [step.text for step in check.plan.time_steps] == ["0.010000"]
 
 
-@pytest.mark.parametrize("form", ["text", "path", "file"])
+@pytest.mark.parametrize("form", ["bytes", "path", "file"])
 def test_the_settings_in_each_form(form):
     case = next(c for c in CASES if c.fixture == "unmatched-node-key")
     text = tandrelxml.read_text(case.settings)
-    settings = {"text": text, "path": case.settings, "file": io.StringIO(text)}[form]
-    assert tandrelxml.check(settings, case.node_map) == tandrelxml.check(text, case.node_map)
+    settings = {"bytes": case.settings.read_bytes(), "path": case.settings, "file": io.StringIO(text)}[form]
+    assert tandrelxml.check(settings, case.node_map) == tandrelxml.check_text(text, case.node_map)
 
 
 FILE_CALLS = [
@@ -197,14 +202,15 @@ def test_what_a_file_object_raises_passes_out_unchanged(call, other_numeric_loca
 @pytest.mark.parametrize("node_map, error, named", [c[1:] for c in NODE_MAPS], ids=[c[0] for c in NODE_MAPS])
 def test_a_bad_node_map(node_map, error, named):
     with pytest.raises(error, match=named.replace("{", r"\{")):
-        tandrelxml.check(coupled_document(), node_map)
+        tandrelxml.check_text(coupled_document(), node_map)
 
 
 BAD_ARGUMENTS = [
-    ("settings bytes", lambda: tandrelxml.check(b"<settings/>")),
+    ("settings an int", lambda: tandrelxml.check(3)),
+    ("check_text of a path", lambda: tandrelxml.check_text(PUMP_HOUSING)),
     ("settings a binary file", lambda: tandrelxml.check(io.BytesIO(b"<settings/>"))),
-    ("transient a tuple", lambda: tandrelxml.check(coupled_document(), transient=(0.01, 1))),
-    ("a project alone", lambda: tandrelxml.check_projects(tandrelxml.Project(coupled_document(), "out.xml"))),
+    ("transient a tuple", lambda: tandrelxml.check_text(coupled_document(), transient=(0.01, 1))),
+    ("a project alone", lambda: tandrelxml.check_projects(tandrelxml.Project.from_text(coupled_document(), "out.xml"))),
     ("a list holding a str", lambda: tandrelxml.check_projects([coupled_document()])),
 ]
 
@@ -217,7 +223,7 @@ def test_arguments_of_the_wrong_type(call):
 
 def test_a_document_beyond_the_reader_limits(other_numeric_locale):
     with pytest.raises(tandrelxml.ReadLimitError, match="deeper than 512"):
-        tandrelxml.check(document('<N index="0">\n' * 600))
+        tandrelxml.check_text(document('<N index="0">\n' * 600))
     assert locale.setlocale(locale.LC_NUMERIC) == other_numeric_locale
 
 
@@ -234,6 +240,16 @@ def test_the_records_are_named_tuples_with_the_stubs_fields():
     for name in RECORDS:
         record = getattr(tandrelxml, name)
         assert issubclass(record, tuple) and list(record._fields) == fields[name], name
-    finding = tandrelxml.check(REFUSED[0][1]).findings[0]
+    finding = tandrelxml.check_text(REFUSED[0][1]).findings[0]
     assert finding == ("no-features-bc", "error", "", None, finding.message)
     assert repr(finding).startswith("Finding(rule='no-features-bc', severity='error', path='', line=None, ")
+
+
+def test_a_check_is_true_when_fine_as_a_result_is(tmp_path):
+    # Before, a ProjectCheck was a tuple of two: always true.
+    refused = tandrelxml.check_text(REFUSED[0][1])
+    assert refused.has_errors and not refused
+    fine = tandrelxml.check(CLEAN, CLEAN_NODES)
+    assert not fine.has_errors and fine
+    assert bool(tandrelxml.write_config_files([tandrelxml.Project(CLEAN, tmp_path / "out.xml")]))
+    assert not tandrelxml.write_config_files([tandrelxml.Project.from_text(REFUSED[0][1], tmp_path / "out.xml")])

@@ -18,11 +18,12 @@ def tool_goals(run_tool, settings, *options):
 
 @pytest.mark.parametrize("settings", [PUMP_HOUSING, HEAT_EXCHANGER], ids=lambda p: p.name)
 def test_goals_are_the_tools(run_tool, settings):
-    text = tandrelxml.read_text(settings)
-    goals = tandrelxml.goal_initial_values(text)
+    goals = tandrelxml.goal_initial_values(settings)
     assert all(isinstance(guid, uuid.UUID) for guid in goals)
     assert [(str(guid), number) for guid, number in goals.items()] == tool_goals(run_tool, settings)
-    assert list(tandrelxml.raw_goal_values(text).items()) == tool_goals(run_tool, settings, "--raw")
+    assert list(tandrelxml.raw_goal_values(settings).items()) == tool_goals(run_tool, settings, "--raw")
+    text = tandrelxml.read_text(settings)
+    assert tandrelxml.goal_initial_values_text(text) == goals
 
 
 def goals_document(*guids):
@@ -49,9 +50,9 @@ GUID_ERRORS = [
 def test_guid_errors_are_value_errors_with_the_tools_message(tmp_path, run_tool, guids, reason):
     text = goals_document(*guids)
     with pytest.raises(ValueError, match=reason) as raised:
-        tandrelxml.goal_initial_values(text)
+        tandrelxml.goal_initial_values_text(text)
     # Without GUID parsing, every text is there.
-    assert tandrelxml.raw_goal_values(text) == {g: 293.5 for g in guids}
+    assert tandrelxml.raw_goal_values_text(text) == {g: 293.5 for g in guids}
 
     settings = tmp_path / "goals.settings"
     settings.write_text(text)
@@ -62,21 +63,21 @@ def test_guid_errors_are_value_errors_with_the_tools_message(tmp_path, run_tool,
 
 def test_a_guid_in_any_of_its_forms(other_numeric_locale):
     text = goals_document("7D3B1F2A-4C5E-4F60-8A9B-0C1D2E3F4A5B")
-    assert tandrelxml.goal_initial_values(text) == {uuid.UUID("7d3b1f2a-4c5e-4f60-8a9b-0c1d2e3f4a5b"): 293.5}
+    assert tandrelxml.goal_initial_values_text(text) == {uuid.UUID("7d3b1f2a-4c5e-4f60-8a9b-0c1d2e3f4a5b"): 293.5}
     assert locale.setlocale(locale.LC_NUMERIC) == other_numeric_locale
 
 
 def test_raw_keys_keep_lone_surrogates():
-    assert tandrelxml.raw_goal_values(goals_document("{\udc00}")) == {"{\udc00}": 293.5}
+    assert tandrelxml.raw_goal_values_text(goals_document("{\udc00}")) == {"{\udc00}": 293.5}
 
 
 @pytest.mark.parametrize("text", ["", document(value("ProjectName", "no goals"))], ids=["empty", "no goals"])
 def test_no_goals(text):
-    assert tandrelxml.goal_initial_values(text) == {}
-    assert tandrelxml.raw_goal_values(text) == {}
+    assert tandrelxml.goal_initial_values_text(text) == {}
+    assert tandrelxml.raw_goal_values_text(text) == {}
 
 
-@pytest.mark.parametrize("call", [tandrelxml.goal_initial_values, tandrelxml.raw_goal_values])
+@pytest.mark.parametrize("call", [tandrelxml.goal_initial_values_text, tandrelxml.raw_goal_values_text])
 def test_a_text_that_is_no_str_or_beyond_the_reader_limits(call):
     with pytest.raises(TypeError, match="str"):
         call(PUMP_HOUSING)

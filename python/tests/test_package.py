@@ -62,7 +62,9 @@ def test_every_name_has_a_docstring_that_help_shows():
                 assert getattr(runtime, member).__doc__, f"{name}.{member}"
     shown = pydoc.render_doc(tandrelxml, renderer=pydoc.plaintext)
     assert "interpreter lock" in shown
-    assert "read_text(path: str | os.PathLike) -> str" in shown
+    # The signatures come from the docstrings' first lines (as stubtest reads them).
+    assert "read_text(path)" in shown
+    assert str(inspect.signature(tandrelxml.Project.from_text)) == "(text, output, node_map=None, transient=None)"
     assert "interpreter lock" in pydoc.render_doc(tandrelxml.write_config_files, renderer=pydoc.plaintext)
 
 
@@ -102,7 +104,7 @@ def test_allocation_failure_is_memory_error(tmp_path):
         limit = size + 64 * 1024 * 1024
         resource.setrlimit(resource.RLIMIT_AS, (limit, limit))
         try:
-            tandrelxml.Settings.parse(text)
+            tandrelxml.Settings.from_text(text)
         except MemoryError:
             print("MemoryError")
         """
@@ -113,3 +115,8 @@ def test_allocation_failure_is_memory_error(tmp_path):
         pytest.skip("the sanitizers' shadow memory does not fit under an address-space limit")
     run = run_python(code, tmp_path)
     assert (run.returncode, run.stdout.strip()) == (0, "MemoryError"), run.stderr
+
+
+def test_the_version_is_the_projects():
+    cmake = (ROOT / "CMakeLists.txt").read_text()
+    assert tandrelxml.__version__ == re.search(r"project\(\w+ VERSION ([0-9.]+)", cmake).group(1)

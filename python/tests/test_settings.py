@@ -14,13 +14,13 @@ Settings = tandrelxml.Settings
 
 
 def parse_body(body):
-    return Settings.parse(document(body))
+    return Settings.from_text(document(body))
 
 
 @pytest.mark.parametrize("example", sorted(EXAMPLES.glob("*.settings")), ids=lambda p: p.name)
 def test_round_trips(tmp_path, example):
     tree = Settings.load(example)
-    assert Settings.parse(tree.dumps()) == tree
+    assert Settings.from_text(tree.dumps()) == tree
     tree.write(tmp_path / "copy.settings")
     assert tandrelxml.read_text(tmp_path / "copy.settings") == tree.dumps()
     assert Settings.load(tmp_path / "copy.settings") == tree
@@ -30,7 +30,7 @@ def test_round_trips(tmp_path, example):
 def test_text_crosses_as_code_units(tmp_path):
     tree = Settings()
     tree.set_value("Name", "\U0001F600 \udc00 \u00e9")
-    assert Settings.parse(tree.dumps()).get_value("Name") == "\U0001F600 \udc00 \u00e9"
+    assert Settings.from_text(tree.dumps()).get_value("Name") == "\U0001F600 \udc00 \u00e9"
     tree.write(tmp_path / "units.settings")
     # Every code unit on its own, as in configuration files.
     assert "\ud83d\ude00 \udc00 \u00e9".encode("utf-8", "surrogatepass") in (tmp_path / "units.settings").read_bytes()
@@ -61,20 +61,26 @@ GET_VALUE = [
     ("text", "12", str, "12"),
     ("int", "12", int, 12),
     ("signed int", "-7", int, -7),
-    ("int with a space", " 12", int, None),
-    ("int with a point", "12.0", int, None),
-    ("int beyond 32 bits", "2147483648", int, None),
-    ("empty int", "", int, None),
+    ("int with a space", " 12", int, ValueError),
+    ("int with a point", "12.0", int, ValueError),
+    ("int beyond 32 bits", "2147483648", int, ValueError),
+    ("empty int", "", int, ValueError),
+    ("text as int", "Pump housing", int, ValueError),
     ("float", "0.5", float, 0.5),
-    ("float with a comma", "0,5", float, None),
+    ("float with a comma", "0,5", float, ValueError),
 ]
 
 
 @pytest.mark.parametrize("text, kind, expected", [c[1:] for c in GET_VALUE], ids=[c[0] for c in GET_VALUE])
 def test_get_value_converts_as_the_library(text, kind, expected):
     tree = parse_body(value("V", text))
-    assert tree.get_value("V", kind) == expected
     assert tree.get_value("Absent", kind) is None
+    if expected is not ValueError:
+        assert tree.get_value("V", kind) == expected
+        return
+    # Not converting is no "missing": the value and its text are named.
+    with pytest.raises(ValueError, match=f"the value 'V' is '{text}', which is no "):
+        tree.get_value("V", kind)
 
 
 SET_VALUE = [
@@ -100,7 +106,8 @@ def test_set_value_writes_numbers_as_the_library_under_any_locale(other_numeric_
 def test_arrays():
     tree = parse_body('<Keys size="4"> 1 2 x 4 </Keys>\n')
     assert tree.get_array("Keys") == ["1", "2", "x", "4"]
-    assert tree.get_array("Keys", int) is None  # a word that does not convert
+    with pytest.raises(ValueError, match="word 2 of the array 'Keys' is 'x', which is no 32-bit int"):
+        tree.get_array("Keys", int)
     tree.set_array("Keys", [7, "-8", 2**31 - 1])
     assert tree.get_array("Keys", int) == [7, -8, 2**31 - 1]
     tree.set_array("None", [])
@@ -155,7 +162,8 @@ BAD_ACCESS = [
     ("a word beyond 32 bits", lambda t: t.set_array("A", [2**31]), ValueError),
     ("a child not a tree", lambda t: t.set_child("C", {}), TypeError),
     ("children holding a dict", lambda t: t.set_children("C", [Settings(), {}]), TypeError),
-    ("parse of bytes", lambda t: Settings.parse(b"<settings/>"), TypeError),
+    ("from_text of bytes", lambda t: Settings.from_text(b"<settings/>"), TypeError),
+    ("load of an int", lambda t: Settings.load(3), TypeError),
 ]
 
 
@@ -186,9 +194,9 @@ def test_write_raises_oserror_with_the_cause(tmp_path):
 
 def test_reading_beyond_the_limits(other_numeric_locale):
     with pytest.raises(tandrelxml.ReadLimitError, match="deeper than 512"):
-        Settings.parse(document('<N index="0">\n' * 600))
+        Settings.from_text(document('<N index="0">\n' * 600))
     with pytest.raises(tandrelxml.ReadLimitError):
-        Settings.parse(document('<N index="100000000">\n</N>\n'))
+        Settings.from_text(document('<N index="100000000">\n</N>\n'))
     assert locale.setlocale(locale.LC_NUMERIC) == other_numeric_locale
 
 

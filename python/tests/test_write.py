@@ -5,6 +5,7 @@ import gc
 import io
 import json
 import locale
+import math
 import os
 import pathlib
 import shutil
@@ -31,13 +32,13 @@ from support import (
 Status = tandrelxml.ProjectStatus
 
 
-@pytest.fixture(params=["text", "path", "file"])
+@pytest.fixture(params=["bytes", "path", "file"])
 def settings_form(request):
     """The settings of a project in each form a script can give them."""
 
     def make(path):
-        if request.param == "text":
-            return tandrelxml.read_text(path)
+        if request.param == "bytes":
+            return pathlib.Path(path).read_bytes()
         if request.param == "path":
             return pathlib.Path(path)
         file = open(path, encoding="utf-8")
@@ -130,17 +131,24 @@ def test_a_refused_project_says_why_as_the_tool_does(tmp_path, run_tool, text, t
     transient = tandrelxml.Transient(*transient) if transient else None
     output = os.path.join(tmp_path, output)
 
-    result = tandrelxml.write_config_files([tandrelxml.Project(text, output, transient=transient)])
+    result = tandrelxml.write_config_files([tandrelxml.Project.from_text(text, output, transient=transient)])
     assert not result
     assert (result.projects_written, result.status, result.errno) == (0, status, cause)
     with pytest.raises(tandrelxml.ProjectRefused) as refused:
-        tandrelxml.write_config_file(text, output, transient=transient)
-    assert (refused.value.status, refused.value.message, str(refused.value), refused.value.errno) == (
-        status,
-        result.message,
-        result.message,
-        cause,
-    )
+        tandrelxml.write_config_file(text.encode(), output, transient=transient)
+    if cause:
+        # The file system's refusal: an OSError of the cause, naming the path.
+        assert isinstance(refused.value, tandrelxml.OutputRefused) and isinstance(refused.value, OSError)
+        assert (refused.value.status, refused.value.errno, refused.value.filename) == (status, cause, output)
+        assert str(refused.value) == refused.value.message == f"[Errno {cause}] {result.message}: {output!r}"
+    else:
+        assert not isinstance(refused.value, OSError)
+        assert (refused.value.status, refused.value.message, str(refused.value), refused.value.errno) == (
+            status,
+            result.message,
+            result.message,
+            cause,
+        )
 
     if "\0" not in output:
         settings = tmp_path / "refused.settings"
@@ -153,7 +161,7 @@ def test_a_refused_project_says_why_as_the_tool_does(tmp_path, run_tool, text, t
 def test_the_run_stops_at_the_first_refused_project(tmp_path):
     outputs = [tmp_path / f"{i}.xml" for i in range(3)]
     texts = [coupled_document(), NO_FEATURES_BC, coupled_document()]
-    result = tandrelxml.write_config_files(tandrelxml.Project(t, o) for t, o in zip(texts, outputs))
+    result = tandrelxml.write_config_files(tandrelxml.Project.from_text(t, o) for t, o in zip(texts, outputs))
     assert (bool(result), result.projects_written, result.status) == (False, 1, Status.NO_FEATURES_BC)
     assert [o.exists() for o in outputs] == [True, False, False]
     assert repr(result) == (
@@ -189,7 +197,7 @@ def test_what_a_file_object_raises_passes_out_unchanged(tmp_path, other_numeric_
     error = OSError("the network share went away")
     failing = FailingFile(coupled_document()[:40], error)
     outputs = [tmp_path / f"{i}.xml" for i in range(3)]
-    projects = [tandrelxml.Project(s, o) for s, o in zip([coupled_document(), failing, coupled_document()], outputs)]
+    projects = [tandrelxml.Project(s, o) for s, o in zip([coupled_document().encode(), failing, coupled_document().encode()], outputs)]
     held = sys.getrefcount(failing)
 
     with pytest.raises(OSError) as raised:
@@ -225,7 +233,7 @@ def test_a_settings_path_is_read_when_its_project_is_reached(tmp_path):
     written = tmp_path / "0.xml"
     for settings, error in [(tmp_path / "missing.settings", FileNotFoundError), (bad, UnicodeDecodeError)]:
         written.unlink(missing_ok=True)
-        projects = [tandrelxml.Project(coupled_document(), written), tandrelxml.Project(settings, tmp_path / "1.xml")]
+        projects = [tandrelxml.Project.from_text(coupled_document(), written), tandrelxml.Project(settings, tmp_path / "1.xml")]
         with pytest.raises(error):
             tandrelxml.write_config_files(projects)
         assert written.exists()
@@ -236,9 +244,9 @@ def test_a_settings_path_is_read_when_its_project_is_reached(tmp_path):
 def test_a_bad_node_map_is_refused_before_anything_is_written(tmp_path, node_map, error, named):
     output = tmp_path / "out.xml"
     with pytest.raises(error, match=named.replace("{", r"\{")):
-        tandrelxml.Project(coupled_document(), output, node_map)
+        tandrelxml.Project.from_text(coupled_document(), output, node_map)
     with pytest.raises(error):
-        tandrelxml.write_config_file(coupled_document(), output, node_map)
+        tandrelxml.write_config_file(coupled_document().encode(), output, node_map)
     assert not output.exists()
 
 
@@ -247,7 +255,7 @@ def test_node_ids_from_0_to_65535_in_any_mapping(tmp_path):
         indexed("Features_BC", 0, indexed("BC", 0, value("GUID", "{A}")) + indexed("BC", 1, value("GUID", "{B}")))
     )
     node_map = types.MappingProxyType({"{A}": 0, "{B}": 65535})
-    project = tandrelxml.Project(text, tmp_path / "out.xml", node_map)
+    project = tandrelxml.Project.from_text(text, tmp_path / "out.xml", node_map)
     assert project.node_map == {"{A}": 0, "{B}": 65535}
     tandrelxml.write_config_files([project])
     written = (tmp_path / "out.xml").read_text()
@@ -255,15 +263,15 @@ def test_node_ids_from_0_to_65535_in_any_mapping(tmp_path):
 
 
 BAD_ARGUMENTS = [
-    ("settings bytes", lambda out: tandrelxml.Project(b"<settings/>", out)),
+    ("from_text of a path", lambda out: tandrelxml.Project.from_text(PUMP_HOUSING, out)),
     ("settings int", lambda out: tandrelxml.Project(3, out)),
-    ("output int", lambda out: tandrelxml.Project(coupled_document(), 3)),
-    ("transient a tuple", lambda out: tandrelxml.Project(coupled_document(), out, transient=(0.01, 1))),
+    ("output int", lambda out: tandrelxml.Project.from_text(coupled_document(), 3)),
+    ("transient a tuple", lambda out: tandrelxml.Project.from_text(coupled_document(), out, transient=(0.01, 1))),
     ("transient of a str", lambda out: tandrelxml.Transient("0.01", 1)),
-    ("a project alone", lambda out: tandrelxml.write_config_files(tandrelxml.Project(coupled_document(), out))),
+    ("a project alone", lambda out: tandrelxml.write_config_files(tandrelxml.Project.from_text(coupled_document(), out))),
     (
         "a list holding a str",
-        lambda out: tandrelxml.write_config_files([tandrelxml.Project(coupled_document(), out), "x"]),
+        lambda out: tandrelxml.write_config_files([tandrelxml.Project.from_text(coupled_document(), out), "x"]),
     ),
 ]
 
@@ -279,7 +287,7 @@ def test_arguments_of_the_wrong_type(tmp_path, call):
 def test_a_document_beyond_the_reader_limits(tmp_path, other_numeric_locale):
     deep = document('<N index="0">\n' * 600)
     with pytest.raises(tandrelxml.ReadLimitError, match="deeper than 512") as raised:
-        tandrelxml.write_config_file(deep, tmp_path / "out.xml", transient=tandrelxml.Transient(1, 2))
+        tandrelxml.write_config_file(deep.encode(), tmp_path / "out.xml", transient=tandrelxml.Transient(1, 2))
     assert isinstance(raised.value, ValueError)
     assert locale.setlocale(locale.LC_NUMERIC) == other_numeric_locale
     assert not (tmp_path / "out.xml").exists()
@@ -288,7 +296,7 @@ def test_a_document_beyond_the_reader_limits(tmp_path, other_numeric_locale):
 def test_numbers_keep_their_point_under_a_comma_locale(tmp_path, other_numeric_locale):
     transient = tandrelxml.Transient(0.25, 1.5)
     text = tandrelxml.read_text(PUMP_HOUSING)
-    tandrelxml.write_config_file(text, tmp_path / "out.xml", PUMP_HOUSING_NODES, transient)
+    tandrelxml.write_config_file(text.encode(), tmp_path / "out.xml", PUMP_HOUSING_NODES, transient)
     written = (tmp_path / "out.xml").read_text()
     assert '<ExcelParameterValue value="0.250000"/>' in written
     assert '<MaxPhysTime value="1.5"/>' in written
@@ -297,7 +305,7 @@ def test_numbers_keep_their_point_under_a_comma_locale(tmp_path, other_numeric_l
 
 def test_a_project_shows_what_it_was_given(tmp_path):
     transient = tandrelxml.Transient(time_step=0.5, duration=2)
-    project = tandrelxml.Project("<text>", "out.xml", {"{A}": 3}, transient)
+    project = tandrelxml.Project.from_text("<text>", "out.xml", {"{A}": 3}, transient)
     assert (project.settings, project.output, project.node_map, project.transient) == (
         "<text>",
         "out.xml",
@@ -310,6 +318,7 @@ def test_a_project_shows_what_it_was_given(tmp_path):
     )
     project.node_map["{B}"] = 4
     assert project.node_map == {"{A}": 3}
+    assert repr(tandrelxml.Project(b"<settings/>", "out.xml")).startswith("Project(settings=<11 bytes>, ")
 
 
 def test_the_node_map_json_of_the_examples_reads_as_the_tool_reads_it():
@@ -337,12 +346,38 @@ def test_a_file_object_is_read_under_the_scripts_locale(tmp_path, other_numeric_
 
 def test_an_output_path_that_is_not_utf8(tmp_path):
     with pytest.raises(UnicodeDecodeError) as raised:
-        tandrelxml.Project(coupled_document(), os.fsencode(tmp_path) + b"/\xff.xml")
+        tandrelxml.Project.from_text(coupled_document(), os.fsencode(tmp_path) + b"/\xff.xml")
     assert raised.value.reason == "invalid UTF-8"
     assert "is not UTF-8" in raised.value.__notes__[0]
 
 
 def test_the_file_has_the_name_python_gave_it(tmp_path):
     output = tmp_path / "pump \U0001F600 \u00e9.xml"
-    tandrelxml.write_config_file(coupled_document(), output)
+    tandrelxml.write_config_file(coupled_document().encode(), output)
     assert os.listdir(tmp_path) == [output.name]
+
+
+# Numbers a transient run cannot have, refused as the tool refuses its options.
+BAD_TRANSIENTS = [
+    ("time step 0", (0, 3600), "time_step", "0.0"),
+    ("negative time step", (-1, 3600), "time_step", "-1.0"),
+    ("time step nan", (math.nan, 3600), "time_step", "nan"),
+    ("duration inf", (0.01, math.inf), "duration", "inf"),
+    ("duration -5", (0.01, -5), "duration", "-5.0"),
+    ("duration 0", (0.01, 0.0), "duration", "0.0"),
+]
+
+
+@pytest.mark.parametrize(
+    "numbers, field, shown", [c[1:] for c in BAD_TRANSIENTS], ids=[c[0] for c in BAD_TRANSIENTS]
+)
+def test_a_transient_refuses_numbers_a_run_cannot_have(numbers, field, shown):
+    with pytest.raises(ValueError, match=f"^{field} must be a finite number above 0, not {shown}$"):
+        tandrelxml.Transient(*numbers)
+
+
+def test_type_errors_say_a_type_with_its_article(tmp_path):
+    with pytest.raises(TypeError, match="the key 1 is an int, not a GUID text"):
+        tandrelxml.Project(PUMP_HOUSING, tmp_path / "out.xml", {1: 12})
+    with pytest.raises(TypeError, match=r"projects\[0\] is a str, not a tandrelxml.Project"):
+        tandrelxml.write_config_files(["x"])

@@ -33,10 +33,17 @@ bool TandrelXmlConfig::WriteTandrelXmlConfigFiles(const ProjectCollection& netwo
 NativeTandrelXmlConfig::ConfigurationResult
 TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects)
 {
+    return WriteTandrelXmlConfigFilesWithResult(networkProjects, NativeTandrelXmlConfig::ProjectWrittenCallback());
+}
+
+NativeTandrelXmlConfig::ConfigurationResult
+TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
+                                                       const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
+{
     // Every project is converted, and so checked, before the first is written.
     auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
     const NativeTandrelXmlConfig::ConfigurationResult result =
-        NativeTandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(*list);
+        NativeTandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(*list, written);
     // The records, and with them the host's stream readers, go before we return.
     list.reset();
     return result;
@@ -47,9 +54,17 @@ TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& 
                                                        std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
                                                        NativeTandrelXmlConfig::CheckExtent extent)
 {
+    return WriteTandrelXmlConfigFilesWithResult(networkProjects, checks, extent,
+                                                NativeTandrelXmlConfig::ProjectWrittenCallback());
+}
+
+NativeTandrelXmlConfig::ConfigurationResult TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+    const ProjectCollection& networkProjects, std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
+    NativeTandrelXmlConfig::CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
+{
     auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
     const NativeTandrelXmlConfig::ConfigurationResult result =
-        NativeTandrelXmlConfig::WriteAndCheckProjects(*list, checks, extent);
+        NativeTandrelXmlConfig::WriteAndCheckProjects(*list, checks, extent, written);
     list.reset();
     return result;
 }

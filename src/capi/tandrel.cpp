@@ -5,6 +5,8 @@
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 #include <tandrelxml/goals/GoalInitialValues.h>
 
+#include "platform/UnitLookahead.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -124,44 +126,26 @@ WideString ToWideString(const tandrel_text& text)
 // calls are served from a one-unit lookahead block, which keeps the host's
 // call sequence the same.
 class CallbackStreamReader final : public INativeStreamReader {
+    // The source's fetch, first in the class: the calls below deduce its type.
+    auto Fetcher() const
+    {
+        return [this](WideChar* buffer, std::size_t capacity, bool& ended) { return Fetch(buffer, capacity, ended); };
+    }
+
 public:
     explicit CallbackStreamReader(tandrel_stream_reader source) : m_source(source) {}
 
-    bool EndOfStream() const override
-    {
-        if (!m_hasLookahead && !m_ended) {
-            m_hasLookahead = Fetch(&m_lookahead, 1) == 1;
-        }
-        return !m_hasLookahead;
-    }
+    bool EndOfStream() const override { return m_lookahead.EndOfStream(Fetcher()); }
 
-    WideChar ReadNext() const override
-    {
-        if (EndOfStream()) {
-            throw std::logic_error("ReadNext called past the end of the settings text");
-        }
-        m_hasLookahead = false;
-        return m_lookahead;
-    }
+    WideChar ReadNext() const override { return m_lookahead.ReadNext(Fetcher()); }
 
     std::size_t ReadBlock(WideChar* buffer, std::size_t capacity, bool& ended) const override
     {
-        std::size_t count = 0;
-        if (capacity > 0 && m_hasLookahead) {
-            buffer[count++] = m_lookahead;
-            m_hasLookahead = false;
-        }
-        while (count < capacity && !m_ended) {
-            count += Fetch(buffer + count, capacity - count);
-        }
-        if (m_ended && !m_hasLookahead) {
-            ended = true;
-        }
-        return count;
+        return m_lookahead.ReadBlock(buffer, capacity, ended, Fetcher());
     }
 
 private:
-    std::size_t Fetch(WideChar* buffer, std::size_t capacity) const
+    std::size_t Fetch(WideChar* buffer, std::size_t capacity, bool& ended) const
     {
         std::size_t count = 0;
         int endReported = 0;
@@ -176,14 +160,12 @@ private:
         if (count == 0 && endReported == 0) {
             throw ContractViolation("the stream reader returned no code unit without reporting the end");
         }
-        m_ended = endReported != 0;
+        ended = endReported != 0;
         return count;
     }
 
     tandrel_stream_reader m_source;
-    mutable WideChar m_lookahead = 0;
-    mutable bool m_hasLookahead = false;
-    mutable bool m_ended = false;
+    mutable UnitLookahead m_lookahead;
 };
 
 void CheckProject(const tandrel_project& project)

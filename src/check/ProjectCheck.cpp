@@ -17,7 +17,10 @@ using CheckDetail::ReadDiagnostics;
 // looked at before and after the adjust step, and its check kept.
 class CheckWatcher final : public IProjectRunWatcher {
 public:
-    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent) : m_checks(checks), m_extent(extent) {}
+    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent, ProjectWrittenCallback written = {})
+        : m_checks(checks), m_extent(extent), m_written(std::move(written))
+    {
+    }
 
     ISettingsReadObserver* ProjectStarting(std::size_t, const NativeCorvaneProject& project) override
     {
@@ -55,9 +58,17 @@ public:
         m_read.reset();
     }
 
+    void ProjectWritten(std::size_t index) override
+    {
+        if (m_written) {
+            m_written(index);
+        }
+    }
+
 private:
     std::vector<ProjectCheck>& m_checks;
     const CheckExtent m_extent;
+    const ProjectWrittenCallback m_written;
     const NativeCorvaneProject* m_project = nullptr;
     Findings m_findings;
     ProjectPlan m_plan;
@@ -78,8 +89,14 @@ std::vector<ProjectCheck> CheckProjects(NativeProjectList projects, CheckExtent 
 ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
                                           CheckExtent extent)
 {
+    return WriteAndCheckProjects(std::move(projects), checks, extent, {});
+}
+
+ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
+                                          CheckExtent extent, const ProjectWrittenCallback& written)
+{
     checks.clear();
-    CheckWatcher watcher(checks, extent);
+    CheckWatcher watcher(checks, extent, written);
     return RunProjects(projects, watcher, RunMode::Write);
 }
 

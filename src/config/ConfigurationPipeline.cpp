@@ -191,6 +191,9 @@ ConfigurationResult Run(const NativeProjectList& projects, IProjectRunWatcher* w
             continue;
         }
         ++result.ProjectsWritten;
+        if (watcher != nullptr && mode == RunMode::Write) {
+            watcher->ProjectWritten(i);
+        }
     }
     return result;
 }
@@ -210,6 +213,34 @@ ConfigurationResult RunProjects(const NativeProjectList& projects, IProjectRunWa
 ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects)
 {
     return Run(projects, nullptr, RunMode::Write);
+}
+
+namespace {
+
+// Watches nothing but the files written: the reads go unobserved.
+class WrittenWatcher final : public IProjectRunWatcher {
+public:
+    explicit WrittenWatcher(const ProjectWrittenCallback& written) : m_written(written) {}
+    ISettingsReadObserver* ProjectStarting(std::size_t, const NativeCorvaneProject&) override { return nullptr; }
+    void TimeStepSubstituted(const CKivoProjectSettings&, const WideString&) override {}
+    void ProjectRead(const CKivoProjectSettings&) override {}
+    void ProjectAdjusted(ProjectStatus, const CKivoProjectSettings&) override {}
+    void ProjectWritten(std::size_t index) override { m_written(index); }
+
+private:
+    const ProjectWrittenCallback& m_written;
+};
+
+} // namespace
+
+ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects,
+                                                         const ProjectWrittenCallback& written)
+{
+    if (!written) {
+        return Run(projects, nullptr, RunMode::Write);
+    }
+    WrittenWatcher watcher(written);
+    return Run(projects, &watcher, RunMode::Write);
 }
 
 bool WriteTandrelXmlConfigFiles(NativeProjectList projects)

@@ -78,6 +78,9 @@ public:
     virtual void ProjectRead(const CKivoProjectSettings& settings) = 0;
     // The adjust step's verdict, with the tree as it would be written.
     virtual void ProjectAdjusted(ProjectStatus status, const CKivoProjectSettings& settings) = 0;
+    // A write's project `index` is in its file, complete, before the next
+    // project is drained.
+    virtual void ProjectWritten(std::size_t index) = 0;
 };
 
 enum class RunMode {

@@ -110,6 +110,31 @@ TEST(NativeTandrelXmlConfig, StopsAtTheFirstProjectThatFails)
     EXPECT_FALSE(std::filesystem::exists(folder.Path("x.xml")));
 }
 
+// The caller hears of each file once it is complete and before the next
+// project's text is asked for; a refused project is not announced.
+TEST(NativeTandrelXmlConfig, WrittenIsToldOfEachFileBeforeTheNextProjectIsDrained)
+{
+    const TempFolder folder;
+    const auto second = Source(Minimal);
+    const auto third = Source(Body(TANDREL_TEXT("<a value=\"1\"/>\n")));
+    std::vector<std::string> told;
+    const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult(
+        {
+            MakeProject(WidePath(folder, "first.xml"), Source(Minimal)),
+            MakeProject(WidePath(folder, "second.xml"), second),
+            MakeProject(WidePath(folder, "third.xml"), third),
+        },
+        [&](std::size_t index) {
+            const std::string name = index == 0 ? "first.xml" : "second.xml";
+            told.push_back(
+                std::to_string(index) + " " +
+                (ReadFileBytes(folder.Path(name)).find("</settings>") != std::string::npos ? "complete" : "partial") +
+                " " + std::to_string(index == 0 ? second->EndOfStreamCalls : third->EndOfStreamCalls));
+        });
+    EXPECT_EQ(result.Status, ProjectStatus::NoFeaturesBC);
+    EXPECT_EQ(told, (std::vector<std::string>{"0 complete 0", "1 complete 0"}));
+}
+
 TEST(NativeTandrelXmlConfig, SamePathTwiceKeepsTheSecond)
 {
     const TempFolder folder;

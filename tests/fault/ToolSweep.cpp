@@ -84,7 +84,7 @@ void FlushStandardStreams()
 
     ChildReport result;
     FaultInjection::Arm(faults.FailAt, faults.Mode);
-    result.Status = TandrelXmlMain(static_cast<int>(args.size()), argv.data());
+    result.Status = TandrelTool::ToolMain(static_cast<int>(args.size()), argv.data());
     // What the process's exit would do, while memory is still short.
     FlushStandardStreams();
     result.Counts = FaultInjection::Disarm();
@@ -206,7 +206,7 @@ void WarmUp(const std::vector<std::string>& args)
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     ::dup2(null, STDOUT_FILENO);
     ::dup2(null, STDERR_FILENO);
-    TandrelXmlMain(static_cast<int>(command.size()), argv.data());
+    TandrelTool::ToolMain(static_cast<int>(command.size()), argv.data());
     FlushStandardStreams();
     std::cout.clear();
     ::dup2(savedOut, STDOUT_FILENO);

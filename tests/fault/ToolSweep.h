@@ -7,15 +7,13 @@
 
 #include "AllocationFaults.h"
 #include "FaultSweep.h"
+#include "Tool.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-// The tool's main (cli/main.cpp, compiled into the sweep under this name).
-int TandrelXmlMain(int argc, char** argv);
 
 namespace ToolSweep {
 

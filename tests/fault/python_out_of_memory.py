@@ -69,7 +69,7 @@ def main(examples):
         "{8F9E0D1C-2B3A-4958-A7B6-C5D4E3F2A1B0}": 17,
         "{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}": 23,
     }
-    sweep("goal values", lambda: tandrelxml.goal_initial_values(text))
+    sweep("goal values", lambda: tandrelxml.goal_initial_values_text(text))
     # Bound objects are made before the runs, and Settings, which the module
     # hands out in a std::unique_ptr, is not swept: pybind11 (2.10) registers
     # a new object after a constructor called from Python, outside the call,
@@ -92,14 +92,14 @@ def main(examples):
         def write_one():
             if os.path.exists(output):
                 os.remove(output)
-            tandrelxml.write_config_file(text, output, nodes, transient)
+            tandrelxml.write_config_file(settings, output, nodes, transient)
             with open(output, "rb") as written:
                 return written.read()
 
         sweep("write_config_files, transient pump-housing", write)
         sweep("write_config_file, transient pump-housing", write_one)
         # The check writes nothing: its result is the whole of it.
-        sweep("check, transient pump-housing", lambda: tandrelxml.check(text, nodes, transient))
+        sweep("check, transient pump-housing", lambda: tandrelxml.check_text(text, nodes, transient))
         sweep("check_projects, transient pump-housing", lambda: tandrelxml.check_projects([project]))
     for problem in problems[:25]:
         print("PROBLEM " + problem, file=sys.stderr)

@@ -35,6 +35,15 @@ public:
         const ProjectCollection& networkProjects, std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
         NativeTandrelXmlConfig::CheckExtent extent = NativeTandrelXmlConfig::CheckExtent::FindingsAndPlan);
 
+    // The two runs above, telling `written` of each project once its file
+    // is complete, before the next project's text is asked for.
+    static NativeTandrelXmlConfig::ConfigurationResult
+    WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
+                                         const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
+    static NativeTandrelXmlConfig::ConfigurationResult WriteTandrelXmlConfigFilesWithResult(
+        const ProjectCollection& networkProjects, std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
+        NativeTandrelXmlConfig::CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
+
     // What a write of these projects will do and what will go wrong in it,
     // without writing anything: findings and a plan per project (FindingsOnly:
     // the boundary conditions left out of the plan). Throws as the write does.

@@ -153,5 +153,8 @@ TANDREL_API std::vector<ProjectCheck> CheckProjects(NativeProjectList projects,
 // gets one entry per project that the run reached.
 TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
                                                       CheckExtent extent = CheckExtent::FindingsAndPlan);
+// The same, telling `written` of each project written.
+TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
+                                                      CheckExtent extent, const ProjectWrittenCallback& written);
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

@@ -4,6 +4,7 @@
 #include <tandrelxml/platform/Export.h>
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
@@ -50,6 +51,15 @@ struct ConfigurationResult {
 // reader's, allocation, the reader's limits) pass out with everything
 // released.
 TANDREL_API ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects);
+
+// Told that project `index` (counted from 0) is in its file, complete, before
+// the next project is drained: a caller that writes through temporary files
+// puts each in place then.
+using ProjectWrittenCallback = std::function<void(std::size_t index)>;
+
+// The same run, telling `written` of each project written.
+TANDREL_API ConfigurationResult WriteTandrelXmlConfigFilesWithResult(NativeProjectList projects,
+                                                                     const ProjectWrittenCallback& written);
 TANDREL_API bool WriteTandrelXmlConfigFiles(NativeProjectList projects);
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

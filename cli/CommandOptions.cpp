@@ -1,0 +1,95 @@
+#include "CommandOptions.h"
+
+#include "CheckOutput.h"
+#include "JsonInput.h"
+#include "ToolError.h"
+
+#include <cmath>
+
+namespace TandrelTool {
+namespace {
+
+// A time step or duration: zero, a negative number, NaN or infinity would
+// give a transient run without meaning.
+CLI::Validator FiniteAboveZero()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            double value = 0.0;
+            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value <= 0.0) {
+                return "must be a finite number above 0, not " + QuoteForMessage(text);
+            }
+            return std::string();
+        },
+        "");
+}
+
+// A rule id for --ignore, so that a misspelt one is a usage error before
+// anything is read.
+CLI::Validator KnownRule()
+{
+    return CLI::Validator(
+        [](std::string& text) {
+            try {
+                ParseIgnoredRules({text});
+            } catch (const ToolInputError& error) {
+                return std::string(error.what());
+            }
+            return std::string();
+        },
+        "");
+}
+
+} // namespace
+
+ProjectOptionsAdded AddProjectOptions(CLI::App& command, ProjectOptions& options)
+{
+    ProjectOptionsAdded added;
+    added.All.push_back(
+        command
+            .add_option("--node", options.Nodes, "Couple the boundary condition with this GUID text to network node ID")
+            ->type_name("GUID=ID")
+            ->allow_extra_args(false));
+    added.All.push_back(command
+                            .add_option("--node-map", options.NodeMapFile,
+                                        "JSON object from GUID text to node id (0 to 65535; - for standard input)")
+                            ->type_name("FILE.json"));
+    CLI::Option* timeStep =
+        command.add_option("--time-step", options.TimeStep, "Time step of a transient run (a number above 0)")
+            ->type_name("S")
+            ->check(FiniteAboveZero());
+    CLI::Option* duration =
+        command.add_option("--duration", options.Duration, "Duration of a transient run (a number above 0)")
+            ->type_name("D")
+            ->check(FiniteAboveZero());
+    timeStep->needs(duration);
+    duration->needs(timeStep);
+    added.All.push_back(timeStep);
+    added.All.push_back(duration);
+    added.TimeStep = timeStep;
+    return added;
+}
+
+void AddIgnoreOption(CLI::App& command, std::vector<std::string>& ignored)
+{
+    command.add_option("--ignore", ignored, "Leave out the findings of these check rules (see README: Check rules)")
+        ->type_name("RULE[,RULE]")
+        ->delimiter(',')
+        ->allow_extra_args(false)
+        ->check(KnownRule());
+}
+
+void AddFindingOptions(CLI::App& command, FindingOptions& options, const char* stopped)
+{
+    AddIgnoreOption(command, options.Ignore);
+    command.add_flag("--strict", options.Strict,
+                     std::string("An error or warning of the check stops the run: nothing is ") + stopped);
+    command.add_flag("--quiet", options.Quiet, "Print no findings of the check");
+}
+
+CLI::Option* AddSettingsArgument(CLI::App& command, std::string& settings)
+{
+    return command.add_option("SETTINGS", settings, "Project settings document (- for standard input)");
+}
+
+} // namespace TandrelTool

@@ -1,0 +1,104 @@
+// tandrel-xml goals SETTINGS: each goal's GUID and initial value.
+
+#include "CommandOptions.h"
+#include "GoalsOutput.h"
+#include "InputFile.h"
+#include "ToolCommand.h"
+#include <tandrelxml/api/TandrelXmlConfig.h>
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include <memory>
+#include <new>
+
+namespace TandrelTool {
+namespace {
+
+using namespace Tessaly::CorvaneUtils;
+
+struct GoalsOptions {
+    std::string Settings;
+    bool Raw = false;
+    bool Json = false;
+    FindingOptions Findings;
+};
+
+int RunGoals(const GoalsOptions& options)
+{
+    const std::string& settings = options.Settings;
+    const bool raw = options.Raw;
+    const bool json = options.Json;
+    const FindingOptions& findings = options.Findings;
+    using NativeTandrelXmlConfig::CheckTopic;
+    FindingFilter filter = CommandFilter(findings, {CheckTopic::Reading, CheckTopic::Goals});
+    if (raw) {
+        // The texts are taken as they are, GUIDs or not.
+        filter.Ignored.insert(NativeTandrelXmlConfig::CheckRule::BadGoalGuid);
+    }
+    ProjectSpec spec;
+    spec.SettingsPath = settings;
+    spec.SettingsFromStandardInput = settings == "-";
+    const std::string name = SettingsName(spec);
+    spec.SettingsText =
+        std::make_shared<const WideString>(ReadInputText(settings, name, spec.SettingsFromStandardInput));
+    const WideString& text = *spec.SettingsText;
+    std::vector<CheckedProject> checked;
+    GoalList goals;
+    try {
+        // The check reads the text the goals come from; quiet and not
+        // strict, nothing would use what it finds.
+        if (findings.Strict || !findings.Quiet) {
+            const auto progress = std::make_shared<RunProgress>();
+            checked =
+                NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
+                                                                   NativeTandrelXmlConfig::CheckExtent::FindingsOnly));
+        }
+        if (findings.Strict) {
+            if (const auto stopped = StopForStrict(checked, filter, findings, name, "not printed")) {
+                return *stopped;
+            }
+        }
+        if (raw) {
+            for (const auto& [guid, value] : TandrelXmlConfig::CollectRawGoalValues(text)) {
+                goals.emplace_back(guid, value);
+            }
+        } else {
+            for (const auto& [guid, value] : TandrelXmlConfig::PopulateAmbientParameterValues(text)) {
+                goals.emplace_back(Text::Widen(boost::uuids::to_string(guid)), value);
+            }
+        }
+    } catch (const GuidFormatError& error) {
+        // The one message says why nothing is printed.
+        Report(name, error.what());
+        return JobFailed;
+    } catch (const DuplicateGuidError& error) {
+        Report(name, error.what());
+        return JobFailed;
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        Report(name, error.what());
+        return UsageOrInputError;
+    }
+    if (!findings.Quiet) {
+        PrintToStandardError(FormatFindingLines(checked, filter));
+    }
+    return PrintToStandardOutput(json ? FormatGoalsJson(goals) : FormatGoalLines(goals));
+}
+
+} // namespace
+
+ToolCommand AddGoalsCommand(CLI::App& app)
+{
+    const auto options = std::make_shared<GoalsOptions>();
+    CLI::App* command =
+        app.add_subcommand("goals", "Print each goal's GUID and initial value (GUID<TAB>VALUE per line)");
+    AddSettingsArgument(*command, options->Settings)->required();
+    command->add_flag("--raw", options->Raw, "GUID texts as the document holds them, without GUID parsing");
+    command->add_flag("--json", options->Json, "One JSON object instead of lines");
+    AddFindingOptions(*command, options->Findings, "printed");
+    command->footer("Example:\n  tandrel-xml goals examples/pump-housing.settings --json");
+    return ToolCommand{command, [options] { return RunGoals(*options); }};
+}
+
+} // namespace TandrelTool

@@ -1,0 +1,303 @@
+#include "ToolRun.h"
+
+#include "InputFile.h"
+#include "JobFile.h"
+#include "JsonInput.h"
+#include "NodeMapInput.h"
+#include "OutputFile.h"
+#include "ToolError.h"
+#include <tandrelxml/api/TandrelXmlConfig.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <new>
+
+namespace TandrelTool {
+
+using namespace Tessaly::CorvaneUtils;
+
+namespace {
+
+bool IsOutputStatus(NativeTandrelXmlConfig::ProjectStatus status)
+{
+    using NativeTandrelXmlConfig::ProjectStatus;
+    return status == ProjectStatus::PathHoldsNul || status == ProjectStatus::CannotOpenOutput ||
+           status == ProjectStatus::OutputIncomplete;
+}
+
+// Runs `call`, the library over the tool's projects, and reports what it
+// throws; `beforeReport` goes first, unless memory ran out. Returns the exit
+// status when it threw.
+template <typename Call, typename BeforeReport>
+std::optional<int> RunGuarded(const std::vector<ProjectSpec>& specs, const RunProgress& progress, Call&& call,
+                              BeforeReport&& beforeReport)
+{
+    const auto currentName = [&] {
+        return progress.CurrentProject ? SettingsName(specs.at(*progress.CurrentProject)) : std::string();
+    };
+    try {
+        call();
+        return std::nullopt;
+    } catch (const ToolOutputError& error) {
+        beforeReport();
+        Report(error.Output(), std::string("not written: ") + error.what());
+        return JobFailed;
+    } catch (const ToolInputError& error) {
+        beforeReport();
+        Report(error.Subject(), error.what());
+        return UsageOrInputError;
+    } catch (const std::bad_alloc&) {
+        Report(currentName(), "out of memory");
+        return UsageOrInputError;
+    } catch (const std::exception& error) {
+        // The reader's limits: a document the library cannot take in.
+        beforeReport();
+        Report(currentName(), error.what());
+        return UsageOrInputError;
+    }
+}
+
+std::string Counted(std::size_t count, const char* what)
+{
+    return std::to_string(count) + " " + what + (count == 1 ? "" : "s");
+}
+
+// The run's own message: the project refused or not written, or the
+// output that could not be prepared; its exit status.
+int ReportRunEnd(const std::vector<ProjectSpec>& specs, const NativeTandrelXmlConfig::ConfigurationResult& result,
+                 const std::optional<ToolOutputError>& unprepared)
+{
+    if (!result.Succeeded()) {
+        const ProjectSpec& failed = specs.at(result.ProjectsWritten);
+        std::string message = std::string("not written: ") + NativeTandrelXmlConfig::Describe(result.Status);
+        if (result.SystemError != 0) {
+            message += std::string(": ") + std::strerror(result.SystemError);
+        }
+        Report(IsOutputStatus(result.Status) ? OutputName(failed) : SettingsName(failed), message);
+        return JobFailed;
+    }
+    if (unprepared) {
+        Report(unprepared->Output(), std::string("not written: ") + unprepared->what());
+        return JobFailed;
+    }
+    return Done;
+}
+
+// The library's projects, each writing to the path its output gives; the
+// run ends before the first output that cannot be prepared (`unprepared`).
+ProjectCollection PrepareProjects(const std::vector<ProjectSpec>& specs, OutputFiles& outputs,
+                                  const std::shared_ptr<RunProgress>& progress,
+                                  std::optional<ToolOutputError>& unprepared)
+{
+    ProjectCollection projects;
+    projects.reserve(specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        ProjectSpec spec = specs[i];
+        try {
+            spec.OutputPathText = OutputPathText(outputs.Prepare(spec.OutputPath, OutputName(spec)));
+        } catch (const ToolOutputError& error) {
+            unprepared = error;
+            break;
+        }
+        projects.push_back(MakeToolProject(spec, i, progress));
+    }
+    return projects;
+}
+
+} // namespace
+
+void Report(std::string_view subject, std::string_view message)
+{
+    char line[512];
+    std::size_t used = 0;
+    const auto put = [&line, &used](std::string_view text) {
+        for (const char c : text) {
+            if (used == sizeof line) {
+                std::fwrite(line, 1, used, stderr);
+                used = 0;
+            }
+            line[used++] = static_cast<unsigned char>(c) < 0x20 || c == '\x7f' ? ' ' : c;
+        }
+    };
+    put("tandrel-xml: ");
+    if (!subject.empty()) {
+        put(subject);
+        put(": ");
+    }
+    put(message);
+    std::fwrite(line, 1, used, stderr);
+    std::fputc('\n', stderr);
+}
+
+int PrintToStandardOutput(const std::string& text)
+{
+    std::cout << text << std::flush;
+    if (!std::cout) {
+        Report("standard output", "cannot write");
+        return UsageOrInputError;
+    }
+    return Done;
+}
+
+// Finding lines on standard error; they add to what a command says and
+// never change its status.
+void PrintToStandardError(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+FindingFilter CommandFilter(const FindingOptions& options, std::set<NativeTandrelXmlConfig::CheckTopic> topics)
+{
+    FindingFilter filter;
+    filter.Ignored = ParseIgnoredRules(options.Ignore);
+    filter.Topics = std::move(topics);
+    filter.Notes = false;
+    return filter;
+}
+
+std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
+                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>&& checks)
+{
+    std::vector<CheckedProject> named;
+    named.reserve(checks.size());
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        named.push_back(CheckedProject{specs.at(i).SettingsPath, std::move(checks[i])});
+    }
+    return named;
+}
+
+std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked)
+{
+    const auto progress = std::make_shared<RunProgress>();
+    ProjectCollection projects;
+    projects.reserve(specs.size());
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        projects.push_back(MakeToolProject(specs[i], i, progress));
+    }
+    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    if (const auto failed = RunGuarded(
+            specs, *progress, [&] { checks = TandrelXmlConfig::CheckProjects(projects); }, [] {})) {
+        return failed;
+    }
+    checked = NameChecks(specs, std::move(checks));
+    return std::nullopt;
+}
+
+std::optional<int> StopForStrict(const std::vector<CheckedProject>& checked, const FindingFilter& filter,
+                                 const FindingOptions& options, const std::string& subject, const char* what)
+{
+    const std::size_t errors = CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Error);
+    const std::size_t warnings = CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Warning);
+    if (errors + warnings == 0) {
+        return std::nullopt;
+    }
+    if (!options.Quiet) {
+        PrintToStandardError(FormatFindingLines(checked, filter));
+    }
+    const std::string found = errors == 0     ? Counted(warnings, "warning")
+                              : warnings == 0 ? Counted(errors, "error")
+                                              : Counted(errors, "error") + " and " + Counted(warnings, "warning");
+    Report(subject, std::string(what) + ": the check found " + found + " (--strict)");
+    return JobFailed;
+}
+
+// Every project converted first, then the library's run, which reads each
+// settings file when it reaches that project. The library writes each
+// project to a path that OutputFiles gives and the tool puts the file in
+// place once the library says the project is written. An output that cannot
+// be prepared ends the run before its project, as the library would. The
+// check rides along the same read; its findings of reading and
+// configuration come before the run's own message.
+int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject)
+{
+    using NativeTandrelXmlConfig::CheckRule;
+    using NativeTandrelXmlConfig::CheckTopic;
+    FindingFilter filter = CommandFilter(findings, {CheckTopic::Reading, CheckTopic::Configuration});
+    if (findings.Strict) {
+        std::vector<CheckedProject> checked;
+        if (const auto failed = CheckSpecs(specs, checked)) {
+            return *failed;
+        }
+        if (const auto stopped = StopForStrict(checked, filter, findings, subject, "not written")) {
+            return *stopped;
+        }
+    }
+    // A refused project's message says what these would.
+    filter.Ignored.insert({CheckRule::NoFeaturesBC, CheckRule::NoBCList, CheckRule::NoConvergenceOptions});
+
+    OutputFiles outputs(specs.size());
+    std::optional<ToolOutputError> unprepared;
+    const auto progress = std::make_shared<RunProgress>();
+    const ProjectCollection projects = PrepareProjects(specs, outputs, progress, unprepared);
+    const NativeTandrelXmlConfig::ProjectWrittenCallback written = [&outputs](std::size_t index) {
+        outputs.CommitUpTo(index + 1);
+    };
+    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    const auto printFindings = [&] {
+        if (!findings.Quiet) {
+            PrintToStandardError(FormatFindingLines(NameChecks(specs, std::move(checks)), filter));
+        }
+    };
+    int status = Done;
+    if (const auto failed = RunGuarded(
+            specs, *progress,
+            [&] {
+                // Quiet, nothing would show the findings: the write reads without the check.
+                const auto result =
+                    findings.Quiet ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
+                                   : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+                                         projects, checks, NativeTandrelXmlConfig::CheckExtent::FindingsOnly, written);
+                printFindings();
+                status = ReportRunEnd(specs, result, unprepared);
+            },
+            printFindings)) {
+        return *failed;
+    }
+    return status;
+}
+
+ProjectSpec SingleProject(const ProjectOptions& options, const std::string& output)
+{
+    ProjectSpec spec;
+    spec.SettingsPath = options.Settings;
+    spec.SettingsFromStandardInput = options.Settings == "-";
+    spec.OutputPath = output;
+    spec.OutputPathText = OutputPathText(output);
+    NodeMapBuilder nodeMap;
+    if (!options.NodeMapFile.empty()) {
+        const bool fromStandardInput = options.NodeMapFile == "-";
+        if (fromStandardInput && spec.SettingsFromStandardInput) {
+            throw ToolInputError("--node-map", "only one input can be standard input (-)");
+        }
+        const std::string name = fromStandardInput ? "standard input" : options.NodeMapFile;
+        const WideString text = ReadInputText(options.NodeMapFile, name, fromStandardInput);
+        JsonValue object;
+        try {
+            object = ParseJsonText(text);
+        } catch (const ToolInputError& error) {
+            throw ToolInputError(name, error.what());
+        }
+        nodeMap.AddObject(object, name);
+    }
+    for (const std::string& node : options.Nodes) {
+        nodeMap.AddOption(node);
+    }
+    spec.NodeMap = nodeMap.Map();
+    if (options.Transient) {
+        spec.Transient = TransientSpec{options.TimeStep, options.Duration};
+    }
+    return spec;
+}
+
+std::vector<ProjectSpec> JobProjects(const std::string& jobPath)
+{
+    const WideString text = ReadInputText(jobPath, jobPath);
+    const std::string folder = std::filesystem::path(jobPath).parent_path().string();
+    std::vector<ProjectSpec> projects = ParseJob(text, folder, jobPath);
+    RefuseSelfOverwrites(projects);
+    return projects;
+}
+
+} // namespace TandrelTool

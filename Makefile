@@ -61,10 +61,10 @@ test: build
 # too, in the release and the sanitizer builds, and the managed assembly's.
 fault: build
 	@scripts/ensure-locale $(TEST_LOCALES)
-	TANDREL_FAULT_LARGE=1 ctest --preset default -L fault
+	ctest --preset fault
 	cmake --preset asan
 	cmake --build --preset asan
-	TANDREL_FAULT_LARGE=1 ctest --preset asan -L fault
+	ctest --preset asan-fault
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run fault build/default
 

@@ -16,13 +16,15 @@ ToolCommand AddBatchCommand(CLI::App& app)
     const auto options = std::make_shared<BatchOptions>();
     CLI::App* command = app.add_subcommand(
         "batch", "Run a job of several projects in order, stopping at the first failure (paths relative to the job)");
-    command->add_option("JOB", options->Job, "Job file (JSON)")->required();
+    command->add_option("JOB", options->Job, "Job file (JSON; - for standard input)")->required();
     AddFindingOptions(*command, options->Findings, "written (every project is checked first)");
     command->footer("Example:\n  tandrel-xml batch examples/transient-job.json\n"
                     "Job: {\"projects\": [{\"settings\": PATH, \"output\": PATH, \"nodeMap\": {GUID: ID},\n"
                     "                     \"transient\": {\"timeStep\": S, \"duration\": D} or null}, ...]}");
-    return ToolCommand{command,
-                       [options] { return RunProjects(JobProjects(options->Job), options->Findings, options->Job); }};
+    return ToolCommand{command, [options] {
+                           return RunProjects(JobProjects(options->Job), options->Findings,
+                                              options->Job == "-" ? "standard input" : options->Job);
+                       }};
 }
 
 } // namespace TandrelTool

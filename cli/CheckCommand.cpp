@@ -3,6 +3,7 @@
 
 #include "CommandOptions.h"
 #include "CouplingGraph.h"
+#include "JobFile.h"
 #include "OutputFile.h"
 #include "ToolCommand.h"
 #include "ToolError.h"
@@ -33,7 +34,7 @@ int RunCheck(const CheckOptions& options)
         throw ToolInputError("--dot", "--dot - and --json both write standard output: give --dot a file");
     }
     const std::vector<ProjectSpec> specs =
-        options.Job.empty() ? std::vector<ProjectSpec>{SingleProject(options.Project, "")} : JobProjects(options.Job);
+        options.Job.empty() ? std::vector<ProjectSpec>{SingleProject(options.Project, "")} : ReadJob(options.Job);
     std::vector<CheckedProject> checked;
     if (const auto failed = CheckSpecs(specs, checked)) {
         return *failed;

@@ -1,10 +1,10 @@
 #include "InputFile.h"
 
 #include "Descriptor.h"
-#include "InputEncoding.h"
 #include "SystemFile.h"
 #include "ToolError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -98,6 +98,8 @@ void InputTextReader::Close() noexcept
 
 void InputTextReader::ReadMore()
 {
+    m_passed.Advance(std::string_view(m_bytes.get(), m_begin));
+    m_passedBytes += m_begin;
     // What is left is the start of a sequence that the next bytes complete.
     std::memmove(m_bytes.get(), m_bytes.get() + m_begin, m_end - m_begin);
     m_end -= m_begin;
@@ -119,7 +121,8 @@ std::size_t InputTextReader::ReadUnits(WideChar* out, std::size_t room, bool& en
         while (m_end < SniffedBytes && !m_atEnd) {
             ReadMore();
         }
-        if (const std::string unreadable = UnreadableEncoding(std::string_view(m_bytes.get(), m_end));
+        if (const std::string unreadable =
+                Tessaly::CorvaneUtils::InputEncoding::UnreadableEncoding(std::string_view(m_bytes.get(), m_end));
             !unreadable.empty()) {
             throw ToolInputError(m_name, unreadable);
         }
@@ -131,7 +134,14 @@ std::size_t InputTextReader::ReadUnits(WideChar* out, std::size_t room, bool& en
             written += m_decoder.Decode(std::string_view(m_bytes.get() + m_begin, m_end - m_begin), m_atEnd,
                                         out + written, room - written, used);
         } catch (const Tessaly::CorvaneUtils::Utf8::DecodeError& error) {
-            throw ToolInputError(m_name, error.what());
+            // The failure lies in the buffer, after the bytes passed before it.
+            const std::size_t at =
+                std::min(m_end, error.Offset() >= m_passedBytes ? error.Offset() - m_passedBytes : 0);
+            Tessaly::CorvaneUtils::InputEncoding::TextPosition position = m_passed;
+            position.Advance(std::string_view(m_bytes.get(), at));
+            throw ToolInputError(m_name,
+                                 error.what() + Tessaly::CorvaneUtils::InputEncoding::DecodeErrorDetail(
+                                                    error, position, std::string_view(m_bytes.get() + at, m_end - at)));
         }
         m_begin += used;
         if (written == room) {

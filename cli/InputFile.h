@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/InputEncoding.h"
 #include "platform/Utf8.h"
 
 #include <tandrelxml/platform/WideString.h>
@@ -45,6 +46,10 @@ private:
     std::unique_ptr<char[]> m_bytes;
     std::size_t m_begin = 0; // bytes [m_begin, m_end) not decoded yet
     std::size_t m_end = 0;
+    // Where the bytes before the buffer's first end, so that a byte that does
+    // not decode is said with its line.
+    Tessaly::CorvaneUtils::InputEncoding::TextPosition m_passed;
+    std::size_t m_passedBytes = 0;
 };
 
 // The decoded text of a file, or of standard input; errors name `name`.

@@ -1,5 +1,7 @@
 #include "JobFile.h"
 
+#include "FileIdentity.h"
+#include "InputFile.h"
 #include "JsonInput.h"
 #include "NodeMapInput.h"
 #include "OutputFile.h"
@@ -8,9 +10,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <iterator>
 #include <map>
-
-#include <sys/stat.h>
+#include <optional>
 
 namespace TandrelTool {
 namespace {
@@ -96,51 +98,129 @@ std::string ProjectOrigin(const std::string& jobName, std::size_t index)
     return jobName + ", project " + std::to_string(index + 1);
 }
 
-// What a path names, for telling two paths of one file: the file's device
-// and inode when it exists (a hard link or a link is the same file), else
-// the path resolved.
-std::string FileIdentity(const std::string& path)
+std::string CollisionMessage(const ProjectSpec& project, const std::string& what)
 {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) == 0) {
-        return "inode " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-    }
-    return "path " + ResolvedPath(path);
+    return "the output " + project.OutputPath + " is " + what;
+}
+
+bool WritesAFile(const ProjectSpec& project)
+{
+    return !project.OutputPath.empty() && project.OutputPath != "-";
+}
+
+bool ReadsAFile(const ProjectSpec& project)
+{
+    return !project.SettingsFromStandardInput && !project.SettingsPath.empty();
 }
 
 } // namespace
 
-void RefuseSelfOverwrites(const std::vector<ProjectSpec>& projects)
+std::vector<OutputCollision> FindOutputCollisions(const std::vector<ProjectSpec>& projects)
 {
-    std::map<std::string, std::size_t> outputs;
-    std::map<std::string, std::vector<std::size_t>> settings; // identity -> projects, in order
-    std::vector<std::string> outputIdentities;
-    outputIdentities.reserve(projects.size());
-    for (std::size_t i = 0; i < projects.size(); ++i) {
-        if (!projects[i].SettingsFromStandardInput) {
-            settings[FileIdentity(projects[i].SettingsPath)].push_back(i);
-        }
-        outputIdentities.push_back(FileIdentity(projects[i].OutputPath));
-    }
+    std::vector<std::optional<FileIdentity>> outputs(projects.size());
+    std::map<FileIdentity, std::vector<std::size_t>> settings; // identity -> projects, in order
+    std::map<std::string, FileIdentity> jobs;
     for (std::size_t i = 0; i < projects.size(); ++i) {
         const ProjectSpec& project = projects[i];
-        const auto [first, inserted] = outputs.emplace(outputIdentities[i], i);
-        if (!inserted) {
-            throw ToolInputError(project.Origin, "the output " + project.OutputPath +
-                                                     " is also the output of project " +
-                                                     std::to_string(first->second + 1));
+        if (ReadsAFile(project)) {
+            settings[IdentifyFile(project.SettingsPath)].push_back(i);
         }
-        const auto readers = settings.find(outputIdentities[i]);
+        if (WritesAFile(project)) {
+            outputs[i] = IdentifyFile(project.OutputPath);
+        }
+        if (!project.JobPath.empty() && jobs.count(project.JobPath) == 0) {
+            jobs.emplace(project.JobPath, IdentifyFile(project.JobPath));
+        }
+    }
+    std::vector<OutputCollision> collisions;
+    std::map<FileIdentity, std::size_t> written; // identity -> first project writing it
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        if (!outputs[i]) {
+            continue;
+        }
+        const ProjectSpec& project = projects[i];
+        const FileIdentity& output = *outputs[i];
+        const auto refuse = [&](const std::string& what) {
+            collisions.push_back(
+                OutputCollision{i, Check::CheckRule::OutputCollision, CollisionMessage(project, what)});
+        };
+        const auto [first, inserted] = written.emplace(output, i);
+        if (!inserted) {
+            refuse("also the output of project " + std::to_string(first->second + 1));
+        }
+        if (const auto job = jobs.find(project.JobPath); job != jobs.end() && job->second == output) {
+            refuse("the job file itself");
+        }
+        const auto readers = settings.find(output);
         if (readers == settings.end()) {
             continue;
         }
-        const auto later = std::upper_bound(readers->second.begin(), readers->second.end(), i);
-        if (later != readers->second.end()) {
-            throw ToolInputError(project.Origin, "the output " + project.OutputPath +
-                                                     " is the settings file of project " + std::to_string(*later + 1) +
-                                                     ", which it would replace before that project is read");
+        bool own = false;
+        for (const std::size_t reader : readers->second) {
+            const std::string other = "the settings file of project " + std::to_string(reader + 1);
+            if (reader == i) {
+                own = true;
+            } else if (reader > i) {
+                refuse(other + ", which it would replace before that project is read");
+            } else {
+                refuse(other + ", which it would replace with this project's configuration file");
+            }
+        }
+        if (own) {
+            // Callers may rely on it: allowed, but said.
+            collisions.push_back(OutputCollision{
+                i, Check::CheckRule::OutputReplacesSettings,
+                CollisionMessage(project, "this project's own settings file: the settings document will be "
+                                          "replaced by its configuration file")});
         }
     }
+    return collisions;
+}
+
+void RefuseSelfOverwrites(const std::vector<ProjectSpec>& projects)
+{
+    for (const OutputCollision& collision : FindOutputCollisions(projects)) {
+        if (collision.Rule == Check::CheckRule::OutputCollision) {
+            throw ToolInputError(projects.at(collision.Project).Origin, collision.Message);
+        }
+    }
+}
+
+void AddCollisionFindings(const std::vector<ProjectSpec>& projects, std::vector<CheckedProject>& checked)
+{
+    std::vector<std::vector<Check::CheckFinding>> added(checked.size());
+    for (const OutputCollision& collision : FindOutputCollisions(projects)) {
+        if (collision.Project >= checked.size()) {
+            continue; // a project the run did not reach
+        }
+        Check::CheckFinding finding;
+        finding.Rule = collision.Rule;
+        finding.Severity = collision.Rule == Check::CheckRule::OutputCollision ? Check::CheckSeverity::Error
+                                                                               : Check::CheckSeverity::Warning;
+        finding.Message = PathText(collision.Message);
+        added[collision.Project].push_back(std::move(finding));
+    }
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+        std::vector<Check::CheckFinding>& findings = checked[i].Result.Findings;
+        findings.insert(findings.begin(), std::make_move_iterator(added[i].begin()),
+                        std::make_move_iterator(added[i].end()));
+    }
+}
+
+std::vector<ProjectSpec> ReadJob(const std::string& jobPath)
+{
+    const bool fromStandardInput = jobPath == "-";
+    const std::string name = fromStandardInput ? "standard input" : jobPath;
+    const WideString text = ReadInputText(jobPath, name, fromStandardInput);
+    // A job on standard input has no folder of its own: the current one.
+    const std::string folder = fromStandardInput ? "" : std::filesystem::path(jobPath).parent_path().string();
+    std::vector<ProjectSpec> projects = ParseJob(text, folder, name);
+    if (!fromStandardInput) {
+        for (ProjectSpec& project : projects) {
+            project.JobPath = jobPath;
+        }
+    }
+    return projects;
 }
 
 std::vector<ProjectSpec> ParseJob(const WideString& text, const std::string& jobFolder, const std::string& jobName)

@@ -220,20 +220,13 @@ private:
 
 } // namespace
 
-std::string ResolvedPath(const std::string& path)
+std::string LinkTarget(const std::string& path)
 {
-    std::string followed = path;
     try {
-        followed = FollowLinks(path, path);
+        return FollowLinks(path, path);
     } catch (const ToolOutputError&) {
-        // A loop: compared as written.
+        return path; // a loop: taken as written
     }
-    std::error_code error;
-    fs::path resolved = fs::weakly_canonical(followed, error);
-    if (error) {
-        resolved = fs::absolute(followed, error).lexically_normal();
-    }
-    return resolved.string();
 }
 
 void WriteOutputFile(const std::string& output, const std::string& name, std::string_view bytes)

@@ -57,9 +57,8 @@ private:
 // Failures throw ToolOutputError naming `name`.
 void WriteOutputFile(const std::string& output, const std::string& name, std::string_view bytes);
 
-// The file a path names in the end, for comparing paths: the symbolic links
-// at its end followed (also to a target that does not exist yet), then made
-// absolute with the links, "." and ".." of its folders resolved.
-std::string ResolvedPath(const std::string& path);
+// The path of the file that a write to `path` ends up in: the symbolic
+// links at its end followed, also to a target that does not exist yet.
+std::string LinkTarget(const std::string& path);
 
 } // namespace TandrelTool

@@ -234,15 +234,11 @@ bool ReplaceWith(const std::wstring& from, const std::wstring& to)
 
 } // namespace
 
-std::string ResolvedPath(const std::string& path)
+std::string LinkTarget(const std::string& path)
 {
-    std::error_code error;
-    const fs::path given(WidePath(path));
-    fs::path resolved = fs::weakly_canonical(given, error);
-    if (error) {
-        resolved = fs::absolute(given, error).lexically_normal();
-    }
-    return Utf8Path(resolved.wstring());
+    // MinGW's library follows no symbolic links (nor makes any); the system
+    // does, where a path holds one.
+    return path;
 }
 
 void WriteOutputFile(const std::string& output, const std::string& name, std::string_view bytes)

@@ -18,7 +18,8 @@ struct TransientSpec {
 // One project as the tool runs it. Paths are as the tool opens them (a job's
 // relative paths already joined to the job file's folder).
 struct ProjectSpec {
-    std::string Origin; // where a job gives it ("job.json, project 2"); empty for `write`
+    std::string Origin;  // where a job gives it ("job.json, project 2"); empty for `write`
+    std::string JobPath; // the job file that gives it; empty for `write` and a job on standard input
     std::string SettingsPath;
     bool SettingsFromStandardInput = false; // `write -`; never in a job
     // The settings text already decoded, when a command takes it more than

@@ -165,6 +165,7 @@ std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
     for (std::size_t i = 0; i < checks.size(); ++i) {
         named.push_back(CheckedProject{specs.at(i).SettingsPath, std::move(checks[i])});
     }
+    AddCollisionFindings(specs, named);
     return named;
 }
 
@@ -293,9 +294,7 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
 
 std::vector<ProjectSpec> JobProjects(const std::string& jobPath)
 {
-    const WideString text = ReadInputText(jobPath, jobPath);
-    const std::string folder = std::filesystem::path(jobPath).parent_path().string();
-    std::vector<ProjectSpec> projects = ParseJob(text, folder, jobPath);
+    std::vector<ProjectSpec> projects = ReadJob(jobPath);
     RefuseSelfOverwrites(projects);
     return projects;
 }

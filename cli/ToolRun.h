@@ -69,7 +69,8 @@ struct ProjectOptions {
 // The project of `write` or `check`, its node map read and merged.
 ProjectSpec SingleProject(const ProjectOptions& options, const std::string& output);
 
-// A job file's projects, each refused that would overwrite an input.
+// A job file's projects ("-": standard input); a job that would lose a file
+// is refused (RefuseSelfOverwrites).
 std::vector<ProjectSpec> JobProjects(const std::string& jobPath);
 
 } // namespace TandrelTool

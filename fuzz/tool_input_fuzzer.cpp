@@ -3,11 +3,11 @@
 // bytes as a --node value. Every input decodes or gives a one-line error; what decodes
 // encodes back unit for unit, and a goal key survives the JSON output.
 #include "GoalsOutput.h"
-#include "InputEncoding.h"
 #include "JobFile.h"
 #include "JsonInput.h"
 #include "NodeMapInput.h"
 #include "ToolError.h"
+#include "platform/InputEncoding.h"
 #include "platform/Utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckOneLine(error);
     }
 
-    if (UnreadableEncoding(bytes).find('\n') != std::string::npos) {
+    if (Tessaly::CorvaneUtils::InputEncoding::UnreadableEncoding(bytes).find('\n') != std::string::npos) {
         std::abort();
     }
 
@@ -76,6 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         text = Utf8::DecodeTextFile(bytes);
     } catch (const Utf8::DecodeError& error) {
         CheckOneLine(error);
+        if (Tessaly::CorvaneUtils::InputEncoding::DecodeErrorDetail(error, bytes).find('\n') != std::string::npos) {
+            std::abort();
+        }
         return 0;
     }
     if (Utf8::Decode(Utf8::EncodeCodePoints(text)) != text) {

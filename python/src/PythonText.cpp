@@ -1,6 +1,6 @@
 #include "PythonText.h"
 
-#include "InputEncoding.h"
+#include "platform/InputEncoding.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -10,6 +10,7 @@ namespace TandrelPython {
 namespace {
 
 namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
+namespace InputEncoding = Tessaly::CorvaneUtils::InputEncoding;
 
 constexpr Py_UCS4 FirstSupplementary = 0x10000;
 
@@ -180,13 +181,14 @@ WideString DecodeFileBytes(const py::bytes& bytes, const std::string& where)
     const std::string_view view = BytesView(bytes);
     // The tool's own refusal of texts that would decode into nonsense, told
     // from the first bytes.
-    if (const std::string unreadable = TandrelTool::UnreadableEncoding(view); !unreadable.empty()) {
+    if (const std::string unreadable = InputEncoding::UnreadableEncoding(view); !unreadable.empty()) {
         ThrowUnicodeDecodeError(EncodingOf(view), bytes, 0, std::min<std::size_t>(view.size(), 4), unreadable, where);
     }
     try {
         return Utf8::DecodeTextFile(view);
     } catch (const Utf8::DecodeError& error) {
-        ThrowUnicodeDecodeError(EncodingOf(view), bytes, error.Offset(), 1, error.Reason(), where);
+        ThrowUnicodeDecodeError(EncodingOf(view), bytes, error.Offset(), 1, error.Reason(),
+                                where + InputEncoding::DecodeErrorDetail(error, view));
     }
 }
 

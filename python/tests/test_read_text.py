@@ -29,7 +29,8 @@ def test_decodes_as_the_tool(tmp_path, data, text):
 UNDECODABLE = [
     ("stray continuation", b"ab\x80", "utf-8", 2, "invalid UTF-8"),
     ("overlong", b"\xc0\xaf", "utf-8", 0, "invalid UTF-8"),
-    ("above U+10FFFF", b"\xf4\x90\x80\x80", "utf-8", 1, "invalid UTF-8"),
+    ("above U+10FFFF", b"\xf4\x90\x80\x80", "utf-8", 0, "invalid UTF-8"),
+    ("bad third byte", b"ab\xe2\x82x", "utf-8", 2, "invalid UTF-8"),
     ("cut off", b"ok\xe2\x82", "utf-8", 2, "incomplete UTF-8 sequence"),
     ("offset counts the byte-order mark", b"\xef\xbb\xbfa\x80", "utf-8", 4, "invalid UTF-8"),
     ("utf-16 of odd length", b"\xff\xfex\0y", "utf-16-le", 4, "incomplete UTF-16 code unit"),
@@ -71,7 +72,19 @@ def test_bad_bytes_raise_unicode_decode_error_at_their_offset(tmp_path, data, en
         start + 1,
         reason,
     )
-    assert error.__notes__ == [f"while reading {str(path)!r}"]
+    assert error.__notes__[0].startswith(f"while reading {str(path)!r}")
+
+
+def test_a_latin1_file_is_said_with_its_line_and_column(tmp_path):
+    path = tmp_path / "latin1.settings"
+    path.write_bytes("<a/>\n<Name value=\"Wärme\"/>\n".encode("latin-1"))
+    with pytest.raises(UnicodeDecodeError) as raised:
+        tandrelxml.read_text(path)
+    assert (raised.value.start, raised.value.reason) == (19, "invalid UTF-8")
+    assert raised.value.__notes__ == [
+        f"while reading {str(path)!r} (line 2, column 15): the text looks like Latin-1 or Windows-1252, "
+        "not UTF-8: save it as UTF-8"
+    ]
 
 
 @pytest.mark.parametrize(

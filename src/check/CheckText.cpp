@@ -30,6 +30,7 @@ constexpr RuleEntry Rules[] = {
     {CheckRule::MismatchedEndTag, "mismatched-end-tag", CheckSeverity::Error},
     {CheckRule::ArraySizeMismatch, "array-size-mismatch", CheckSeverity::Error},
     {CheckRule::OutputPathHoldsNul, "output-path-holds-nul", CheckSeverity::Error},
+    {CheckRule::OutputCollision, "output-collision", CheckSeverity::Error},
     {CheckRule::DuplicateBCGuid, "duplicate-bc-guid", CheckSeverity::Warning},
     {CheckRule::GoalWithoutValue, "goal-without-value", CheckSeverity::Warning},
     {CheckRule::GoalLeftOut, "goal-left-out", CheckSeverity::Warning},
@@ -43,6 +44,8 @@ constexpr RuleEntry Rules[] = {
     {CheckRule::TextBetweenElements, "text-between-elements", CheckSeverity::Warning},
     {CheckRule::ValueReadsBackDifferently, "value-reads-back-differently", CheckSeverity::Warning},
     {CheckRule::FaceKeysDropped, "face-keys-dropped", CheckSeverity::Warning},
+    {CheckRule::OutputReplacesSettings, "output-replaces-settings", CheckSeverity::Warning},
+    {CheckRule::AlreadyConfigured, "already-configured", CheckSeverity::Warning},
     {CheckRule::NoAmbientParameters, "no-ambient-parameters", CheckSeverity::Note},
     {CheckRule::IndexGap, "index-gap", CheckSeverity::Note},
     {CheckRule::SharedNode, "shared-node", CheckSeverity::Note},
@@ -113,6 +116,9 @@ CheckTopic TopicOf(CheckRule rule) noexcept
     case CheckRule::ValueReadsBackDifferently:
     case CheckRule::FaceKeysDropped:
     case CheckRule::SharedNode:
+    case CheckRule::OutputCollision:
+    case CheckRule::OutputReplacesSettings:
+    case CheckRule::AlreadyConfigured:
         return CheckTopic::Configuration;
     default:
         break;

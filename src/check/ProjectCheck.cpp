@@ -44,6 +44,7 @@ public:
     {
         CheckDetail::PlanCoupling(settings, *m_project->NodeMap, *m_read, m_findings,
                                   m_extent == CheckExtent::FindingsAndPlan ? &m_plan : nullptr);
+        CheckDetail::CheckAlreadyConfigured(settings, *m_read, m_findings);
         CheckDetail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
         CheckDetail::PlanGoals(settings, *m_read, m_findings, m_plan);
     }

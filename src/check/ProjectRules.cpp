@@ -302,6 +302,33 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
     }
 }
 
+void CheckAlreadyConfigured(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings)
+{
+    const Node* container = FirstChild(tree, TANDREL_TEXT("TS_Averaging_Nodes"));
+    if (container == nullptr) {
+        return;
+    }
+    const Node::NodeList* nodes = ChildList(*container, TANDREL_TEXT("TS_Averaging_Node"));
+    const std::size_t count = nodes == nullptr ? 0 : nodes->size();
+    Message message;
+    message << "the document already holds \"TS_Averaging_Nodes\" with " << count
+            << (count == 1 ? " averaging node" : " averaging nodes");
+    // Enough of the network nodes to tell which run wrote it.
+    constexpr std::size_t NamedNodes = 8;
+    for (std::size_t i = 0; i < count && i < NamedNodes; ++i) {
+        message << (i == 0 ? (count == 1 ? " (network node " : " (network nodes ") : ", ");
+        message.Quoted(ValueText((*nodes)[i], TANDREL_TEXT("Node_id")).value_or(WideString()));
+    }
+    message << (count > NamedNodes ? ", ...)"
+                : count > 0        ? ")"
+                                   : "")
+            << ": it looks like a configuration file written before; the boundary conditions of those nodes are no "
+               "longer in the \"BC\" list, so they cannot be coupled again, and the write replaces the averaging "
+               "nodes with this run's";
+    findings.Add(CheckRule::AlreadyConfigured, StepPath(WideStringView(), TANDREL_TEXT("TS_Averaging_Nodes"), 0),
+                 read.AveragingNodesLine(), message.Take());
+}
+
 void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const ProjectPlan& plan)
 {
     if (!plan.Transient || !plan.TimeSteps.empty()) {

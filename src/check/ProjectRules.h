@@ -25,6 +25,10 @@ void CheckTransientData(const NativeTransientData& transient, Findings& findings
 void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
                   Findings& findings, ProjectPlan* plan);
 
+// A document that already holds averaging nodes: a configuration file
+// written before, whose coupled boundary conditions are gone from the list.
+void CheckAlreadyConfigured(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings);
+
 // A transient project whose time step goes nowhere (plan.TimeSteps empty).
 void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const ProjectPlan& plan);
 

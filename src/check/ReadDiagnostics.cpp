@@ -146,6 +146,8 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
         // A repeated element 0 replaces the one before, lines and all.
         m_featuresLine = line;
         m_bcLines.clear();
+    } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("TS_Averaging_Nodes")) {
+        m_averagingNodesLine = line;
     } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("ConvergenceOptions")) {
         frame.Where = Place::Convergence;
         m_goalLines.clear();

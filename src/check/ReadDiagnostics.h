@@ -22,6 +22,7 @@ public:
     // read). Index i of BCLines is "Features_BC[0]/BC[i]", of GoalLines
     // "ConvergenceOptions[0]/GoalsInfo[0]/GoalInfo[i]".
     std::size_t FeaturesLine() const noexcept { return m_featuresLine; }
+    std::size_t AveragingNodesLine() const noexcept { return m_averagingNodesLine; }
     const std::vector<std::size_t>& BCLines() const noexcept { return m_bcLines; }
     const std::vector<std::size_t>& GoalLines() const noexcept { return m_goalLines; }
 
@@ -91,6 +92,7 @@ private:
     std::deque<WideString> m_droppedNames;
     std::size_t m_lastLine = 0;
     std::size_t m_featuresLine = 0;
+    std::size_t m_averagingNodesLine = 0;
     std::vector<std::size_t> m_bcLines;
     std::vector<std::size_t> m_goalLines;
     std::vector<TextAt> m_typeNearMisses;

@@ -144,7 +144,7 @@ std::size_t TextDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned
             const unsigned char byte = p[k];
             const bool fits = k == 1 ? byte >= low && byte <= high : IsContinuation(byte);
             if (!fits) {
-                ThrowInvalidUtf8(m_offset + k);
+                ThrowInvalidUtf8(m_offset); // the sequence's first byte, where it went wrong
             }
             codePoint = (codePoint << 6u) | (byte & 0x3Fu);
         }

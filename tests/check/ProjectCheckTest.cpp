@@ -52,8 +52,9 @@ TEST(ProjectCheck, EveryRuleIsFoundOnItsFixture)
 
 TEST(ProjectCheck, EveryRuleHasAFixture)
 {
-    // What only a host's record can hold: tested on its own below.
-    std::set<std::string> covered = {"output-path-holds-nul"};
+    // What only a host's record can hold: tested on its own below; the
+    // outputs of a job, which the tool compares (its job fixtures).
+    std::set<std::string> covered = {"output-path-holds-nul", "output-collision", "output-replaces-settings"};
     for (const FixtureCase& c : ReadCases()) {
         covered.insert(c.Rule);
     }

@@ -11,7 +11,8 @@ namespace CliTest {
 
 std::string Fixture(const std::string& file)
 {
-    return std::string(TANDREL_CHECK_DATA_DIR) + "/" + file;
+    // Joined as the tool joins a job's folder and its paths ("\\" on Windows).
+    return (std::filesystem::path(TANDREL_CHECK_DATA_DIR) / file).string();
 }
 
 std::vector<CheckCase> ReadCases()

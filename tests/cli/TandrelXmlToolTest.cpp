@@ -140,6 +140,11 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
     // What the tool wrote, it reads back: no averaging node is lost or added.
     const ToolRun again = Run({"write", output, Path("again.xml"), "--time-step", "0.01", "--duration", "3600"});
     EXPECT_EQ(0, again.Status) << again.Err;
+    // The coupling written before is dropped, and the check says so.
+    EXPECT_NE(std::string::npos,
+              again.Err.find(output + ":13: warning: already-configured: the document already holds "
+                                      "\"TS_Averaging_Nodes\" with 1 averaging node (network node \"12\")"))
+        << again.Err;
     EXPECT_EQ(TransientOutput.substr(0, TransientOutput.find("<TS_Averaging_Nodes")) +
                   "<TS_Averaging_Nodes index=\"0\">\n</TS_Averaging_Nodes>\n</settings>\n",
               ReadTextFileBytes(Path("again.xml")));
@@ -209,6 +214,13 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
     const std::string dupMap = File("dup.json", R"({"g1": 12})");
     const std::string missing = Path("missing.settings");
     const std::string utf16WithoutBom = File("utf16.settings", Utf16(Project, false).substr(2));
+    // A Latin-1 file whose bad byte lies blocks after the start.
+    std::string lines;
+    for (int i = 0; i < 8000; ++i) {
+        lines += "<Note value=\"ok\"/>\n";
+    }
+    const std::string latin1 = File("latin1.settings", Header + lines + "<Name value=\"W\xE4rme\"/>\n</settings>\n");
+    const std::string latin1Hint = ": the text looks like Latin-1 or Windows-1252, not UTF-8: save it as UTF-8";
     const std::string output = Path("out.xml");
     const struct {
         std::vector<std::string> Args;
@@ -219,7 +231,11 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
          utf16WithoutBom + ": the input looks like UTF-16 without a byte-order mark (every other byte is NUL): save "
                            "it as UTF-8, or as UTF-16 with its byte-order mark"},
         {{"write", badBytes, output},
-         badBytes + ": invalid UTF-8 at byte offset " + std::to_string(Header.size() + 14)},
+         badBytes + ": invalid UTF-8 at byte offset " + std::to_string(Header.size() + 13) + " (line 3, column 14)" +
+             latin1Hint},
+        {{"write", latin1, output},
+         latin1 + ": invalid UTF-8 at byte offset " + std::to_string(Header.size() + lines.size() + 14) +
+             " (line 8003, column 15)" + latin1Hint},
         {{"write", good, output, "--node-map", Path("none.json")},
          Path("none.json") + ": cannot open: No such file or directory"},
         {{"write", good, output, "--node-map", map}, map + ": the node id of \"g0\" is not an integer from 0 to 65535"},
@@ -328,7 +344,9 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
     } cases[] = {
         {"refused", &NoFeatures, 1, "not written: the document has no \"Features_BC\" node"},
         {"missing", nullptr, 2, "cannot open: No such file or directory"},
-        {"undecodable", &bad, 2, "invalid UTF-8 at byte offset " + std::to_string(Header.size())},
+        {"undecodable", &bad, 2,
+         "invalid UTF-8 at byte offset " + std::to_string(Header.size()) +
+             " (line 3, column 1): the text looks like Latin-1 or Windows-1252, not UTF-8: save it as UTF-8"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -366,31 +384,49 @@ TEST_F(BatchTest, AJobThatWouldOverwriteItselfWritesNothing)
 {
     File("1.settings", Project);
     File("2.settings", Project);
+    fs::create_directory(Path("sub"));
     // MinGW's library makes no symbolic links: that case then stays out.
     std::error_code noLink;
     fs::create_symlink("1.xml", Path("link.xml"), noLink);
+    // Run from the job's own folder, the paths are the job's as written; from
+    // elsewhere, joined to the job's folder. Either way, existing or not, one
+    // file is one file.
     const struct {
         const char* Projects;
-        std::string Message; // empty: the job runs
+        bool FromJobFolder;
+        std::string Message; // after "JOB, "; empty: the job runs
     } cases[] = {
         {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "sub/../1.xml"})",
-         "project 2: the output " + Path("sub/../1.xml") + " is also the output of project 1"},
-        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "link.xml"})",
+         false, "project 2: the output " + Path("sub/../1.xml") + " is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "link.xml"})", false,
          "project 2: the output " + Path("link.xml") + " is also the output of project 1"},
-        {R"({"settings": "1.settings", "output": "2.settings"}, {"settings": "2.settings", "output": "2.xml"})",
+        {R"({"settings": "1.settings", "output": "same.xml"}, {"settings": "2.settings", "output": "./same.xml"})",
+         true, "project 2: the output ./same.xml is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "same.xml"}, {"settings": "2.settings", "output": "sub/../same.xml"})",
+         true, "project 2: the output sub/../same.xml is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "same.xml"}, {"settings": "2.settings", "output": "sub/../same.xml"})",
+         false, "project 2: the output " + Path("sub/../same.xml") + " is also the output of project 1"},
+        {R"({"settings": "1.settings", "output": "2.settings"}, {"settings": "2.settings", "output": "2.xml"})", false,
          "project 1: the output " + Path("2.settings") +
              " is the settings file of project 2, which it would replace before that project is read"},
-        {R"({"settings": "1.settings", "output": "2.xml"}, {"settings": "2.xml", "output": "3.xml"})",
+        {R"({"settings": "1.settings", "output": "2.xml"}, {"settings": "2.xml", "output": "3.xml"})", false,
          "project 1: the output " + Path("2.xml") +
              " is the settings file of project 2, which it would replace before that project is read"},
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "./1.settings"})", true,
+         "project 2: the output ./1.settings is the settings file of project 1, which it would replace with this "
+         "project's configuration file"},
+        {R"({"settings": "1.settings", "output": "job.json"})", true,
+         "project 1: the output job.json is the job file itself"},
+        {R"({"settings": "1.settings", "output": "sub/../job.json"})", false,
+         "project 1: the output " + Path("sub/../job.json") + " is the job file itself"},
         {R"({"settings": "1.settings", "output": "1.xml", "output": "2.xml"}, {"settings": "2.settings", "output": "2.xml"})",
-         "project 1: the key \"output\" is given twice"},
+         false, "project 1: the key \"output\" is given twice"},
         {R"({"settings": "1.settings", "output": "1.xml"},
             {"settings": "2.settings", "output": "2.xml", "nodeMap": {"g1": 1, "g1": 2}})",
-         "project 2: the key \"g1\" is given twice"},
-        // An earlier project's settings, and a project's own, may be replaced.
-        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "1.settings"})", ""},
-        {R"({"settings": "2.settings", "output": "2.settings"})", ""},
+         false, "project 2: the key \"g1\" is given twice"},
+        // A project's own settings may be replaced (with a warning).
+        {R"({"settings": "2.settings", "output": "2.settings"})", false, ""},
+        {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "2.xml"})", true, ""},
     };
     for (const auto& c : cases) {
         if (noLink && std::string(c.Projects).find("link.xml") != std::string::npos) {
@@ -399,20 +435,66 @@ TEST_F(BatchTest, AJobThatWouldOverwriteItselfWritesNothing)
         SCOPED_TRACE(c.Projects);
         File("2.settings", Project);
         File("1.settings", Project);
-        fs::remove(Path("1.xml"));
-        fs::remove(Path("2.xml"));
-        const std::string job = File("job.json", std::string(R"({"projects": [)") + c.Projects + "]}");
-        const ToolRun run = Run({"batch", job});
+        for (const char* name : {"1.xml", "2.xml", "same.xml"}) {
+            fs::remove(Path(name));
+        }
+        const std::string jobText = std::string(R"({"projects": [)") + c.Projects + "]}";
+        const std::string job = File("job.json", jobText);
+        CliTest::ToolLimits where;
+        if (c.FromJobFolder) {
+            where.WorkingFolder = m_folder.Path();
+        }
+        const std::string jobArgument = c.FromJobFolder ? "job.json" : job;
+        const ToolRun run = RunTool({"batch", jobArgument}, m_folder.Path(), {}, where);
         if (c.Message.empty()) {
             EXPECT_EQ(0, run.Status) << run.Err;
             continue;
         }
         EXPECT_EQ(2, run.Status);
-        EXPECT_EQ("tandrel-xml: " + job + ", " + c.Message + "\n", run.Err);
-        EXPECT_FALSE(fs::exists(Path("1.xml")));
-        EXPECT_FALSE(fs::exists(Path("2.xml")));
+        EXPECT_EQ("tandrel-xml: " + jobArgument + ", " + c.Message + "\n", run.Err);
+        for (const char* name : {"1.xml", "2.xml", "same.xml"}) {
+            EXPECT_FALSE(fs::exists(Path(name))) << name;
+        }
+        EXPECT_EQ(Project, ReadFileBytes(Path("1.settings")));
         EXPECT_EQ(Project, ReadFileBytes(Path("2.settings")));
+        EXPECT_EQ(jobText, ReadFileBytes(job));
     }
+}
+
+TEST_F(BatchTest, AnOutputThatIsItsOwnSettingsIsWrittenWithAWarning)
+{
+    const std::string settings = File("p.settings", Project);
+    const std::string warning = settings + ": warning: output-replaces-settings: the output " + settings +
+                                " is this project's own settings file: the settings document will be replaced by "
+                                "its configuration file\n";
+    const ToolRun write = Run({"write", settings, settings});
+    EXPECT_EQ(0, write.Status) << write.Err;
+    EXPECT_EQ(warning, write.Err);
+    EXPECT_NE(Project, ReadFileBytes(settings));
+
+    File("p.settings", Project);
+    const std::string job = File("job.json", R"({"projects": [{"settings": "p.settings", "output": "p.settings"}]})");
+    const ToolRun batch = Run({"batch", job});
+    EXPECT_EQ(0, batch.Status) << batch.Err;
+    EXPECT_EQ(warning, batch.Err);
+}
+
+TEST_F(BatchTest, AJobOnStandardInputTakesPathsFromTheCurrentFolder)
+{
+    File("1.settings", Project);
+    CliTest::ToolLimits where;
+    where.WorkingFolder = m_folder.Path();
+    const ToolRun run = RunTool({"batch", "-"}, m_folder.Path(), R"({"projects": [
+        {"settings": "1.settings", "output": "1.xml", "nodeMap": {"g1": 12},
+         "transient": {"timeStep": 0.01, "duration": 3600}}]})",
+                                where);
+    EXPECT_EQ(0, run.Status) << run.Err;
+    EXPECT_EQ(TransientOutput, ReadTextFileBytes(Path("1.xml")));
+
+    const ToolRun bad =
+        RunTool({"batch", "-"}, m_folder.Path(), R"({"projects": [{"settings": "1.settings"}]})", where);
+    EXPECT_EQ(2, bad.Status);
+    EXPECT_EQ("tandrel-xml: standard input, project 1: \"output\" must be a non-empty path\n", bad.Err);
 }
 
 TEST_F(BatchTest, EveryProjectIsConvertedBeforeTheFirstIsWritten)

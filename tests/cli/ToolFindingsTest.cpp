@@ -127,6 +127,8 @@ TEST_F(ToolFindingsTest, WriteSaysTheFindingsOfReadingAndConfiguration)
         {"unknown-tag", {}, 0, true, unknownTag + notWellFormed},
         // An error that does not stop the write is said all the same.
         {"duplicate-bc-guid", {}, 0, true, CheckLine("duplicate-bc-guid", "duplicate-bc-guid")},
+        // A configuration file written again: its coupling is gone, and said.
+        {"already-configured", {}, 0, true, CheckLine("already-configured", "already-configured")},
         // Goals are not write's concern, notes are not said.
         {"goal-without-value", {}, 0, true, ""},
         {"shared-node", {}, 0, true, ""},

@@ -81,8 +81,9 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
     startup.hStdOutput = streams[1];
     startup.hStdError = streams[2];
     PROCESS_INFORMATION process{};
-    const BOOL started =
-        ::CreateProcessW(tool.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const std::wstring folder = limits.WorkingFolder ? limits.WorkingFolder->wstring() : std::wstring();
+    const BOOL started = ::CreateProcessW(tool.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          folder.empty() ? nullptr : folder.c_str(), &startup, &process);
     for (const HANDLE stream : streams) {
         ::CloseHandle(stream);
     }
@@ -141,6 +142,9 @@ pid_t StartTool(const std::vector<std::string>& args, const std::filesystem::pat
             if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
                 ::_exit(126);
             }
+        }
+        if (limits.WorkingFolder && ::chdir(limits.WorkingFolder->c_str()) != 0) {
+            ::_exit(126);
         }
         ::execv(argv[0], argv.data());
         ::_exit(127);

@@ -22,6 +22,8 @@ struct ToolLimits {
     // Largest file the tool may write (RLIMIT_FSIZE): a write beyond it
     // fails with EFBIG, as on a full disk.
     std::optional<std::size_t> FileSizeLimit;
+    // The folder the tool runs in; none: the test's own.
+    std::optional<std::filesystem::path> WorkingFolder;
 };
 
 // Runs the built tandrel-xml with `args`, feeding `input` to its standard

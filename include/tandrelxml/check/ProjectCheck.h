@@ -33,6 +33,7 @@ enum class CheckRule {
     MismatchedEndTag,
     ArraySizeMismatch,
     OutputPathHoldsNul,
+    OutputCollision,
     // warnings (DuplicateBCGuid is an error when that GUID is coupled)
     DuplicateBCGuid,
     GoalWithoutValue,
@@ -47,6 +48,8 @@ enum class CheckRule {
     TextBetweenElements,
     ValueReadsBackDifferently,
     FaceKeysDropped,
+    OutputReplacesSettings,
+    AlreadyConfigured,
     // notes
     NoAmbientParameters,
     IndexGap,

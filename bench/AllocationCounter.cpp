@@ -1,10 +1,10 @@
 #include "AllocationCounter.h"
+#include "support/OperatorNew.h"
 
 #include <pugixml.hpp>
 
 #include <cstdlib>
 #include <malloc.h>
-#include <new>
 
 // The bench is single-threaded, so plain counters do.
 namespace {
@@ -34,42 +34,6 @@ bool g_counting = false;
 Counter g_heap;
 Counter g_pugi;
 
-void* Allocate(std::size_t size)
-{
-    void* block = std::malloc(size == 0 ? 1 : size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    if (g_counting) {
-        g_heap.Add(block);
-    }
-    return block;
-}
-
-void* AllocateAligned(std::size_t size, std::align_val_t alignment)
-{
-    const auto align = static_cast<std::size_t>(alignment);
-    void* block = nullptr;
-    if (posix_memalign(&block, align < sizeof(void*) ? sizeof(void*) : align, size == 0 ? 1 : size) != 0) {
-        throw std::bad_alloc();
-    }
-    if (g_counting) {
-        g_heap.Add(block);
-    }
-    return block;
-}
-
-void Release(void* block) noexcept
-{
-    if (block == nullptr) {
-        return;
-    }
-    if (g_counting) {
-        g_heap.Remove(block);
-    }
-    std::free(block);
-}
-
 void* PugiAllocate(std::size_t size)
 {
     void* block = std::malloc(size);
@@ -89,74 +53,42 @@ void PugiRelease(void* block)
 
 } // namespace
 
-void* operator new(std::size_t size)
+// The replaced operator new and delete (tests/support) stand on these.
+namespace OperatorNewBackend {
+
+void* Allocate(std::size_t size) noexcept
 {
-    return Allocate(size);
+    void* block = std::malloc(size);
+    if (block != nullptr && g_counting) {
+        g_heap.Add(block);
+    }
+    return block;
 }
-void* operator new[](std::size_t size)
+
+void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept
 {
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try {
-        return Allocate(size);
-    } catch (...) {
+    void* block = nullptr;
+    if (posix_memalign(&block, alignment, size) != 0) {
         return nullptr;
     }
+    if (g_counting) {
+        g_heap.Add(block);
+    }
+    return block;
 }
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+
+void Release(void* block) noexcept
 {
-    return operator new(size, tag);
+    if (block == nullptr) {
+        return;
+    }
+    if (g_counting) {
+        g_heap.Remove(block);
+    }
+    std::free(block);
 }
-void* operator new(std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return AllocateAligned(size, alignment);
-}
-void operator delete(void* block) noexcept
-{
-    Release(block);
-}
-void operator delete[](void* block) noexcept
-{
-    Release(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    Release(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    Release(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    Release(block);
-}
-void operator delete[](void* block, const std::nothrow_t&) noexcept
-{
-    Release(block);
-}
-void operator delete(void* block, std::align_val_t) noexcept
-{
-    Release(block);
-}
-void operator delete[](void* block, std::align_val_t) noexcept
-{
-    Release(block);
-}
-void operator delete(void* block, std::size_t, std::align_val_t) noexcept
-{
-    Release(block);
-}
-void operator delete[](void* block, std::size_t, std::align_val_t) noexcept
-{
-    Release(block);
-}
+
+} // namespace OperatorNewBackend
 
 namespace TandrelBench {
 

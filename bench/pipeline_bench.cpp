@@ -23,6 +23,7 @@
 
 using namespace TandrelBench;
 namespace Config = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+namespace Check = Tessaly::CorvaneUtils::Check;
 
 namespace {
 
@@ -103,13 +104,13 @@ double TimeCheck(const GeneratedDocument& document, const std::shared_ptr<Config
                  const std::string& path, bool alongTheWrite)
 {
     auto project = TransientProject(document, nodeMap, path, true);
-    std::vector<Config::ProjectCheck> checks;
+    std::vector<Check::ProjectCheck> checks;
     Config::ConfigurationResult result;
     const double seconds = SecondsOf([&] {
         if (alongTheWrite) {
-            result = Config::WriteAndCheckProjects({project}, checks);
+            result = Check::WriteAndCheckProjects({project}, checks);
         } else {
-            checks = Config::CheckProjects({project});
+            checks = Check::CheckProjects({project});
         }
     });
     if (checks.size() != 1 || !result.Succeeded()) {

@@ -195,7 +195,10 @@ SizeFigures MeasureSize(std::size_t sizeMb, int runs, const std::string& folder,
         std::vector<std::string> checkCommand = {tool, "check", settings};
         checkCommand.insert(checkCommand.end(), job.begin(), job.end());
         std::vector<std::string> quietCommand = toolCommand;
+        // --quiet alone still checks (an error stops the write); with
+        // --allow-errors no check runs.
         quietCommand.push_back("--quiet");
+        quietCommand.push_back("--allow-errors");
         std::vector<double> checkRatios, quietRatios, quietPeerRatios;
         for (int run = 0; run < runs; ++run) {
             const double check = RunProcess(checkCommand, prefix + ".check.log").Seconds;
@@ -206,10 +209,11 @@ SizeFigures MeasureSize(std::size_t sizeMb, int runs, const std::string& folder,
             quietRatios.push_back(write / quiet);
             quietPeerRatios.push_back(quiet / peerTime);
         }
-        std::printf("         `check` / `write` %5.2fx (bar <= 1.5x: %s)   `write` / `write --quiet` %5.2fx   "
-                    "`write --quiet` / pugixml program %5.2fx\n",
-                    Median(checkRatios), Verdict(Median(checkRatios), CheckBar).c_str(), Median(quietRatios),
-                    Median(quietPeerRatios));
+        std::printf(
+            "         `check` / `write` %5.2fx (bar <= 1.5x: %s)   `write` / `write --quiet --allow-errors` %5.2fx   "
+            "`write --quiet --allow-errors` / pugixml program %5.2fx\n",
+            Median(checkRatios), Verdict(Median(checkRatios), CheckBar).c_str(), Median(quietRatios),
+            Median(quietPeerRatios));
     }
     std::fflush(stdout);
     return figures;

@@ -16,7 +16,9 @@ ToolCommand AddBatchCommand(CLI::App& app)
     const auto options = std::make_shared<BatchOptions>();
     CLI::App* command = app.add_subcommand(
         "batch", "Run a job of several projects in order, stopping at the first failure (paths relative to the job)");
-    command->add_option("JOB", options->Job, "Job file (JSON; - for standard input)")->required();
+    command->add_option("JOB", options->Job, "Job file (JSON; - for standard input)")
+        ->required()
+        ->check(NonEmptyPath());
     AddFindingOptions(*command, options->Findings, "written (every project is checked first)");
     command->footer("Example:\n  tandrel-xml batch examples/transient-job.json\n"
                     "Job: {\"projects\": [{\"settings\": PATH, \"output\": PATH, \"nodeMap\": {GUID: ID},\n"

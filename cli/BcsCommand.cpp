@@ -21,7 +21,7 @@ int RunBcs(const std::string& settings, bool json, bool nodeMapTemplate)
     if (const auto failed = CheckSpecs({spec}, checked)) {
         return *failed;
     }
-    const NativeTandrelXmlConfig::ProjectPlan& plan = checked.front().Result.Plan;
+    const Check::ProjectPlan& plan = checked.front().Result.Plan;
     if (plan.Status != NativeTandrelXmlConfig::ProjectStatus::Written) {
         Report(SettingsName(spec),
                std::string("no boundary conditions: ") + NativeTandrelXmlConfig::Describe(plan.Status));

@@ -28,7 +28,7 @@ int RunCheck(const CheckOptions& options)
     FindingFilter filter;
     filter.Ignored = ParseIgnoredRules(options.Ignore);
     if (options.Project.Settings.empty() == options.Job.empty()) {
-        throw ToolInputError("check needs SETTINGS or --job JOB.json (see tandrel-xml --help)");
+        throw ToolInputError("check needs SETTINGS or --job JOB.json (see tandrel-xml help check)");
     }
     if (options.Dot == "-" && options.Json) {
         throw ToolInputError("--dot", "--dot - and --json both write standard output: give --dot a file");
@@ -39,8 +39,7 @@ int RunCheck(const CheckOptions& options)
     if (const auto failed = CheckSpecs(specs, checked)) {
         return *failed;
     }
-    const int status =
-        CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Error) == 0 ? Done : JobFailed;
+    const int status = CountShown(checked, filter, Check::CheckSeverity::Error) == 0 ? Done : JobFailed;
     if (!options.Dot.empty()) {
         std::vector<CoupledProject> coupled;
         for (std::size_t i = 0; i < checked.size(); ++i) {
@@ -79,8 +78,9 @@ ToolCommand AddCheckCommand(CLI::App& app)
         "check", "Say what a write of a project (or a job) will do and what will go wrong in it; writes nothing");
     CLI::Option* settings = AddSettingsArgument(*command, options->Project.Settings);
     const ProjectOptionsAdded project = AddProjectOptions(*command, options->Project);
-    CLI::Option* job =
-        command->add_option("--job", options->Job, "Check every project of a job file instead")->type_name("JOB.json");
+    CLI::Option* job = command->add_option("--job", options->Job, "Check every project of a job file instead")
+                           ->type_name("JOB.json")
+                           ->check(NonEmptyPath());
     for (CLI::Option* projectOption : project.All) {
         job->excludes(projectOption);
     }
@@ -90,7 +90,8 @@ ToolCommand AddCheckCommand(CLI::App& app)
         ->add_option("--dot", options->Dot,
                      "Write the coupling as a Graphviz graph (- for standard output, instead "
                      "of the findings and tables)")
-        ->type_name("FILE");
+        ->type_name("FILE")
+        ->check(NonEmptyPath());
     AddIgnoreOption(*command, options->Ignore);
     command->footer("Examples:\n  tandrel-xml check examples/pump-housing.settings "
                     "--node-map examples/pump-housing.nodemap.json --time-step 0.01 --duration 3600\n"

@@ -5,6 +5,7 @@
 #include "JsonOutput.h"
 #include "TextTable.h"
 #include "ToolError.h"
+#include "config/ProjectStatusTable.h"
 #include "platform/Utf8.h"
 
 #include <optional>
@@ -125,7 +126,7 @@ std::string FormatPlanTable(const CheckedProject& project)
         text += "write writes its configuration file\n";
     } else {
         text += "write refuses the project: ";
-        text += Check::Describe(plan.Status);
+        text += Tessaly::CorvaneUtils::NativeTandrelXmlConfig::Describe(plan.Status);
         text += '\n';
     }
 
@@ -266,25 +267,8 @@ std::string FormatCheckJson(const std::vector<CheckedProject>& projects, const F
 
 const char* StatusId(Check::ProjectStatus status) noexcept
 {
-    using Check::ProjectStatus;
-    static constexpr struct {
-        ProjectStatus Status;
-        const char* Id;
-    } Ids[] = {
-        {ProjectStatus::Written, "written"},
-        {ProjectStatus::NoFeaturesBC, "no-features-bc"},
-        {ProjectStatus::NoBCList, "no-bc-list"},
-        {ProjectStatus::NoConvergenceOptions, "no-convergence-options"},
-        {ProjectStatus::PathHoldsNul, "path-holds-nul"},
-        {ProjectStatus::CannotOpenOutput, "cannot-open-output"},
-        {ProjectStatus::OutputIncomplete, "output-incomplete"},
-    };
-    for (const auto& entry : Ids) {
-        if (entry.Status == status) {
-            return entry.Id;
-        }
-    }
-    return "unknown";
+    const auto* entry = Tessaly::CorvaneUtils::NativeTandrelXmlConfig::FindProjectStatus(status);
+    return entry != nullptr ? entry->Id : "unknown";
 }
 
 std::string DisplayText(WideStringView text)

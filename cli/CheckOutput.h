@@ -10,7 +10,7 @@
 
 namespace TandrelTool {
 
-namespace Check = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+namespace Check = Tessaly::CorvaneUtils::Check;
 
 // One project's check as the tool shows it. `Settings` is the settings path
 // as the user gave it, or as the job resolves it.

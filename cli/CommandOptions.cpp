@@ -5,9 +5,46 @@
 #include "ToolError.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace TandrelTool {
 namespace {
+
+// Digits with at most one point, then an optional exponent, as the job's
+// JSON numbers are: no hexadecimal ("0x10"), no "inf" or "nan", nothing
+// around the number.
+bool IsDecimalNumber(std::string_view text)
+{
+    std::size_t at = 0;
+    const auto digits = [&] {
+        const std::size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            ++at;
+        }
+        return at - start;
+    };
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    std::size_t mantissa = digits();
+    if (at < text.size() && text[at] == '.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0) {
+        return false;
+    }
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            ++at;
+        }
+        if (digits() == 0) {
+            return false;
+        }
+    }
+    return at == text.size();
+}
 
 // A time step or duration: zero, a negative number, NaN or infinity would
 // give a transient run without meaning.
@@ -16,13 +53,24 @@ CLI::Validator FiniteAboveZero()
     return CLI::Validator(
         [](std::string& text) {
             double value = 0.0;
-            if (!CLI::detail::lexical_cast(text, value) || !std::isfinite(value) || value <= 0.0) {
+            if (!IsDecimalNumber(text) || !CLI::detail::lexical_cast(text, value) || !std::isfinite(value) ||
+                value <= 0.0) {
                 return "must be a finite number above 0, not " + QuoteForMessage(text);
             }
             return std::string();
         },
         "");
 }
+
+} // namespace
+
+CLI::Validator NonEmptyPath()
+{
+    return CLI::Validator(
+        [](std::string& text) { return text.empty() ? std::string("the path is empty") : std::string(); }, "");
+}
+
+namespace {
 
 // A rule id for --ignore, so that a misspelt one is a usage error before
 // anything is read.
@@ -53,7 +101,8 @@ ProjectOptionsAdded AddProjectOptions(CLI::App& command, ProjectOptions& options
     added.All.push_back(command
                             .add_option("--node-map", options.NodeMapFile,
                                         "JSON object from GUID text to node id (0 to 65535; - for standard input)")
-                            ->type_name("FILE.json"));
+                            ->type_name("FILE.json")
+                            ->check(NonEmptyPath()));
     CLI::Option* timeStep =
         command.add_option("--time-step", options.TimeStep, "Time step of a transient run (a number above 0)")
             ->type_name("S")
@@ -82,14 +131,20 @@ void AddIgnoreOption(CLI::App& command, std::vector<std::string>& ignored)
 void AddFindingOptions(CLI::App& command, FindingOptions& options, const char* stopped)
 {
     AddIgnoreOption(command, options.Ignore);
-    command.add_flag("--strict", options.Strict,
-                     std::string("An error or warning of the check stops the run: nothing is ") + stopped);
-    command.add_flag("--quiet", options.Quiet, "Print no findings of the check");
+    CLI::Option* strict = command.add_flag(
+        "--strict", options.Strict, std::string("A warning of the check stops the run too: nothing is ") + stopped);
+    command
+        .add_flag("--allow-errors", options.AllowErrors,
+                  "An error of the check does not stop the run: it goes on as a host's call would")
+        ->excludes(strict);
+    command.add_flag("--quiet", options.Quiet,
+                     "Print no findings of the check (an error still stops the run; with --allow-errors, no check)");
 }
 
 CLI::Option* AddSettingsArgument(CLI::App& command, std::string& settings)
 {
-    return command.add_option("SETTINGS", settings, "Project settings document (- for standard input)");
+    return command.add_option("SETTINGS", settings, "Project settings document (- for standard input)")
+        ->check(NonEmptyPath());
 }
 
 } // namespace TandrelTool

@@ -26,6 +26,10 @@ void AddIgnoreOption(CLI::App& command, std::vector<std::string>& ignored);
 // `stopped` says what --strict keeps from happening ("written").
 void AddFindingOptions(CLI::App& command, FindingOptions& options, const char* stopped);
 
+// Refuses an empty path (`''`): a usage error naming the argument, before
+// anything is opened.
+CLI::Validator NonEmptyPath();
+
 // "SETTINGS": the project settings document, - for standard input.
 CLI::Option* AddSettingsArgument(CLI::App& command, std::string& settings);
 

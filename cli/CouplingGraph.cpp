@@ -92,7 +92,8 @@ void AppendCluster(std::string& dot, std::size_t p, const CoupledProject& couple
     Label title;
     title.Line(PathText(coupled.Project->Settings));
     if (plan.Status != Check::ProjectStatus::Written) {
-        title.Line(std::string("write refuses it: ") + Check::Describe(plan.Status));
+        title.Line(std::string("write refuses it: ") +
+                   Tessaly::CorvaneUtils::NativeTandrelXmlConfig::Describe(plan.Status));
     }
     dot += "  subgraph \"cluster project " + std::to_string(p) + "\" {\n    label=" + title.Quoted() + ";\n";
     if (plan.Status != Check::ProjectStatus::Written) {

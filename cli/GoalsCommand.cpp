@@ -23,17 +23,30 @@ struct GoalsOptions {
     FindingOptions Findings;
 };
 
+// "SETTINGS:LINE" when the check found the rule's finding on a line.
+std::string WithLine(const std::string& name, const std::vector<CheckedProject>& checked, Check::CheckRule rule)
+{
+    for (const CheckedProject& project : checked) {
+        for (const Check::CheckFinding& finding : project.Result.Findings) {
+            if (finding.Rule == rule && finding.Line != 0) {
+                return name + ":" + std::to_string(finding.Line);
+            }
+        }
+    }
+    return name;
+}
+
 int RunGoals(const GoalsOptions& options)
 {
     const std::string& settings = options.Settings;
     const bool raw = options.Raw;
     const bool json = options.Json;
     const FindingOptions& findings = options.Findings;
-    using NativeTandrelXmlConfig::CheckTopic;
+    using Check::CheckTopic;
     FindingFilter filter = CommandFilter(findings, {CheckTopic::Reading, CheckTopic::Goals});
     if (raw) {
         // The texts are taken as they are, GUIDs or not.
-        filter.Ignored.insert(NativeTandrelXmlConfig::CheckRule::BadGoalGuid);
+        filter.Ignored.insert(Check::CheckRule::BadGoalGuid);
     }
     ProjectSpec spec;
     spec.SettingsPath = settings;
@@ -45,18 +58,15 @@ int RunGoals(const GoalsOptions& options)
     std::vector<CheckedProject> checked;
     GoalList goals;
     try {
-        // The check reads the text the goals come from; quiet and not
-        // strict, nothing would use what it finds.
-        if (findings.Strict || !findings.Quiet) {
+        // The check reads the text the goals come from; quiet with
+        // --allow-errors, nothing would use what it finds.
+        if (!findings.Quiet || !findings.AllowErrors) {
             const auto progress = std::make_shared<RunProgress>();
-            checked =
-                NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
-                                                                   NativeTandrelXmlConfig::CheckExtent::FindingsOnly));
+            checked = NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
+                                                                         Check::CheckExtent::FindingsOnly));
         }
-        if (findings.Strict) {
-            if (const auto stopped = StopForStrict(checked, filter, findings, name, "not printed")) {
-                return *stopped;
-            }
+        if (const auto stopped = StopForFindings(checked, filter, findings, name, "not printed")) {
+            return *stopped;
         }
         if (raw) {
             for (const auto& [guid, value] : TandrelXmlConfig::CollectRawGoalValues(text)) {
@@ -69,10 +79,10 @@ int RunGoals(const GoalsOptions& options)
         }
     } catch (const GuidFormatError& error) {
         // The one message says why nothing is printed.
-        Report(name, error.what());
+        Report(WithLine(name, checked, Check::CheckRule::BadGoalGuid), error.what());
         return JobFailed;
     } catch (const DuplicateGuidError& error) {
-        Report(name, error.what());
+        Report(WithLine(name, checked, Check::CheckRule::DuplicateGoalGuid), error.what());
         return JobFailed;
     } catch (const std::bad_alloc&) {
         throw;

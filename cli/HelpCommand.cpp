@@ -56,7 +56,7 @@ std::string UnknownCommand(const CLI::App& app, const std::string& name)
         message += separator + command->get_name();
         separator = ", ";
     }
-    return message + "; see tandrel-xml --help)";
+    return message + "; see tandrel-xml help)";
 }
 
 ToolCommand AddHelpCommand(CLI::App& app)

@@ -1,6 +1,7 @@
 #include "JsonInput.h"
 
 #include "ToolError.h"
+#include "platform/MessageQuote.h"
 #include "platform/Utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -162,7 +163,7 @@ JsonValue ParseJsonText(const WideString& text)
 
 std::string QuoteForMessage(std::string_view utf8)
 {
-    return nlohmann::json(std::string(utf8)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return Tessaly::CorvaneUtils::MessageQuote::QuotedUtf8(utf8);
 }
 
 } // namespace TandrelTool

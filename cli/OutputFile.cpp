@@ -156,11 +156,16 @@ void CopyToStandardOutput(const std::string& path, const std::string& name)
 }
 
 // The road of one output (see OutputFiles), its temporary file made.
+bool StandardOutputWasClosed = false;
+
 OutputFiles::Output PlanOutput(const std::string& output, const std::string& name)
 {
     OutputFiles::Output planned;
     planned.Name = name;
     if (output == "-") {
+        if (StandardOutputWasClosed) {
+            throw ToolInputError(name, "is closed: there is nowhere to write the configuration file");
+        }
         planned.Road = OutputRoad::StandardOutput;
         std::error_code error;
         const fs::path folder = fs::temp_directory_path(error);
@@ -312,6 +317,33 @@ void OutputFiles::CommitUpTo(std::size_t count)
     for (; m_committed < count && m_committed < m_outputs.size(); ++m_committed) {
         Commit(m_committed);
     }
+}
+
+void ReserveStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        // open gives the lowest free descriptor: this one.
+        const int standIn = ::open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+        if (standIn != fd && standIn >= 0) {
+            ::close(standIn);
+        }
+        if (fd == STDOUT_FILENO) {
+            StandardOutputWasClosed = true;
+        }
+    }
+}
+
+bool OutputFiles::WritesInPlace() const
+{
+    for (const Output& output : m_outputs) {
+        if (output.Road == OutputRoad::InPlace) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void OutputFiles::Commit(std::size_t index)

@@ -40,6 +40,10 @@ public:
     // Puts outputs [committed so far, count) in place, in order.
     void CommitUpTo(std::size_t count);
 
+    // Whether a prepared output is written in place, so that the library's
+    // write reaches it before anything could be committed or dropped.
+    bool WritesInPlace() const;
+
     struct Output;
 
 private:
@@ -51,6 +55,13 @@ private:
     std::unique_ptr<std::atomic<const char*>[]> m_pending;
     std::size_t m_capacity;
 };
+
+// Puts /dev/null on each of descriptors 0-2 that the tool was started
+// without, so that no file of the tool's own takes one (a temporary file
+// on descriptor 1 would take what is meant for standard output); the
+// stand-in refuses the stream's use: reads fail on 0, writes on 1 and 2.
+// A later "-" output is then an input error: standard output is closed.
+void ReserveStandardDescriptors();
 
 // A file the tool writes itself (not the library), by the same road:
 // replaced once complete, written in place when it is not a regular file.

@@ -155,12 +155,17 @@ OutputFiles::Output ReplaceRoad(OutputFiles::Output planned, const std::wstring&
     return planned;
 }
 
+bool StandardOutputWasClosed = false;
+
 // The road of one output (see OutputFiles), its temporary file made.
 OutputFiles::Output PlanOutput(const std::string& output, const std::string& name)
 {
     OutputFiles::Output planned;
     planned.Name = name;
     if (output == "-") {
+        if (StandardOutputWasClosed) {
+            throw ToolInputError(name, "is closed: there is nowhere to write the configuration file");
+        }
         planned.Road = OutputRoad::StandardOutput;
         wchar_t folder[MAX_PATH + 1];
         const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
@@ -305,6 +310,24 @@ void OutputFiles::CommitUpTo(std::size_t count)
     for (; m_committed < count && m_committed < m_outputs.size(); ++m_committed) {
         Commit(m_committed);
     }
+}
+
+void ReserveStandardDescriptors()
+{
+    // Windows gives the tool's own files no standard descriptor; only a
+    // missing standard output is to be told.
+    const HANDLE output = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    StandardOutputWasClosed = output == nullptr || output == INVALID_HANDLE_VALUE;
+}
+
+bool OutputFiles::WritesInPlace() const
+{
+    for (const Output& output : m_outputs) {
+        if (output.Road == OutputRoad::InPlace) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void OutputFiles::Commit(std::size_t index)

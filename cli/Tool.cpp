@@ -1,15 +1,21 @@
 #include "Tool.h"
 
 #include "CommandLine.h"
+#include "JsonInput.h"
+#include "OutputFile.h"
 #include "ToolCommand.h"
 #include "ToolError.h"
 #include "ToolRun.h"
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace TandrelTool {
@@ -36,7 +42,8 @@ std::unique_ptr<CLI::App> MakeApp()
                 "\n"
                 "Exit status:\n"
                 "  0  done (check: no error found)\n"
-                "  1  the job failed: a project was refused, a goal GUID error, an error found by check\n"
+                "  1  the job failed: the check found an error (write, batch, goals: nothing written or printed,\n"
+                "     unless --allow-errors), a project was refused, a goal GUID error\n"
                 "  2  usage or input error");
 
     return app;
@@ -48,11 +55,107 @@ std::vector<ToolCommand> AddCommands(CLI::App& app)
             AddCheckCommand(app), AddBcsCommand(app),   AddHelpCommand(app)};
 }
 
+// Edits (insert, delete, replace) from one text to the other.
+std::size_t EditDistance(const std::string& from, const std::string& to)
+{
+    std::vector<std::size_t> row(to.size() + 1);
+    for (std::size_t j = 0; j <= to.size(); ++j) {
+        row[j] = j;
+    }
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= to.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (from[i - 1] == to[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[to.size()];
+}
+
+// "; did you mean --node-map?" for an option of the command within a few
+// edits of `given`, else nothing.
+std::string DidYouMean(const CLI::App& command, const std::string& given)
+{
+    std::string best;
+    std::size_t bestDistance = std::max<std::size_t>(2, given.size() / 4) + 1;
+    for (const CLI::Option* option : command.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            const std::size_t distance = EditDistance(given, "--" + name);
+            if (distance < bestDistance) {
+                best = "--" + name;
+                bestDistance = distance;
+            }
+        }
+    }
+    return best.empty() ? std::string() : "; did you mean " + best + "?";
+}
+
+// The parser's message in the tool's own words.
+std::string UsageMessage(const CLI::App& app, const CLI::App& command, const CLI::ParseError& error)
+{
+    const std::string text = error.what();
+    const bool mismatch = dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr;
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
+        const std::vector<std::string> extras = app.remaining(true);
+        for (const std::string& extra : extras) {
+            if (extra.size() > 1 && extra[0] == '-') {
+                const std::string name = extra.substr(0, extra.find('='));
+                return "unknown option " + name + DidYouMean(command, name);
+            }
+        }
+        return "unexpected argument " + (extras.empty() ? text : QuoteForMessage(extras.front()));
+    }
+    if (mismatch && text.find("At Most") != std::string::npos) {
+        return text.substr(0, text.find(':')) + " is given more than once";
+    }
+    if (mismatch && text.find(" missing") != std::string::npos) {
+        return text.substr(0, text.find(':')) + " needs a value";
+    }
+    if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && &command == &app) {
+        const std::vector<std::string> extras = app.remaining();
+        return extras.empty() || extras.front().size() < 2 || extras.front()[0] != '-'
+                   ? "a command is needed"
+                   : "unknown option " + extras.front();
+    }
+    const auto replaced = [&text](const char* from, const char* to) {
+        const std::size_t at = text.find(from);
+        return at == std::string::npos ? std::string() : text.substr(0, at) + to + text.substr(at + std::strlen(from));
+    };
+    for (const auto& [from, to] : {std::pair{" is required", " is missing"}, std::pair{" requires ", " needs "},
+                                   std::pair{" excludes ", " cannot be given with "}}) {
+        if (const std::string said = replaced(from, to); !said.empty()) {
+            return said;
+        }
+    }
+    return text;
+}
+
+// `--version` answers wherever it stands, before the arguments are judged.
+bool AsksForVersion(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--") {
+            return false;
+        }
+        if (argument == "--version") {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The exit status when the command line is not one the tool runs, or asks
 // only for the help or the version.
 std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv)
 {
-    if (argc > 1 && argv[1][0] != '-' && FindCommand(app, argv[1]) == nullptr) {
+    if (AsksForVersion(argc, argv)) {
+        return PrintToStandardOutput(std::string("tandrel-xml ") + TANDREL_VERSION + "\n");
+    }
+    const CLI::App* named = argc > 1 ? FindCommand(app, argv[1]) : nullptr;
+    if (argc > 1 && argv[1][0] != '-' && named == nullptr) {
         Report("", UnknownCommand(app, argv[1]));
         return UsageOrInputError;
     }
@@ -60,9 +163,10 @@ std::optional<int> ParseCommandLine(CLI::App& app, int argc, char** argv)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) {
-            return app.exit(error); // --help, --version
+            return app.exit(error); // --help
         }
-        Report("", std::string(error.what()) + " (see tandrel-xml --help)");
+        const std::string help = named != nullptr ? "tandrel-xml help " + named->get_name() : "tandrel-xml help";
+        Report("", UsageMessage(app, named != nullptr ? *named : app, error) + " (see " + help + ")");
         return UsageOrInputError;
     }
     return std::nullopt;
@@ -97,6 +201,7 @@ int Run(int argc, char** argv)
 
 int ToolMain(int argc, char** argv)
 {
+    ReserveStandardDescriptors();
     try {
         CommandLine arguments(argc, argv);
         return Run(arguments.Count(), arguments.Values());

@@ -85,25 +85,53 @@ int ReportRunEnd(const std::vector<ProjectSpec>& specs, const NativeTandrelXmlCo
     return Done;
 }
 
-// The library's projects, each writing to the path its output gives; the
-// run ends before the first output that cannot be prepared (`unprepared`).
-ProjectCollection PrepareProjects(const std::vector<ProjectSpec>& specs, OutputFiles& outputs,
-                                  const std::shared_ptr<RunProgress>& progress,
-                                  std::optional<ToolOutputError>& unprepared)
+// The path the library writes each project to, as OutputFiles gives it;
+// the run ends before the first output that cannot be prepared
+// (`unprepared`).
+std::vector<WideString> PrepareOutputs(const std::vector<ProjectSpec>& specs, OutputFiles& outputs,
+                                       std::optional<ToolOutputError>& unprepared)
 {
-    ProjectCollection projects;
-    projects.reserve(specs.size());
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        ProjectSpec spec = specs[i];
+    std::vector<WideString> paths;
+    paths.reserve(specs.size());
+    for (const ProjectSpec& spec : specs) {
         try {
-            spec.OutputPathText = OutputPathText(outputs.Prepare(spec.OutputPath, OutputName(spec)));
+            paths.push_back(OutputPathText(outputs.Prepare(spec.OutputPath, OutputName(spec))));
         } catch (const ToolOutputError& error) {
             unprepared = error;
             break;
         }
+    }
+    return paths;
+}
+
+ProjectCollection MakeProjects(const std::vector<ProjectSpec>& specs, const std::vector<WideString>& paths,
+                               const std::shared_ptr<RunProgress>& progress)
+{
+    ProjectCollection projects;
+    projects.reserve(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        ProjectSpec spec = specs[i];
+        spec.OutputPathText = paths[i];
         projects.push_back(MakeToolProject(spec, i, progress));
     }
     return projects;
+}
+
+// Standard input can be read once, and a check before the write reads the
+// settings twice: the specs with its text held.
+std::optional<std::vector<ProjectSpec>> HoldStandardInput(const std::vector<ProjectSpec>& specs)
+{
+    std::optional<std::vector<ProjectSpec>> held;
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].SettingsFromStandardInput && !specs[i].SettingsText) {
+            if (!held) {
+                held = specs;
+            }
+            (*held)[i].SettingsText =
+                std::make_shared<const WideString>(ReadInputText("-", SettingsName(specs[i]), true));
+        }
+    }
+    return held;
 }
 
 } // namespace
@@ -148,7 +176,7 @@ void PrintToStandardError(const std::string& text)
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-FindingFilter CommandFilter(const FindingOptions& options, std::set<NativeTandrelXmlConfig::CheckTopic> topics)
+FindingFilter CommandFilter(const FindingOptions& options, std::set<Check::CheckTopic> topics)
 {
     FindingFilter filter;
     filter.Ignored = ParseIgnoredRules(options.Ignore);
@@ -157,8 +185,7 @@ FindingFilter CommandFilter(const FindingOptions& options, std::set<NativeTandre
     return filter;
 }
 
-std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
-                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>&& checks)
+std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs, std::vector<Check::ProjectCheck>&& checks)
 {
     std::vector<CheckedProject> named;
     named.reserve(checks.size());
@@ -177,7 +204,7 @@ std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector
     for (std::size_t i = 0; i < specs.size(); ++i) {
         projects.push_back(MakeToolProject(specs[i], i, progress));
     }
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    std::vector<Check::ProjectCheck> checks;
     if (const auto failed = RunGuarded(
             specs, *progress, [&] { checks = TandrelXmlConfig::CheckProjects(projects); }, [] {})) {
         return failed;
@@ -186,11 +213,14 @@ std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector
     return std::nullopt;
 }
 
-std::optional<int> StopForStrict(const std::vector<CheckedProject>& checked, const FindingFilter& filter,
-                                 const FindingOptions& options, const std::string& subject, const char* what)
+std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, const FindingFilter& filter,
+                                   const FindingOptions& options, const std::string& subject, const char* what)
 {
-    const std::size_t errors = CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Error);
-    const std::size_t warnings = CountShown(checked, filter, NativeTandrelXmlConfig::CheckSeverity::Warning);
+    if (options.AllowErrors) {
+        return std::nullopt;
+    }
+    const std::size_t errors = CountShown(checked, filter, Check::CheckSeverity::Error);
+    const std::size_t warnings = options.Strict ? CountShown(checked, filter, Check::CheckSeverity::Warning) : 0;
     if (errors + warnings == 0) {
         return std::nullopt;
     }
@@ -200,56 +230,83 @@ std::optional<int> StopForStrict(const std::vector<CheckedProject>& checked, con
     const std::string found = errors == 0     ? Counted(warnings, "warning")
                               : warnings == 0 ? Counted(errors, "error")
                                               : Counted(errors, "error") + " and " + Counted(warnings, "warning");
-    Report(subject, std::string(what) + ": the check found " + found + " (--strict)");
+    Report(subject, std::string(what) + ": the check found " + found + (options.Strict ? " (--strict)" : ""));
     return JobFailed;
 }
 
 // Every project converted first, then the library's run, which reads each
 // settings file when it reaches that project. The library writes each
-// project to a path that OutputFiles gives and the tool puts the file in
-// place once the library says the project is written. An output that cannot
-// be prepared ends the run before its project, as the library would. The
-// check rides along the same read; its findings of reading and
-// configuration come before the run's own message.
+// project to a path that OutputFiles gives; the check rides along the same
+// read, and its findings of reading and configuration come before the run's
+// own message. An output that cannot be prepared ends the run before its
+// project, as the library would.
+//
+// Where each file is put in place: with --allow-errors, once the library
+// says its project is written (the host's road); otherwise once the run's
+// findings show no error, so that an error leaves every output as it was.
+// A job, --strict, or an output written in place (a device, a pipe) is
+// checked in full before anything is written instead.
 int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject)
 {
-    using NativeTandrelXmlConfig::CheckRule;
-    using NativeTandrelXmlConfig::CheckTopic;
+    using Check::CheckRule;
+    using Check::CheckTopic;
     FindingFilter filter = CommandFilter(findings, {CheckTopic::Reading, CheckTopic::Configuration});
-    if (findings.Strict) {
-        std::vector<CheckedProject> checked;
-        if (const auto failed = CheckSpecs(specs, checked)) {
-            return *failed;
-        }
-        if (const auto stopped = StopForStrict(checked, filter, findings, subject, "not written")) {
-            return *stopped;
-        }
-    }
+    const FindingFilter refusalsShown = filter;
     // A refused project's message says what these would.
     filter.Ignored.insert({CheckRule::NoFeaturesBC, CheckRule::NoBCList, CheckRule::NoConvergenceOptions});
 
     OutputFiles outputs(specs.size());
     std::optional<ToolOutputError> unprepared;
+    const std::vector<WideString> paths = PrepareOutputs(specs, outputs, unprepared);
+    const bool checkFirst = findings.Strict || (!findings.AllowErrors && (specs.size() > 1 || outputs.WritesInPlace()));
+    std::optional<std::vector<ProjectSpec>> held;
+    if (checkFirst) {
+        held = HoldStandardInput(specs);
+        std::vector<CheckedProject> checked;
+        if (const auto failed = CheckSpecs(held ? *held : specs, checked)) {
+            return *failed;
+        }
+        if (const auto stopped =
+                StopForFindings(checked, findings.Strict ? refusalsShown : filter, findings, subject, "not written")) {
+            return *stopped;
+        }
+    }
     const auto progress = std::make_shared<RunProgress>();
-    const ProjectCollection projects = PrepareProjects(specs, outputs, progress, unprepared);
-    const NativeTandrelXmlConfig::ProjectWrittenCallback written = [&outputs](std::size_t index) {
-        outputs.CommitUpTo(index + 1);
+    const ProjectCollection projects = MakeProjects(held ? *held : specs, paths, progress);
+    const bool commitWhenWritten = findings.AllowErrors || checkFirst;
+    const NativeTandrelXmlConfig::ProjectWrittenCallback written = [&outputs, commitWhenWritten](std::size_t index) {
+        if (commitWhenWritten) {
+            outputs.CommitUpTo(index + 1);
+        }
     };
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks;
+    std::vector<Check::ProjectCheck> checks;
+    std::vector<CheckedProject> checked;
     const auto printFindings = [&] {
         if (!findings.Quiet) {
-            PrintToStandardError(FormatFindingLines(NameChecks(specs, std::move(checks)), filter));
+            if (checked.empty()) {
+                checked = NameChecks(specs, std::move(checks));
+            }
+            PrintToStandardError(FormatFindingLines(checked, filter));
         }
     };
     int status = Done;
     if (const auto failed = RunGuarded(
             specs, *progress,
             [&] {
-                // Quiet, nothing would show the findings: the write reads without the check.
-                const auto result =
-                    findings.Quiet ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
-                                   : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
-                                         projects, checks, NativeTandrelXmlConfig::CheckExtent::FindingsOnly, written);
+                // Nothing would show the findings or act on them: the write reads without the check.
+                const auto result = findings.Quiet && findings.AllowErrors
+                                        ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
+                                        : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+                                              projects, checks, Check::CheckExtent::FindingsOnly, written);
+                // A refused project is written by no one: its own message says why.
+                if (!commitWhenWritten && result.Succeeded()) {
+                    checked = NameChecks(specs, std::move(checks));
+                    if (const auto stopped = StopForFindings(checked, filter, findings, subject, "not written")) {
+                        status = *stopped;
+                        return;
+                    }
+                    outputs.CommitUpTo(result.ProjectsWritten);
+                }
                 printFindings();
                 status = ReportRunEnd(specs, result, unprepared);
             },

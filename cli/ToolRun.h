@@ -30,8 +30,9 @@ void PrintToStandardError(const std::string& text);
 // What the commands that check on the way do with the findings.
 struct FindingOptions {
     std::vector<std::string> Ignore;
-    bool Strict = false; // an error or warning stops the run before anything is written
-    bool Quiet = false;  // no finding lines
+    bool Strict = false;      // a warning stops the run too
+    bool AllowErrors = false; // an error does not stop the run: the host's road
+    bool Quiet = false;       // no finding lines (with AllowErrors: no check at all)
 };
 
 // The findings that concern a command: its topics, errors and warnings,
@@ -46,11 +47,11 @@ std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
 // status when one cannot be read.
 std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked);
 
-// Under --strict, the run stops when the check shows an error or warning:
-// the findings, then why nothing is written (or printed). The exit status
-// when it stops.
-std::optional<int> StopForStrict(const std::vector<CheckedProject>& checked, const FindingFilter& filter,
-                                 const FindingOptions& options, const std::string& subject, const char* what);
+// Unless --allow-errors, the run stops when the check shows an error (or,
+// under --strict, a warning): the findings, then why nothing is written (or
+// printed). The exit status when it stops.
+std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, const FindingFilter& filter,
+                                   const FindingOptions& options, const std::string& subject, const char* what);
 
 // The host's road for `write` and `batch`: every project converted first,
 // then the library's run; `subject` names the run in a --strict stop.

@@ -27,11 +27,12 @@
 
 using namespace Tessaly::CorvaneUtils;
 using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using namespace Tessaly::CorvaneUtils::Check;
 using namespace FuzzInput;
 
 namespace {
 
-void Check(bool condition, const char* what)
+void Require(bool condition, const char* what)
 {
     if (!condition) {
         std::fprintf(stderr, "project_check_fuzzer: %s\n", what);
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const CKivoReadLimitError&) {
         checkLimited = true;
     }
-    Check(localeBefore == std::setlocale(LC_NUMERIC, nullptr), "the check left LC_NUMERIC changed");
+    Require(localeBefore == std::setlocale(LC_NUMERIC, nullptr), "the check left LC_NUMERIC changed");
 
     std::error_code ignored;
     std::filesystem::remove(OutputPath(), ignored);
@@ -123,28 +124,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const CKivoReadLimitError&) {
         writeLimited = true;
     }
-    Check(checkLimited == writeLimited, "the check and the write differ on the reader's limits");
+    Require(checkLimited == writeLimited, "the check and the write differ on the reader's limits");
     if (checkLimited) {
         return 0;
     }
-    Check(checks.size() == 1 && alongside.size() == 1, "not one check per project");
+    Require(checks.size() == 1 && alongside.size() == 1, "not one check per project");
     const ProjectCheck& check = checks.front();
-    Check(check.Plan.Status == result.Status ||
-              (result.Status == ProjectStatus::CannotOpenOutput || result.Status == ProjectStatus::OutputIncomplete ||
-               result.Status == ProjectStatus::PathHoldsNul),
-          "the check's verdict is not the write's");
-    Check(Describe(alongside.front().Findings) == Describe(check.Findings),
-          "the check along a write finds other things than the check alone");
+    Require(check.Plan.Status == result.Status ||
+                (result.Status == ProjectStatus::CannotOpenOutput || result.Status == ProjectStatus::OutputIncomplete ||
+                 result.Status == ProjectStatus::PathHoldsNul),
+            "the check's verdict is not the write's");
+    Require(Describe(alongside.front().Findings) == Describe(check.Findings),
+            "the check along a write finds other things than the check alone");
 
     const std::size_t lines = UnitScan::Count(text.data(), text.data() + text.size(), u'\n') + 1;
     std::size_t previous = 0;
     for (const CheckFinding& finding : check.Findings) {
         CheckRule rule;
-        Check(FindRule(RuleId(finding.Rule), rule) && rule == finding.Rule, "a finding of no known rule");
-        Check(finding.Line <= lines, "a finding beyond the text's last line");
-        Check(finding.Line >= previous, "findings out of line order");
+        Require(FindRule(RuleId(finding.Rule), rule) && rule == finding.Rule, "a finding of no known rule");
+        Require(finding.Line <= lines, "a finding beyond the text's last line");
+        Require(finding.Line >= previous, "findings out of line order");
         previous = finding.Line;
-        Check(!finding.Message.empty(), "a finding without a message");
+        Require(!finding.Message.empty(), "a finding without a message");
     }
     if (result.Succeeded()) {
         std::size_t coupled = 0;
@@ -152,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             coupled += bc.NodeId ? 1 : 0;
         }
         // A "Node_id" value of the document's own can stand in the file too.
-        Check(AveragingNodes(OutputPath()) >= coupled, "fewer averaging nodes than the check planned");
+        Require(AveragingNodes(OutputPath()) >= coupled, "fewer averaging nodes than the check planned");
     }
     return 0;
 }

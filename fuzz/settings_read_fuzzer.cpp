@@ -149,22 +149,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CKivoProjectSettings tree;
     const bool complete = Read(memory, tree);
 
-    // One unit at a time, with a callback: the limits may differ (the
-    // length is unknown), the tree may not.
+    // One unit at a time, with a callback: the length is unknown to the
+    // reader, yet the limits and the tree are the same.
     TestSupport::TrickleStreamBuf trickle(text);
     CKivoProjectSettings trickled;
-    if (Read(trickle, trickled, boost::make_shared<BalanceCallback>())) {
-        // Knowing the length only ever allows more.
-        Check(complete, "a read with a known length hit a limit that one without did not");
-        Check(trickled == tree, "the tree depends on the stream buffer");
-    }
+    const bool trickledComplete = Read(trickle, trickled, boost::make_shared<BalanceCallback>());
+    Check(trickledComplete == complete, "the reader's limits depend on how the text is buffered");
+    Check(trickled == tree, "the tree depends on the stream buffer");
 
     // With the check's observer: the same tree, the same limits.
     Tessaly::CorvaneUtils::wmembuf observedMemory(text.data(), text.data() + text.size());
     WideIStream observedStream(&observedMemory);
     CKivoProjectSettings observed;
-    Tessaly::CorvaneUtils::CheckDetail::Findings findings;
-    Tessaly::CorvaneUtils::CheckDetail::ReadDiagnostics diagnostics(findings);
+    Tessaly::CorvaneUtils::Check::Detail::Findings findings;
+    Tessaly::CorvaneUtils::Check::Detail::ReadDiagnostics diagnostics(findings);
     bool observedComplete = true;
     try {
         Tessaly::CorvaneUtils::ReadObserved(observed, observedStream, {}, diagnostics);

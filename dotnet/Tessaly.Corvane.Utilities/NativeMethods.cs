@@ -3,7 +3,8 @@ using System.Runtime.InteropServices;
 
 namespace Tessaly.CorvaneUtils
 {
-    // The C interface of libtandrelxml (src/capi/tandrel.h), field for field.
+    // The C interface of libtandrelxml (include/tandrelxml/capi/tandrel.h),
+    // field for field; the tests compare the structs' layout with the C one.
     internal static unsafe class NativeMethods
     {
         private const string Library = "tandrelxml";

@@ -111,16 +111,19 @@ namespace Tessaly.CorvaneUtils.Tests
             return TandrelXmlConfig.WriteTandrelXmlConfigFiles(new ProjectCollection(projects));
         }
 
-        // The check's fixtures (tests/data/check) and the examples.
+        // The check's fixtures (tests/data/check), the examples and the C
+        // structs' layout.
         public static int Main(string[] args)
         {
             checkData = args[0];
             examples = args[1];
+            cLayout = args[2];
             folder = Path.Combine(Path.GetTempPath(), "tandrel-dotnet-" + Guid.NewGuid().ToString("N"));
             Directory.CreateDirectory(folder);
             try
             {
                 Run("AssemblyIsClsCompliantForTheFrameworkFourProfile", AssemblyIsClsCompliantForTheFrameworkFourProfile);
+                Run("MirrorsHaveTheLayoutOfTheCStructs", MirrorsHaveTheLayoutOfTheCStructs);
                 Run("EmptyCollectionReadsOnlyItsCount", EmptyCollectionReadsOnlyItsCount);
                 Run("WritesCoupledProjectsDrainingEachInSequence", WritesCoupledProjectsDrainingEachInSequence);
                 Run("PropertiesAreReadOnceInOrderBeforeAnyProjectIsDrained",

@@ -7,38 +7,29 @@
 #include "PythonSettings.h"
 #include "PythonText.h"
 #include "PythonWrite.h"
+#include "config/ProjectStatusTable.h"
 #include <tandrelxml/api/TandrelXmlConfig.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <pybind11/pybind11.h>
+
+#include <cctype>
+#include <string>
 
 namespace {
 
 namespace py = pybind11;
 using namespace Tessaly::CorvaneUtils;
 using namespace TandrelPython;
-using NativeTandrelXmlConfig::ProjectStatus;
 
-// The member names of tandrelxml.ProjectStatus; nullptr past the last.
-const char* StatusName(ProjectStatus status)
+// The member name of tandrelxml.ProjectStatus: the status's id in capitals.
+std::string StatusName(const NativeTandrelXmlConfig::ProjectStatusEntry& entry)
 {
-    switch (status) {
-    case ProjectStatus::Written:
-        return "WRITTEN";
-    case ProjectStatus::NoFeaturesBC:
-        return "NO_FEATURES_BC";
-    case ProjectStatus::NoBCList:
-        return "NO_BC_LIST";
-    case ProjectStatus::NoConvergenceOptions:
-        return "NO_CONVERGENCE_OPTIONS";
-    case ProjectStatus::PathHoldsNul:
-        return "PATH_HOLDS_NUL";
-    case ProjectStatus::CannotOpenOutput:
-        return "CANNOT_OPEN_OUTPUT";
-    case ProjectStatus::OutputIncomplete:
-        return "OUTPUT_INCOMPLETE";
+    std::string name = entry.Id;
+    for (char& c : name) {
+        c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    return nullptr;
+    return name;
 }
 
 const char* const ModuleDoc = R"doc(Configuration files of coupled Tessaly/Corvane runs, and goal initial values.
@@ -74,8 +65,8 @@ before the call returns, also when it raises.)doc";
 void BindProjectStatus(py::module_& module)
 {
     py::list members;
-    for (int value = 0; StatusName(static_cast<ProjectStatus>(value)) != nullptr; ++value) {
-        members.append(py::make_tuple(StatusName(static_cast<ProjectStatus>(value)), value));
+    for (const auto& entry : NativeTandrelXmlConfig::ProjectStatuses) {
+        members.append(py::make_tuple(StatusName(entry), static_cast<int>(entry.Status)));
     }
     py::object statusEnum =
         py::module_::import("enum").attr("IntEnum")("ProjectStatus", members, py::arg("module") = "tandrelxml");

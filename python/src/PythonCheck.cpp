@@ -16,12 +16,12 @@ namespace TandrelPython {
 namespace {
 
 using namespace Tessaly::CorvaneUtils;
-using NativeTandrelXmlConfig::CheckFinding;
-using NativeTandrelXmlConfig::PlannedBoundaryCondition;
-using NativeTandrelXmlConfig::PlannedGoal;
-using NativeTandrelXmlConfig::PlannedTimeStep;
-using NativeTandrelXmlConfig::ProjectCheck;
-using NativeTandrelXmlConfig::ProjectPlan;
+using Check::CheckFinding;
+using Check::PlannedBoundaryCondition;
+using Check::PlannedGoal;
+using Check::PlannedTimeStep;
+using Check::ProjectCheck;
+using Check::ProjectPlan;
 
 template <class... Fields> py::object Make(PyObject* type, Fields&&... fields)
 {
@@ -55,9 +55,8 @@ template <class Item, class Convert> py::list ListOf(const std::vector<Item>& it
 
 py::object FindingObject(const CheckFinding& finding)
 {
-    return Make(Types().Finding, py::str(NativeTandrelXmlConfig::RuleId(finding.Rule)),
-                py::str(NativeTandrelXmlConfig::SeverityName(finding.Severity)), ToStr(finding.Path),
-                LineObject(finding.Line), ToStr(finding.Message));
+    return Make(Types().Finding, py::str(Check::RuleId(finding.Rule)), py::str(Check::SeverityName(finding.Severity)),
+                ToStr(finding.Path), LineObject(finding.Line), ToStr(finding.Message));
 }
 
 py::object BoundaryConditionObject(const PlannedBoundaryCondition& bc)
@@ -138,7 +137,7 @@ void AddHasErrors(PyObject* projectCheck)
 
 py::object CheckOne(const PythonProject& project)
 {
-    const std::vector<ProjectCheck> checks = NativeTandrelXmlConfig::CheckProjects({project.MakeRecord()});
+    const std::vector<ProjectCheck> checks = Check::CheckProjects({project.MakeRecord()});
     return CheckObject(checks.front());
 }
 
@@ -269,7 +268,7 @@ As check, of the settings document `text` (a str) itself.)doc");
     module.def(
         "check_projects",
         [](py::iterable projects) {
-            return ListOf(NativeTandrelXmlConfig::CheckProjects(MakeRecords(std::move(projects))), CheckObject);
+            return ListOf(Check::CheckProjects(MakeRecords(std::move(projects))), CheckObject);
         },
         py::arg("projects"),
         R"doc(check_projects(projects)

@@ -56,7 +56,8 @@ def test_guid_errors_are_value_errors_with_the_tools_message(tmp_path, run_tool,
 
     settings = tmp_path / "goals.settings"
     settings.write_text(text)
-    run = run_tool("goals", settings)
+    # Past the check's error (which alone would stop it), the tool's call fails as the module's does.
+    run = run_tool("goals", settings, "--allow-errors")
     assert run.returncode == 1
     assert run.stderr.decode().rstrip().endswith(str(raised.value))
 

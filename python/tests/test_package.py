@@ -117,6 +117,18 @@ def test_allocation_failure_is_memory_error(tmp_path):
     assert (run.returncode, run.stdout.strip()) == (0, "MemoryError"), run.stderr
 
 
+def test_project_status_has_the_c_interfaces_numbers():
+    assert [(status.name, status.value) for status in tandrelxml.ProjectStatus] == [
+        ("WRITTEN", 0),
+        ("NO_FEATURES_BC", 1),
+        ("NO_BC_LIST", 2),
+        ("NO_CONVERGENCE_OPTIONS", 3),
+        ("PATH_HOLDS_NUL", 4),
+        ("CANNOT_OPEN_OUTPUT", 5),
+        ("OUTPUT_INCOMPLETE", 6),
+    ]
+
+
 def test_the_version_is_the_projects():
     cmake = (ROOT / "CMakeLists.txt").read_text()
     assert tandrelxml.__version__ == re.search(r"project\(\w+ VERSION ([0-9.]+)", cmake).group(1)

@@ -13,8 +13,8 @@ namespace Tessaly::CorvaneUtils {
 // GuidFormatError naming the text.
 boost::uuids::uuid ParseGuidText(const WideString& text);
 
-// A text as a person can read it in a message: printable ASCII as it is,
+// A GUID text quoted for an exception's message: printable ASCII as it is,
 // every other code unit as \uXXXX, long texts cut short.
-std::string DescribeText(const WideString& text);
+std::string QuotedGuidText(const WideString& text);
 
 } // namespace Tessaly::CorvaneUtils

@@ -16,11 +16,11 @@ namespace {
     // before the second one parsed already.
     for (const auto& entry : values) {
         if (ParseGuidText(ToManaged(entry.first)) == guid) {
-            throw DuplicateGuidError("goal GUID texts \"" + DescribeText(entry.first) + "\" and \"" +
-                                     DescribeText(second) + "\" denote the same GUID");
+            throw DuplicateGuidError("goal GUID texts " + QuotedGuidText(entry.first) + " and " +
+                                     QuotedGuidText(second) + " denote the same GUID");
         }
     }
-    throw DuplicateGuidError("goal GUID text \"" + DescribeText(second) + "\" denotes a GUID already present");
+    throw DuplicateGuidError("goal GUID text " + QuotedGuidText(second) + " denotes a GUID already present");
 }
 
 } // namespace
@@ -49,31 +49,29 @@ TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& 
     return result;
 }
 
-NativeTandrelXmlConfig::ConfigurationResult
-TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
-                                                       std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
-                                                       NativeTandrelXmlConfig::CheckExtent extent)
+NativeTandrelXmlConfig::ConfigurationResult TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
+    const ProjectCollection& networkProjects, std::vector<Check::ProjectCheck>& checks, Check::CheckExtent extent)
 {
     return WriteTandrelXmlConfigFilesWithResult(networkProjects, checks, extent,
                                                 NativeTandrelXmlConfig::ProjectWrittenCallback());
 }
 
 NativeTandrelXmlConfig::ConfigurationResult TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
-    const ProjectCollection& networkProjects, std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
-    NativeTandrelXmlConfig::CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
+    const ProjectCollection& networkProjects, std::vector<Check::ProjectCheck>& checks, Check::CheckExtent extent,
+    const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
 {
     auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
     const NativeTandrelXmlConfig::ConfigurationResult result =
-        NativeTandrelXmlConfig::WriteAndCheckProjects(*list, checks, extent, written);
+        Check::WriteAndCheckProjects(*list, checks, extent, written);
     list.reset();
     return result;
 }
 
-std::vector<NativeTandrelXmlConfig::ProjectCheck>
-TandrelXmlConfig::CheckProjects(const ProjectCollection& networkProjects, NativeTandrelXmlConfig::CheckExtent extent)
+std::vector<Check::ProjectCheck> TandrelXmlConfig::CheckProjects(const ProjectCollection& networkProjects,
+                                                                 Check::CheckExtent extent)
 {
     auto list = NetworkProjectsConverter::ToNativeNetworkProjectMap(networkProjects);
-    std::vector<NativeTandrelXmlConfig::ProjectCheck> checks = NativeTandrelXmlConfig::CheckProjects(*list, extent);
+    std::vector<Check::ProjectCheck> checks = Check::CheckProjects(*list, extent);
     list.reset();
     return checks;
 }

@@ -1,9 +1,9 @@
 #include "api/WrappedStreamReader.h"
 
 #include <tandrelxml/api/Errors.h>
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
 
 #include <functional>
-#include <stdexcept>
 #include <utility>
 
 namespace Tessaly::CorvaneUtils {
@@ -47,12 +47,16 @@ std::size_t WrappedStreamReader::ReadBlock(WideChar* buffer, std::size_t capacit
     if (!readBlock) {
         return INativeStreamReader::ReadBlock(buffer, capacity, ended);
     }
+    // A block reader that breaks its contract breaks the project's, as the
+    // native entry refuses it: the same error through every entry.
     const std::size_t count = readBlock(buffer, capacity, ended);
     if (count > capacity) {
-        throw std::invalid_argument("IStreamReader::ReadBlock reported more code units than the block holds");
+        throw NativeTandrelXmlConfig::InvalidProjectError(
+            "IStreamReader::ReadBlock reported more code units than the block holds");
     }
     if (count < capacity && !ended) {
-        throw std::invalid_argument("IStreamReader::ReadBlock returned a short block without reporting the end");
+        throw NativeTandrelXmlConfig::InvalidProjectError(
+            "IStreamReader::ReadBlock returned a short block without reporting the end");
     }
     return count;
 }

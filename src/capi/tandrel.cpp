@@ -1,5 +1,6 @@
 #include <tandrelxml/capi/tandrel.h>
 
+#include "config/ProjectStatusTable.h"
 #include <tandrelxml/check/ProjectCheck.h>
 #include <tandrelxml/config/NativeCorvaneProject.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <new>
@@ -18,6 +20,7 @@
 
 using namespace Tessaly::CorvaneUtils;
 using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using namespace Tessaly::CorvaneUtils::Check;
 
 static_assert(sizeof(WideChar) == sizeof(std::uint16_t) && alignof(WideChar) == alignof(std::uint16_t),
               "a code unit crosses the interface as uint16_t");
@@ -168,7 +171,7 @@ private:
     mutable UnitLookahead m_lookahead;
 };
 
-void CheckProject(const tandrel_project& project)
+void ValidateProjectArguments(const tandrel_project& project)
 {
     RequireText(project.xml_config_path, "a project's path has no code units");
     Require(project.node_map != nullptr || project.node_count == 0, "a project's node map has no entries");
@@ -196,13 +199,13 @@ std::shared_ptr<NativeCorvaneProject> CreateNativeCorvaneProject(const tandrel_p
     return record;
 }
 
-// Every project is checked before any record is made, so a call that breaks
+// Every project is validated before any record is made, so a call that breaks
 // the contract drains nothing.
 NativeProjectList CreateNativeProjectList(const tandrel_project* projects, std::size_t project_count)
 {
     Require(projects != nullptr || project_count == 0, "the project list has no entries");
     for (std::size_t index = 0; index < project_count; ++index) {
-        CheckProject(projects[index]);
+        ValidateProjectArguments(projects[index]);
     }
     NativeProjectList list;
     list.reserve(project_count);
@@ -212,29 +215,20 @@ NativeProjectList CreateNativeProjectList(const tandrel_project* projects, std::
     return list;
 }
 
-struct ProjectStatusCode {
-    ProjectStatus Status;
-    std::int32_t Code;
-};
-
-constexpr ProjectStatusCode ProjectStatusCodes[] = {
-    {ProjectStatus::Written, TANDREL_PROJECT_WRITTEN},
-    {ProjectStatus::NoFeaturesBC, TANDREL_PROJECT_NO_FEATURES_BC},
-    {ProjectStatus::NoBCList, TANDREL_PROJECT_NO_BC_LIST},
-    {ProjectStatus::NoConvergenceOptions, TANDREL_PROJECT_NO_CONVERGENCE_OPTIONS},
-    {ProjectStatus::PathHoldsNul, TANDREL_PROJECT_PATH_HOLDS_NUL},
-    {ProjectStatus::CannotOpenOutput, TANDREL_PROJECT_CANNOT_OPEN_OUTPUT},
-    {ProjectStatus::OutputIncomplete, TANDREL_PROJECT_OUTPUT_INCOMPLETE},
-};
+// The C codes are the enum's values.
+static_assert(TANDREL_PROJECT_WRITTEN == static_cast<int>(ProjectStatus::Written) &&
+                  TANDREL_PROJECT_NO_FEATURES_BC == static_cast<int>(ProjectStatus::NoFeaturesBC) &&
+                  TANDREL_PROJECT_NO_BC_LIST == static_cast<int>(ProjectStatus::NoBCList) &&
+                  TANDREL_PROJECT_NO_CONVERGENCE_OPTIONS == static_cast<int>(ProjectStatus::NoConvergenceOptions) &&
+                  TANDREL_PROJECT_PATH_HOLDS_NUL == static_cast<int>(ProjectStatus::PathHoldsNul) &&
+                  TANDREL_PROJECT_CANNOT_OPEN_OUTPUT == static_cast<int>(ProjectStatus::CannotOpenOutput) &&
+                  TANDREL_PROJECT_OUTPUT_INCOMPLETE == static_cast<int>(ProjectStatus::OutputIncomplete) &&
+                  std::size(ProjectStatuses) == TANDREL_PROJECT_OUTPUT_INCOMPLETE + 1,
+              "every ProjectStatus has the C code of its value");
 
 std::int32_t ToProjectStatusCode(ProjectStatus status) noexcept
 {
-    for (const ProjectStatusCode& entry : ProjectStatusCodes) {
-        if (entry.Status == status) {
-            return entry.Code;
-        }
-    }
-    return TANDREL_PROJECT_OUTPUT_INCOMPLETE;
+    return static_cast<std::int32_t>(status);
 }
 
 std::int32_t ToSeverityCode(CheckSeverity severity) noexcept
@@ -337,6 +331,11 @@ const Entry* Entries(const tandrel_check* check, const std::vector<Entry> tandre
 
 extern "C" {
 
+const char* tandrel_version(void)
+{
+    return TANDREL_LIBRARY_VERSION;
+}
+
 const char* tandrel_last_error_message(void)
 {
     return lastErrorMessage;
@@ -344,12 +343,9 @@ const char* tandrel_last_error_message(void)
 
 const char* tandrel_project_status_message(std::int32_t status)
 {
-    for (const ProjectStatusCode& entry : ProjectStatusCodes) {
-        if (entry.Code == status) {
-            return Describe(entry.Status);
-        }
-    }
-    return "unknown project status";
+    // Any int is a value of the enum's type; one that names no status is
+    // described as that.
+    return Describe(static_cast<ProjectStatus>(status));
 }
 
 tandrel_status tandrel_write_xml_config_files(const tandrel_project* projects, std::size_t project_count,

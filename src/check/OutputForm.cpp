@@ -5,10 +5,10 @@
 
 #include <cstddef>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 
 // Control units, "<", ">", "&" and the quote.
-const bool Detail::SpecialAscii[128] = {
+const bool SpecialAscii[128] = {
     true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
     true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,  true,
     false, false, true,  false, false, false, true,  false, false, false, false, false, false, false, false, false,
@@ -90,7 +90,7 @@ namespace {
 
 bool MaybeSpecial(WideChar c) noexcept
 {
-    return c < 128 ? Detail::SpecialAscii[c] : c >= 0xFFFE;
+    return c < 128 ? SpecialAscii[c] : c >= 0xFFFE;
 }
 
 } // namespace
@@ -162,4 +162,4 @@ const char* ReadBackChange(WideStringView name, WideStringView value)
     return nullptr;
 }
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

@@ -6,11 +6,10 @@
 
 #include <tandrelxml/platform/WideString.h>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 
-namespace Detail {
+// Which ASCII units MayBreakXml looks at more closely.
 extern const bool SpecialAscii[128];
-}
 
 // Whether a text holds a unit that may break the XML it is written into or
 // change how it reads back ("<", ">", "&", a quote, a control unit, U+FFFE,
@@ -18,7 +17,7 @@ extern const bool SpecialAscii[128];
 inline bool MayBreakXml(WideStringView text) noexcept
 {
     for (const WideChar c : text) {
-        if (c < 128 ? Detail::SpecialAscii[c] : c >= 0xFFFE) {
+        if (c < 128 ? SpecialAscii[c] : c >= 0xFFFE) {
             return true;
         }
     }
@@ -38,4 +37,4 @@ const char* ContentFault(WideStringView text, bool inAttribute) noexcept;
 // or cut it); null when it reads back the same.
 const char* ReadBackChange(WideStringView name, WideStringView value);
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

@@ -7,11 +7,14 @@
 #include <optional>
 #include <utility>
 
-namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
+namespace Tessaly::CorvaneUtils::Check {
 namespace {
 
-using CheckDetail::Findings;
-using CheckDetail::ReadDiagnostics;
+using NativeTandrelXmlConfig::IProjectRunWatcher;
+using NativeTandrelXmlConfig::NativeCorvaneProject;
+
+using Detail::Findings;
+using Detail::ReadDiagnostics;
 
 // Rides along the pipeline: each project's read is observed, its tree
 // looked at before and after the adjust step, and its check kept.
@@ -30,7 +33,7 @@ public:
         m_plan.Transient = static_cast<bool>(project.OptionalTransientData);
         m_read.emplace(m_findings);
         if (project.OptionalTransientData) {
-            CheckDetail::CheckTransientData(*project.OptionalTransientData, m_findings);
+            Detail::CheckTransientData(*project.OptionalTransientData, m_findings);
         }
         return &*m_read;
     }
@@ -42,16 +45,16 @@ public:
 
     void ProjectRead(const CKivoProjectSettings& settings) override
     {
-        CheckDetail::PlanCoupling(settings, *m_project->NodeMap, *m_read, m_findings,
-                                  m_extent == CheckExtent::FindingsAndPlan ? &m_plan : nullptr);
-        CheckDetail::CheckAlreadyConfigured(settings, *m_read, m_findings);
-        CheckDetail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
-        CheckDetail::PlanGoals(settings, *m_read, m_findings, m_plan);
+        Detail::CheckCoupling(settings, *m_project->NodeMap, *m_read, m_findings,
+                              m_extent == CheckExtent::FindingsAndPlan ? &m_plan : nullptr);
+        Detail::CheckAlreadyConfigured(settings, *m_read, m_findings);
+        Detail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
+        Detail::CheckGoals(settings, *m_read, m_findings, m_plan);
     }
 
     void ProjectAdjusted(ProjectStatus status, const CKivoProjectSettings& settings) override
     {
-        CheckDetail::PlanAdjusted(status, settings, m_project->XmlConfigPath, *m_read, m_findings, m_plan);
+        Detail::CheckAdjusted(status, settings, m_project->XmlConfigPath, *m_read, m_findings, m_plan);
         ProjectCheck check;
         check.Findings = m_findings.Take();
         check.Plan = std::move(m_plan);
@@ -83,7 +86,7 @@ std::vector<ProjectCheck> CheckProjects(NativeProjectList projects, CheckExtent 
     std::vector<ProjectCheck> checks;
     checks.reserve(projects.size());
     CheckWatcher watcher(checks, extent);
-    RunProjects(projects, watcher, RunMode::CheckOnly);
+    NativeTandrelXmlConfig::RunProjects(projects, watcher, NativeTandrelXmlConfig::RunMode::CheckOnly);
     return checks;
 }
 
@@ -98,7 +101,7 @@ ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vecto
 {
     checks.clear();
     CheckWatcher watcher(checks, extent, written);
-    return RunProjects(projects, watcher, RunMode::Write);
+    return NativeTandrelXmlConfig::RunProjects(projects, watcher, NativeTandrelXmlConfig::RunMode::Write);
 }
 
-} // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig
+} // namespace Tessaly::CorvaneUtils::Check

@@ -2,6 +2,7 @@
 
 #include "config/NodeMapIndex.h"
 #include "goals/GoalValueSteps.h"
+#include "settings/DocumentNames.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <boost/uuid/uuid.hpp>
@@ -14,11 +15,9 @@
 #include <utility>
 #include <vector>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 namespace {
 
-using NativeTandrelXmlConfig::PlannedBoundaryCondition;
-using NativeTandrelXmlConfig::PlannedGoal;
 using NativeTandrelXmlConfig::ProjectStatus;
 using Node = CKivoProjectSettings;
 
@@ -113,7 +112,7 @@ std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& 
 // `pathOf` gives the boundary condition's path, made only for a finding.
 template <class PathOf> void CheckFaceKeys(const Node& bc, const PathOf& pathOf, std::size_t line, Findings& findings)
 {
-    for (const WideChar* name : {TANDREL_TEXT("Excluded_Faces_Keys"), TANDREL_TEXT("Faces_Keys")}) {
+    for (const WideChar* name : {DocumentNames::ExcludedFacesKeys, DocumentNames::FacesKeys}) {
         std::size_t words = 0;
         const std::size_t kept = KeptIntegerWords(bc, name, words);
         if (kept == words) {
@@ -146,48 +145,69 @@ void CheckTransientData(const NativeTransientData& transient, Findings& findings
     check("duration", transient.Duration);
 }
 
-void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
-                  Findings& findings, ProjectPlan* plan)
+namespace {
+
+// Where the boundary conditions of element 0 of "Features_BC" are: paths
+// are made only for a finding or a plan.
+class BCPlaces {
+public:
+    explicit BCPlaces(const ReadDiagnostics& read)
+        : m_featurePath(StepPath(WideStringView(), DocumentNames::FeaturesBC, 0)), m_read(read)
+    {
+    }
+    WideString PathOf(std::size_t index) const { return StepPath(m_featurePath, DocumentNames::BC, index); }
+    std::size_t LineOf(std::size_t index) const { return LineAt(m_read.BCLines(), index); }
+
+private:
+    WideString m_featurePath;
+    const ReadDiagnostics& m_read;
+};
+
+// The averaging step's own selection, boundary condition by boundary
+// condition in document order, on views into the tree. What needs the whole
+// list (repeats of a GUID or of a node) is sorted out after it, without a
+// heap block per boundary condition.
+struct CouplingSelection {
+    std::vector<WideStringView> Guids;
+    std::vector<std::optional<unsigned short>> NodeIds;
+    // The node map's keys that couple a boundary condition, in address order.
+    std::vector<const WideString*> CoupledKeys;
+    std::vector<std::pair<unsigned short, std::size_t>> OnNode; // node, index
+    std::vector<std::pair<std::size_t, std::size_t>> ByGuid;    // hash, index
+};
+
+// The selection, with the face keys of each coupled boundary condition
+// checked on the way.
+CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& nodeMap, const BCPlaces& places,
+                                Findings& findings)
 {
-    const Node* feature = FirstChild(tree, TANDREL_TEXT("Features_BC"));
-    const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, TANDREL_TEXT("BC"));
-    if (bcs == nullptr) {
-        // The adjust step's verdict says so.
-        return;
-    }
-    const WideString featurePath = StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), 0);
-    const auto pathOf = [&featurePath](std::size_t index) { return StepPath(featurePath, TANDREL_TEXT("BC"), index); };
-    const auto lineOf = [&read](std::size_t index) { return LineAt(read.BCLines(), index); };
-
-    // The averaging step's own selection, boundary condition by boundary
-    // condition in document order, on views into the tree. What needs the
-    // whole list (repeats of a GUID or of a node) is sorted out after it,
-    // without a heap block per boundary condition.
+    CouplingSelection selection;
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
-    std::vector<WideStringView> guids;
-    std::vector<std::optional<unsigned short>> nodeIds;
-    std::vector<const WideString*> coupledKeys;
-    std::vector<std::pair<unsigned short, std::size_t>> onNode;
-    std::vector<std::pair<std::size_t, std::size_t>> byGuid; // hash, index
-    guids.reserve(bcs->size());
-    nodeIds.reserve(bcs->size());
-    byGuid.reserve(bcs->size());
+    selection.Guids.reserve(bcs.size());
+    selection.NodeIds.reserve(bcs.size());
+    selection.ByGuid.reserve(bcs.size());
     const std::hash<WideStringView> hash;
-    for (std::size_t i = 0; i < bcs->size(); ++i) {
-        const Node& bc = (*bcs)[i];
+    for (std::size_t i = 0; i < bcs.size(); ++i) {
+        const Node& bc = bcs[i];
         const WideStringView guid = NativeTandrelXmlConfig::GuidView(bc);
-        guids.push_back(guid);
-        nodeIds.emplace_back();
+        selection.Guids.push_back(guid);
+        selection.NodeIds.emplace_back();
         if (const auto* entry = index.Take(guid)) {
-            nodeIds.back() = entry->second;
-            coupledKeys.push_back(&entry->first);
-            onNode.emplace_back(entry->second, i);
+            selection.NodeIds.back() = entry->second;
+            selection.CoupledKeys.push_back(&entry->first);
+            selection.OnNode.emplace_back(entry->second, i);
             CheckFaceKeys(
-                bc, [&pathOf, i] { return pathOf(i); }, lineOf(i), findings);
+                bc, [&places, i] { return places.PathOf(i); }, places.LineOf(i), findings);
         }
-        byGuid.emplace_back(hash(guid), i);
+        selection.ByGuid.emplace_back(hash(guid), i);
     }
+    std::sort(selection.CoupledKeys.begin(), selection.CoupledKeys.end());
+    return selection;
+}
 
+void ReportSharedNodes(std::vector<std::pair<unsigned short, std::size_t>>& onNode, const BCPlaces& places,
+                       Findings& findings)
+{
     std::sort(onNode.begin(), onNode.end());
     for (std::size_t k = 1; k < onNode.size(); ++k) {
         std::size_t first = k;
@@ -201,9 +221,14 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         Message message;
         message << "\"BC[" << i << "]\" and \"BC[" << onNode[first].second << "]\" are both coupled to network node "
                 << static_cast<std::size_t>(onNode[k].first);
-        findings.Add(CheckRule::SharedNode, pathOf(i), lineOf(i), message.Take());
+        findings.Add(CheckRule::SharedNode, places.PathOf(i), places.LineOf(i), message.Take());
     }
+}
 
+void ReportDuplicateGuids(const std::vector<WideStringView>& guids,
+                          std::vector<std::pair<std::size_t, std::size_t>>& byGuid, const NativeNodeMap& nodeMap,
+                          const BCPlaces& places, Findings& findings)
+{
     std::sort(byGuid.begin(), byGuid.end(), [&guids](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first < b.first;
@@ -224,13 +249,35 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
         message.Quoted(guids[i]);
         message << (coupled ? ": the node map couples only \"BC[" : ": a node map that names it couples only \"BC[")
                 << firstIndex << "]\"";
-        findings.Add(CheckRule::DuplicateBCGuid,
-                     coupled ? NativeTandrelXmlConfig::CheckSeverity::Error
-                             : NativeTandrelXmlConfig::CheckSeverity::Warning,
-                     pathOf(i), lineOf(i), message.Take());
+        findings.Add(CheckRule::DuplicateBCGuid, coupled ? CheckSeverity::Error : CheckSeverity::Warning,
+                     places.PathOf(i), places.LineOf(i), message.Take());
     }
-    std::sort(coupledKeys.begin(), coupledKeys.end());
+}
 
+// The path of the first boundary condition with `guid` in an element of
+// "Features_BC" after element 0, which the averaging step never looks at;
+// empty when there is none.
+WideString LaterBCWithGuid(const Node::NodeList* features, WideStringView guid)
+{
+    for (std::size_t f = 1; features != nullptr && f < features->size(); ++f) {
+        const Node::NodeList* later = ChildList((*features)[f], DocumentNames::BC);
+        for (std::size_t b = 0; later != nullptr && b < later->size(); ++b) {
+            if (NativeTandrelXmlConfig::GuidView((*later)[b]) == guid) {
+                return StepPath(StepPath(WideStringView(), DocumentNames::FeaturesBC, f), DocumentNames::BC, b);
+            }
+        }
+    }
+    return WideString();
+}
+
+// The node map's keys that couple nothing, each with the likeliest reason:
+// the same GUID written otherwise, or a boundary condition the write never
+// looks at.
+void ReportUnmatchedKeys(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap,
+                         const CouplingSelection& selection, const BCPlaces& places, Findings& findings)
+{
+    const std::vector<WideStringView>& guids = selection.Guids;
+    const std::vector<const WideString*>& coupledKeys = selection.CoupledKeys;
     // Keys in text order, so that the findings come out the same whatever
     // the map's own order.
     std::vector<const NativeNodeMap::value_type*> keys;
@@ -247,7 +294,7 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
             byLetters.emplace(GuidLetters(guids[i]), i);
         }
     }
-    const Node::NodeList* features = ChildList(tree, TANDREL_TEXT("Features_BC"));
+    const Node::NodeList* features = ChildList(tree, DocumentNames::FeaturesBC);
     for (const NativeNodeMap::value_type* key : keys) {
         Message message;
         message << "node-map key ";
@@ -263,52 +310,67 @@ void PlanCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap
             message << "; \"BC[" << i << "]\" has ";
             message.Quoted(guids[i]);
             message << ", the same GUID written otherwise (keys match exactly, code unit by code unit)";
-            path = pathOf(i);
-            line = lineOf(i);
+            path = places.PathOf(i);
+            line = places.LineOf(i);
         } else {
-            // A boundary condition that the averaging step never looks at.
-            for (std::size_t f = 1; features != nullptr && f < features->size() && path.empty(); ++f) {
-                const Node::NodeList* later = ChildList((*features)[f], TANDREL_TEXT("BC"));
-                for (std::size_t b = 0; later != nullptr && b < later->size(); ++b) {
-                    if (NativeTandrelXmlConfig::GuidView((*later)[b]) == WideStringView(key->first)) {
-                        path =
-                            StepPath(StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), f), TANDREL_TEXT("BC"), b);
-                        message << "; only \"" << path << "\" has it, and the write looks only at \"Features_BC[0]\"";
-                        break;
-                    }
-                }
+            path = LaterBCWithGuid(features, key->first);
+            if (!path.empty()) {
+                message << "; only \"" << path << "\" has it, and the write looks only at \"Features_BC[0]\"";
             }
         }
         findings.Add(CheckRule::UnmatchedNodeKey, std::move(path), line, message.Take());
     }
+}
 
-    if (plan == nullptr) {
-        return;
-    }
-    plan->BoundaryConditions.reserve(bcs->size());
-    for (std::size_t i = 0; i < bcs->size(); ++i) {
-        const Node& bc = (*bcs)[i];
+// Every boundary condition in document order, coupled or not.
+void PlanBoundaryConditions(const Node::NodeList& bcs, const CouplingSelection& selection, const BCPlaces& places,
+                            ProjectPlan& plan)
+{
+    plan.BoundaryConditions.reserve(bcs.size());
+    for (std::size_t i = 0; i < bcs.size(); ++i) {
+        const Node& bc = bcs[i];
         PlannedBoundaryCondition planned;
         planned.Index = i;
-        planned.Path = pathOf(i);
-        planned.Line = lineOf(i);
-        planned.Guid = WideString(guids[i]);
-        planned.Name = ValueText(bc, TANDREL_TEXT("Name"));
-        planned.Type = ValueText(bc, TANDREL_TEXT("Type"));
-        const auto faces = bc.Arrays().find(TANDREL_TEXT("Faces_Keys"));
+        planned.Path = places.PathOf(i);
+        planned.Line = places.LineOf(i);
+        planned.Guid = WideString(selection.Guids[i]);
+        planned.Name = ValueText(bc, DocumentNames::Name);
+        planned.Type = ValueText(bc, DocumentNames::Type);
+        const auto faces = bc.Arrays().find(DocumentNames::FacesKeys);
         planned.FaceCount = faces == bc.Arrays().end() ? 0 : faces->second.size();
-        planned.NodeId = nodeIds[i];
-        plan->BoundaryConditions.push_back(std::move(planned));
+        planned.NodeId = selection.NodeIds[i];
+        plan.BoundaryConditions.push_back(std::move(planned));
+    }
+}
+
+} // namespace
+
+void CheckCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
+                   Findings& findings, ProjectPlan* plan)
+{
+    const Node* feature = FirstChild(tree, DocumentNames::FeaturesBC);
+    const Node::NodeList* bcs = feature == nullptr ? nullptr : ChildList(*feature, DocumentNames::BC);
+    if (bcs == nullptr) {
+        // The adjust step's verdict says so.
+        return;
+    }
+    const BCPlaces places(read);
+    CouplingSelection selection = SelectCoupled(*bcs, nodeMap, places, findings);
+    ReportSharedNodes(selection.OnNode, places, findings);
+    ReportDuplicateGuids(selection.Guids, selection.ByGuid, nodeMap, places, findings);
+    ReportUnmatchedKeys(tree, nodeMap, selection, places, findings);
+    if (plan != nullptr) {
+        PlanBoundaryConditions(*bcs, selection, places, *plan);
     }
 }
 
 void CheckAlreadyConfigured(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings)
 {
-    const Node* container = FirstChild(tree, TANDREL_TEXT("TS_Averaging_Nodes"));
+    const Node* container = FirstChild(tree, DocumentNames::AveragingNodes);
     if (container == nullptr) {
         return;
     }
-    const Node::NodeList* nodes = ChildList(*container, TANDREL_TEXT("TS_Averaging_Node"));
+    const Node::NodeList* nodes = ChildList(*container, DocumentNames::AveragingNode);
     const std::size_t count = nodes == nullptr ? 0 : nodes->size();
     Message message;
     message << "the document already holds \"TS_Averaging_Nodes\" with " << count
@@ -317,7 +379,7 @@ void CheckAlreadyConfigured(const CKivoProjectSettings& tree, const ReadDiagnost
     constexpr std::size_t NamedNodes = 8;
     for (std::size_t i = 0; i < count && i < NamedNodes; ++i) {
         message << (i == 0 ? (count == 1 ? " (network node " : " (network nodes ") : ", ");
-        message.Quoted(ValueText((*nodes)[i], TANDREL_TEXT("Node_id")).value_or(WideString()));
+        message.Quoted(ValueText((*nodes)[i], DocumentNames::NodeId).value_or(WideString()));
     }
     message << (count > NamedNodes ? ", ...)"
                 : count > 0        ? ")"
@@ -325,7 +387,7 @@ void CheckAlreadyConfigured(const CKivoProjectSettings& tree, const ReadDiagnost
             << ": it looks like a configuration file written before; the boundary conditions of those nodes are no "
                "longer in the \"BC\" list, so they cannot be coupled again, and the write replaces the averaging "
                "nodes with this run's";
-    findings.Add(CheckRule::AlreadyConfigured, StepPath(WideStringView(), TANDREL_TEXT("TS_Averaging_Nodes"), 0),
+    findings.Add(CheckRule::AlreadyConfigured, StepPath(WideStringView(), DocumentNames::AveragingNodes, 0),
                  read.AveragingNodesLine(), message.Take());
 }
 
@@ -350,59 +412,135 @@ void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const 
     findings.Add(CheckRule::NoTimeStepParameter, path, line, message.Take());
 }
 
-void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
-{
-    const Node* options = FirstChild(tree, TANDREL_TEXT("ConvergenceOptions"));
-    const Node* goalsInfo = options == nullptr ? nullptr : FirstChild(*options, TANDREL_TEXT("GoalsInfo"));
-    const Node::NodeList* goalNodes = goalsInfo == nullptr ? nullptr : ChildList(*goalsInfo, TANDREL_TEXT("GoalInfo"));
-    if (goalNodes == nullptr || goalNodes->empty()) {
-        return;
-    }
-    const WideString listPath =
-        StepPath(StepPath(WideStringView(), TANDREL_TEXT("ConvergenceOptions"), 0), TANDREL_TEXT("GoalsInfo"), 0);
+namespace {
 
-    // The goal-values entry's own steps give the plan.
-    const GoalValues::GoalGuidsByParameter grouped = GoalValues::GetGoalGuidsByParameter(tree);
+// What the goal-values entry's own steps make of the document.
+struct GoalSources {
+    GoalValues::GoalGuidsByParameter Grouped;
+    // Whether the ambient parameters' levels are there at all.
+    bool Ambient = false;
+    GoalValues::ExcelParameterValues ExcelValues;
+};
+
+GoalSources ReadGoalSources(const CKivoProjectSettings& tree)
+{
+    GoalSources sources;
+    sources.Grouped = GoalValues::GetGoalGuidsByParameter(tree);
     std::vector<CKivoProjectSettings> excelNodes;
-    const bool ambient =
-        GoalValues::GetNestedChildren(tree, TANDREL_TEXT("AmbientParameter"), TANDREL_TEXT("ExcelParameterCollection"),
-                                      TANDREL_TEXT("ExcelParameter"), excelNodes);
-    const GoalValues::ExcelParameterValues excelValues =
-        ambient ? GoalValues::GetExcelParameterValues(excelNodes) : GoalValues::ExcelParameterValues();
-    if (ambient) {
+    sources.Ambient =
+        GoalValues::GetNestedChildren(tree, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection,
+                                      DocumentNames::ExcelParameter, excelNodes);
+    if (sources.Ambient) {
+        sources.ExcelValues = GoalValues::GetExcelParameterValues(excelNodes);
+    }
+    return sources;
+}
+
+// The goal values the host gets, or why it gets none.
+void PlanGoalValues(const GoalSources& sources, Findings& findings, ProjectPlan& plan)
+{
+    if (sources.Ambient) {
         // Lowest code first, as the values are assigned.
         std::map<WideString, std::int32_t> codeOfGuid;
-        for (const auto& [code, guids] : grouped) {
+        for (const auto& [code, guids] : sources.Grouped) {
             for (const WideString& guid : guids) {
                 codeOfGuid.emplace(guid, code);
             }
         }
-        const std::map<WideString, double> values = GoalValues::AssignInitialValues(grouped, excelValues);
+        const std::map<WideString, double> values =
+            GoalValues::AssignInitialValues(sources.Grouped, sources.ExcelValues);
         for (const auto& [guid, value] : values) {
             PlannedGoal goal;
             goal.Guid = guid;
             goal.Parameter = codeOfGuid.at(guid);
             goal.InitialValue = value;
-            goal.ExcelParameterType = GoalValues::FindInitialValueSource(excelValues, goal.Parameter);
+            goal.ExcelParameterType = GoalValues::FindInitialValueSource(sources.ExcelValues, goal.Parameter);
             plan.Goals.push_back(std::move(goal));
         }
-    } else if (!grouped.empty()) {
+    } else if (!sources.Grouped.empty()) {
         Message message;
         message << "the document has goals but no \"AmbientParameter\" / \"ExcelParameterCollection\" / "
                    "\"ExcelParameter\" levels: the host gets no goal values at all";
         findings.Add(CheckRule::NoAmbientParameters, WideString(), 0, message.Take());
     }
+}
 
+// A GUID text that the host's goal-values call cannot parse, or that denotes
+// the GUID of an earlier goal.
+void CheckParsedGoalGuid(const Node::NodeList& goalNodes, std::size_t i, const WideString& guid,
+                         std::map<boost::uuids::uuid, std::size_t>& firstWithGuid, const WideString& path,
+                         std::size_t line, Findings& findings)
+{
+    boost::uuids::uuid parsed{};
+    if (!GoalValues::TryParseGuid(guid, parsed)) {
+        Message message;
+        message << "goal GUID text ";
+        message.Quoted(guid);
+        message << " is no GUID: the host's goal-values call fails on it";
+        findings.Add(CheckRule::BadGoalGuid, path, line, message.Take());
+        return;
+    }
+    const auto same = firstWithGuid.emplace(parsed, i);
+    if (same.second) {
+        return;
+    }
+    const Node& first = goalNodes[same.first->second];
+    CKivoString firstText;
+    first.GetValue(DocumentNames::Guid, firstText);
+    Message message;
+    message << "goal GUID texts ";
+    message.Quoted(firstText.ToWideString());
+    message << " (\"GoalInfo[" << same.first->second << "]\") and ";
+    message.Quoted(guid);
+    message << " denote one GUID: the host's goal-values call fails on them";
+    findings.Add(CheckRule::DuplicateGoalGuid, path, line, message.Take());
+}
+
+// A goal whose parameter code no ambient Excel parameter present gives a
+// value.
+void CheckGoalHasValue(const GoalValues::ExcelParameterValues& excelValues, std::int32_t code, const WideString& guid,
+                       const WideString& path, std::size_t line, Findings& findings)
+{
+    if (GoalValues::FindInitialValueSource(excelValues, code)) {
+        return;
+    }
+    const std::vector<std::int32_t>& types = GoalValues::PreferredExcelParameterTypes(code);
+    Message message;
+    if (types.empty()) {
+        message << "goal ";
+        message.Quoted(guid);
+        message << " has parameter code " << static_cast<int>(code)
+                << ", which no ambient Excel parameter gives a value: it starts at 0.0";
+    } else {
+        message << "no ambient Excel parameter of type";
+        message << (types.size() == 1 ? " " : "s ");
+        for (std::size_t t = 0; t < types.size(); ++t) {
+            message << (t == 0 ? "" : " or ") << static_cast<int>(types[t]);
+        }
+        message << " (for parameter code " << static_cast<int>(code) << ") is present: goal ";
+        message.Quoted(guid);
+        message << " starts at 0.0";
+    }
+    findings.Add(CheckRule::GoalWithoutValue, path, line, message.Take());
+}
+
+// Each "GoalInfo" in document order: left out, repeated, unparsable or
+// without a value.
+void CheckGoalNodes(const Node::NodeList& goalNodes, const ReadDiagnostics& read, const GoalSources& sources,
+                    Findings& findings)
+{
+    const WideString listPath =
+        StepPath(StepPath(WideStringView(), DocumentNames::ConvergenceOptions, 0), DocumentNames::GoalsInfo, 0);
     std::unordered_map<WideString, std::size_t> firstWithText;
     std::map<boost::uuids::uuid, std::size_t> firstWithGuid;
-    for (std::size_t i = 0; i < goalNodes->size(); ++i) {
-        const Node& node = (*goalNodes)[i];
-        const WideString path = StepPath(listPath, TANDREL_TEXT("GoalInfo"), i);
+    for (std::size_t i = 0; i < goalNodes.size(); ++i) {
+        const Node& node = goalNodes[i];
+        const WideString path = StepPath(listPath, DocumentNames::GoalInfo, i);
         const std::size_t line = LineAt(read.GoalLines(), i);
         std::int32_t code = 0;
         CKivoString guidText;
-        const bool hasCode = node.GetValue(TANDREL_TEXT("Parameter"), code);
-        if (!hasCode || !node.GetValue(TANDREL_TEXT("GUID"), guidText)) {
+        const bool hasCode = node.GetValue(DocumentNames::Parameter, code);
+        if (!hasCode || !node.GetValue(DocumentNames::Guid, guidText)) {
             if (node.Values().size() == 0 && node.Arrays().size() == 0 && node.Children().size() == 0) {
                 // A place that no element filled: the index gap says so.
                 continue;
@@ -424,87 +562,67 @@ void PlanGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Fi
             findings.Add(CheckRule::DuplicateGoalGuid, path, line, message.Take());
             continue;
         }
-        if (!ambient) {
+        if (!sources.Ambient) {
             continue;
         }
-        boost::uuids::uuid parsed{};
-        if (!GoalValues::TryParseGuid(guid, parsed)) {
-            Message message;
-            message << "goal GUID text ";
-            message.Quoted(guid);
-            message << " is no GUID: the host's goal-values call fails on it";
-            findings.Add(CheckRule::BadGoalGuid, path, line, message.Take());
-        } else {
-            const auto same = firstWithGuid.emplace(parsed, i);
-            if (!same.second) {
-                const Node& first = (*goalNodes)[same.first->second];
-                CKivoString firstText;
-                first.GetValue(TANDREL_TEXT("GUID"), firstText);
-                Message message;
-                message << "goal GUID texts ";
-                message.Quoted(firstText.ToWideString());
-                message << " (\"GoalInfo[" << same.first->second << "]\") and ";
-                message.Quoted(guid);
-                message << " denote one GUID: the host's goal-values call fails on them";
-                findings.Add(CheckRule::DuplicateGoalGuid, path, line, message.Take());
-            }
-        }
-        if (!GoalValues::FindInitialValueSource(excelValues, code)) {
-            const std::vector<std::int32_t>& types = GoalValues::PreferredExcelParameterTypes(code);
-            Message message;
-            if (types.empty()) {
-                message << "goal ";
-                message.Quoted(guid);
-                message << " has parameter code " << static_cast<int>(code)
-                        << ", which no ambient Excel parameter gives a value: it starts at 0.0";
-            } else {
-                message << "no ambient Excel parameter of type";
-                message << (types.size() == 1 ? " " : "s ");
-                for (std::size_t t = 0; t < types.size(); ++t) {
-                    message << (t == 0 ? "" : " or ") << static_cast<int>(types[t]);
-                }
-                message << " (for parameter code " << static_cast<int>(code) << ") is present: goal ";
-                message.Quoted(guid);
-                message << " starts at 0.0";
-            }
-            findings.Add(CheckRule::GoalWithoutValue, path, line, message.Take());
-        }
+        CheckParsedGoalGuid(goalNodes, i, guid, firstWithGuid, path, line, findings);
+        CheckGoalHasValue(sources.ExcelValues, code, guid, path, line, findings);
     }
 }
 
-void PlanAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,
-                  const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
+} // namespace
+
+void CheckGoals(const CKivoProjectSettings& tree, const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
 {
+    const Node* options = FirstChild(tree, DocumentNames::ConvergenceOptions);
+    const Node* goalsInfo = options == nullptr ? nullptr : FirstChild(*options, DocumentNames::GoalsInfo);
+    const Node::NodeList* goalNodes = goalsInfo == nullptr ? nullptr : ChildList(*goalsInfo, DocumentNames::GoalInfo);
+    if (goalNodes == nullptr || goalNodes->empty()) {
+        return;
+    }
+    // The goal-values entry's own steps give the plan.
+    const GoalSources sources = ReadGoalSources(tree);
+    PlanGoalValues(sources, findings, plan);
+    CheckGoalNodes(*goalNodes, read, sources, findings);
+}
+
+void CheckAdjusted(ProjectStatus status, const CKivoProjectSettings& adjusted, const WideString& outputPath,
+                   const ReadDiagnostics& read, Findings& findings, ProjectPlan& plan)
+{
+    // The status's own line, and what it means for the write.
+    const auto refused = [](ProjectStatus refusal) {
+        return (Message() << NativeTandrelXmlConfig::Describe(refusal) << ": the write refuses the project").Take();
+    };
     if (status == ProjectStatus::Written && outputPath.find(WideChar(0)) != WideString::npos) {
         status = ProjectStatus::PathHoldsNul;
-        findings.Add(CheckRule::OutputPathHoldsNul, WideString(), 0,
-                     (Message() << "the output path holds a NUL code unit: the write refuses the project").Take());
+        findings.Add(CheckRule::OutputPathHoldsNul, WideString(), 0, refused(status));
     }
     plan.Status = status;
     switch (status) {
     case ProjectStatus::NoFeaturesBC:
-        findings.Add(CheckRule::NoFeaturesBC, WideString(), 0,
-                     (Message() << "the document has no \"Features_BC\" node: the write refuses the project").Take());
-        break;
-    case ProjectStatus::NoBCList:
-        findings.Add(
-            CheckRule::NoBCList, StepPath(WideStringView(), TANDREL_TEXT("Features_BC"), 0), read.FeaturesLine(),
-            (Message() << "the \"Features_BC\" node has no \"BC\" list: the write refuses the project").Take());
+        findings.Add(CheckRule::NoFeaturesBC, WideString(), 0, refused(status));
         break;
     case ProjectStatus::NoConvergenceOptions:
-        findings.Add(CheckRule::NoConvergenceOptions, WideString(), 0,
-                     (Message() << "the document of a transient run has no \"ConvergenceOptions\" node: the write "
-                                   "refuses the project")
-                         .Take());
+        findings.Add(CheckRule::NoConvergenceOptions, WideString(), 0, refused(status));
         break;
-    default:
+    case ProjectStatus::NoBCList:
+        // Said of the node that the finding's path names, not of the document.
+        findings.Add(
+            CheckRule::NoBCList, StepPath(WideStringView(), DocumentNames::FeaturesBC, 0), read.FeaturesLine(),
+            (Message() << "the \"Features_BC\" node has no \"BC\" list: the write refuses the project").Take());
+        break;
+    case ProjectStatus::Written:
+    case ProjectStatus::PathHoldsNul:
+    case ProjectStatus::CannotOpenOutput:
+    case ProjectStatus::OutputIncomplete:
+        // Written, or found above; the adjust step gives no output failure.
         break;
     }
     if (status == ProjectStatus::Written && plan.Transient) {
-        if (const Node* options = FirstChild(adjusted, TANDREL_TEXT("ConvergenceOptions"))) {
-            plan.MaxPhysTime = ValueText(*options, TANDREL_TEXT("MaxPhysTime"));
+        if (const Node* options = FirstChild(adjusted, DocumentNames::ConvergenceOptions)) {
+            plan.MaxPhysTime = ValueText(*options, DocumentNames::MaxPhysTime);
         }
     }
 }
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

@@ -2,12 +2,13 @@
 
 #include "check/OutputForm.h"
 #include "platform/UnitScan.h"
+#include "settings/DocumentNames.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
 #include <numeric>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 namespace {
 
 constexpr WideStringView TimeStepTypeText = TANDREL_TEXT("1077");
@@ -75,7 +76,7 @@ bool IsSettingsStartTag(WideStringView line)
 ReadDiagnostics::ReadDiagnostics(Findings& findings) : m_findings(findings)
 {
     m_frames.emplace_back();
-    m_frames.front().Name = TANDREL_TEXT("settings");
+    m_frames.front().Name = DocumentNames::Settings;
 }
 
 void ReadDiagnostics::HeaderLine(std::size_t line, WideStringView text)
@@ -141,25 +142,25 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
     frame.Where = Place::Other;
     if (index < 0 || parentPlace == Place::Dropped) {
         frame.Where = Place::Dropped;
-    } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("Features_BC")) {
+    } else if (depth == 1 && index == 0 && name == DocumentNames::FeaturesBC) {
         frame.Where = Place::Features;
         // A repeated element 0 replaces the one before, lines and all.
         m_featuresLine = line;
         m_bcLines.clear();
-    } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("TS_Averaging_Nodes")) {
+    } else if (depth == 1 && index == 0 && name == DocumentNames::AveragingNodes) {
         m_averagingNodesLine = line;
-    } else if (depth == 1 && index == 0 && name == TANDREL_TEXT("ConvergenceOptions")) {
+    } else if (depth == 1 && index == 0 && name == DocumentNames::ConvergenceOptions) {
         frame.Where = Place::Convergence;
         m_goalLines.clear();
-    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == TANDREL_TEXT("GoalsInfo")) {
+    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == DocumentNames::GoalsInfo) {
         frame.Where = Place::GoalsInfo;
         m_goalLines.clear();
-    } else if (depth == 2 && parentPlace == Place::Features && name == TANDREL_TEXT("BC")) {
+    } else if (depth == 2 && parentPlace == Place::Features && name == DocumentNames::BC) {
         if (m_bcLines.size() <= static_cast<std::size_t>(index)) {
             m_bcLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
         m_bcLines[static_cast<std::size_t>(index)] = line;
-    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == TANDREL_TEXT("GoalInfo")) {
+    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == DocumentNames::GoalInfo) {
         if (m_goalLines.size() <= static_cast<std::size_t>(index)) {
             m_goalLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
@@ -200,7 +201,7 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         message.Quoted(name);
         m_findings.Add(CheckRule::UnknownTag, JoinPath(frame.Path, name), line, message.Take());
     }
-    if (name == TANDREL_TEXT("ExcelParameterType") && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
+    if (name == DocumentNames::ExcelParameterType && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
         m_typeNearMisses.push_back(TextAt{frame.Path, line, WideString(value)});
     }
     AddEntry(Kind::Value, name, 0, line);
@@ -279,7 +280,7 @@ void ReadDiagnostics::InputEnded(std::size_t line)
         message << "the document ends inside ";
         for (std::size_t depth = m_depth;; --depth) {
             const Frame& frame = m_frames[depth];
-            message << "\"" << (depth == 0 ? WideStringView(TANDREL_TEXT("settings")) : WideStringView(frame.Path))
+            message << "\"" << (depth == 0 ? WideStringView(DocumentNames::Settings) : WideStringView(frame.Path))
                     << "\"";
             if (frame.Line != 0) {
                 message << " (line " << frame.Line << ")";
@@ -323,6 +324,8 @@ void ReadDiagnostics::CloseNode()
     const auto end = m_entries.end();
     // Only a node with more than one element can repeat or miss one.
     if (end - begin > 1) {
+        // Into groups of one kind and name, children by index, each in
+        // document order.
         std::sort(begin, end, [](const Entry& a, const Entry& b) {
             if (a.What != b.What) {
                 return a.What < b.What;
@@ -345,49 +348,11 @@ void ReadDiagnostics::CloseNode()
                    NameOf(*groupEnd) == NameOf(*group)) {
                 ++groupEnd;
             }
-            const WideStringView name = NameOf(*group);
             if (group->What != Kind::Child) {
-                for (auto repeat = group + 1; repeat != groupEnd; ++repeat) {
-                    Message message;
-                    message << "\"" << name << "\" is given again (first on line " << group->Line << "): ";
-                    message << (group->What == Kind::Value ? "the last one is kept"
-                                                           : "its words are joined to the earlier ones");
-                    m_findings.Add(group->What == Kind::Value ? CheckRule::RepeatedValue : CheckRule::RepeatedArray,
-                                   JoinPath(frame.Path, name), repeat->Line, message.Take());
-                }
+                ReportRepeatedElements(frame, group, groupEnd);
             } else {
-                int expected = 0;
-                std::size_t missing = 0;
-                int firstMissing = -1;
-                std::size_t lineAfterGap = 0;
-                for (auto child = group; child != groupEnd; ++child) {
-                    if (child != group && child->Index == (child - 1)->Index) {
-                        Message message;
-                        message << "\"" << name << "\" index " << child->Index << " is given again (first on line "
-                                << (child - 1)->Line << "): this element replaces the earlier one";
-                        WideString path = frame.Path;
-                        AppendStep(path, name, child->Index);
-                        m_findings.Add(CheckRule::RepeatedIndex, std::move(path), child->Line, message.Take());
-                        continue;
-                    }
-                    if (child->Index > expected) {
-                        if (firstMissing < 0) {
-                            firstMissing = expected;
-                            lineAfterGap = child->Line;
-                        }
-                        missing += static_cast<std::size_t>(child->Index - expected);
-                    }
-                    expected = child->Index + 1;
-                }
-                if (missing != 0) {
-                    Message message;
-                    message << "\"" << name << "\" has no element at index " << firstMissing;
-                    if (missing > 1) {
-                        message << " (" << missing << " indexes missing in all)";
-                    }
-                    message << ": an empty node stands in " << (missing > 1 ? "each place" : "its place");
-                    m_findings.Add(CheckRule::IndexGap, JoinPath(frame.Path, name), lineAfterGap, message.Take());
-                }
+                ReportRepeatedIndexes(frame, group, groupEnd);
+                ReportIndexGap(frame, group, groupEnd);
             }
             group = groupEnd;
         }
@@ -396,6 +361,66 @@ void ReadDiagnostics::CloseNode()
     if (m_depth > 0) {
         --m_depth;
     }
+}
+
+void ReadDiagnostics::ReportRepeatedElements(const Frame& frame, EntryIterator group, EntryIterator groupEnd)
+{
+    const WideStringView name = NameOf(*group);
+    for (auto repeat = group + 1; repeat != groupEnd; ++repeat) {
+        Message message;
+        message << "\"" << name << "\" is given again (first on line " << group->Line << "): ";
+        message << (group->What == Kind::Value ? "the last one is kept" : "its words are joined to the earlier ones");
+        m_findings.Add(group->What == Kind::Value ? CheckRule::RepeatedValue : CheckRule::RepeatedArray,
+                       JoinPath(frame.Path, name), repeat->Line, message.Take());
+    }
+}
+
+void ReadDiagnostics::ReportRepeatedIndexes(const Frame& frame, EntryIterator group, EntryIterator groupEnd)
+{
+    const WideStringView name = NameOf(*group);
+    for (auto child = group + 1; child != groupEnd; ++child) {
+        if (child->Index != (child - 1)->Index) {
+            continue;
+        }
+        Message message;
+        message << "\"" << name << "\" index " << child->Index << " is given again (first on line " << (child - 1)->Line
+                << "): this element replaces the earlier one";
+        WideString path = frame.Path;
+        AppendStep(path, name, child->Index);
+        m_findings.Add(CheckRule::RepeatedIndex, std::move(path), child->Line, message.Take());
+    }
+}
+
+void ReadDiagnostics::ReportIndexGap(const Frame& frame, EntryIterator group, EntryIterator groupEnd)
+{
+    int expected = 0;
+    std::size_t missing = 0;
+    int firstMissing = -1;
+    std::size_t lineAfterGap = 0;
+    for (auto child = group; child != groupEnd; ++child) {
+        if (child != group && child->Index == (child - 1)->Index) {
+            continue;
+        }
+        if (child->Index > expected) {
+            if (firstMissing < 0) {
+                firstMissing = expected;
+                lineAfterGap = child->Line;
+            }
+            missing += static_cast<std::size_t>(child->Index - expected);
+        }
+        expected = child->Index + 1;
+    }
+    if (missing == 0) {
+        return;
+    }
+    const WideStringView name = NameOf(*group);
+    Message message;
+    message << "\"" << name << "\" has no element at index " << firstMissing;
+    if (missing > 1) {
+        message << " (" << missing << " indexes missing in all)";
+    }
+    message << ": an empty node stands in " << (missing > 1 ? "each place" : "its place");
+    m_findings.Add(CheckRule::IndexGap, JoinPath(frame.Path, name), lineAfterGap, message.Take());
 }
 
 void ReadDiagnostics::CheckName(WideStringView name, std::size_t line, const WideString& path, const char* what)
@@ -432,4 +457,4 @@ void ReadDiagnostics::CheckValue(WideStringView name, WideStringView value, std:
     }
 }
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

@@ -4,7 +4,9 @@
 // the reader through its observer and keeps the lines that the rules on the
 // tree need.
 
-#include "check/CheckText.h"
+#include "check/FindingPath.h"
+#include "check/Findings.h"
+#include "check/Message.h"
 #include "settings/SettingsReadObserver.h"
 
 #include <cstddef>
@@ -12,7 +14,7 @@
 #include <deque>
 #include <vector>
 
-namespace Tessaly::CorvaneUtils::CheckDetail {
+namespace Tessaly::CorvaneUtils::Check::Detail {
 
 class ReadDiagnostics final : public ISettingsReadObserver {
 public:
@@ -80,6 +82,11 @@ private:
     static WideStringView NameOf(const Entry& entry) noexcept { return WideStringView(entry.Name, entry.NameLength); }
     // The node's repeats and gaps, then it is closed.
     void CloseNode();
+    // Of one group of entries of a name, sorted by index and then line.
+    using EntryIterator = std::vector<Entry>::iterator;
+    void ReportRepeatedElements(const Frame& frame, EntryIterator group, EntryIterator groupEnd);
+    void ReportRepeatedIndexes(const Frame& frame, EntryIterator group, EntryIterator groupEnd);
+    void ReportIndexGap(const Frame& frame, EntryIterator group, EntryIterator groupEnd);
     void CheckName(WideStringView name, std::size_t line, const WideString& path, const char* what);
     void CheckValue(WideStringView name, WideStringView value, std::size_t line);
 
@@ -99,4 +106,4 @@ private:
     WideString m_endTag;
 };
 
-} // namespace Tessaly::CorvaneUtils::CheckDetail
+} // namespace Tessaly::CorvaneUtils::Check::Detail

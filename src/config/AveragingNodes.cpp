@@ -1,5 +1,6 @@
 #include "config/ConfigurationSteps.h"
 #include "config/NodeMapIndex.h"
+#include "settings/DocumentNames.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -8,15 +9,6 @@
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 namespace {
-
-constexpr const WideChar* FeaturesBCName = TANDREL_TEXT("Features_BC");
-constexpr const WideChar* BCName = TANDREL_TEXT("BC");
-constexpr const WideChar* AveragingNodesName = TANDREL_TEXT("TS_Averaging_Nodes");
-constexpr const WideChar* AveragingNodeName = TANDREL_TEXT("TS_Averaging_Node");
-constexpr const WideChar* NodeIdName = TANDREL_TEXT("Node_id");
-constexpr const WideChar* ExcludedFacesKeysName = TANDREL_TEXT("Excluded_Faces_Keys");
-constexpr const WideChar* FacesKeysName = TANDREL_TEXT("Faces_Keys");
-constexpr const WideChar* BodiesIdsName = TANDREL_TEXT("BodiesIDs");
 
 using NodeVector = std::vector<CKivoProjectSettings>;
 
@@ -67,8 +59,8 @@ CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short
     // The boundary condition leaves the tree: the averaging node is made in
     // its memory, so its arrays move over without a copy.
     CKivoProjectSettings node = CKivoProjectSettings::InMemoryOf(bc);
-    node.SetValue(NodeIdName, DecimalText(nodeId));
-    for (const WideChar* name : {ExcludedFacesKeysName, FacesKeysName}) {
+    node.SetValue(DocumentNames::NodeId, DecimalText(nodeId));
+    for (const WideChar* name : {DocumentNames::ExcludedFacesKeys, DocumentNames::FacesKeys}) {
         if (bc.MoveArray(name, node)) {
             node.NormaliseIntegerArray(name);
         } else {
@@ -77,23 +69,23 @@ CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short
     }
     // The words as a CKivoString holds them: each up to its first NUL, which
     // only a word that holds one needs a copy for.
-    if (HasWordWithNul(bc, BodiesIdsName)) {
+    if (HasWordWithNul(bc, DocumentNames::BodiesIds)) {
         std::vector<CKivoString> bodies;
-        bc.GetArray(BodiesIdsName, bodies);
-        node.SetArray(BodiesIdsName, bodies);
-    } else if (!bc.MoveArray(BodiesIdsName, node)) {
-        node.SetArray(BodiesIdsName, std::vector<WideString>());
+        bc.GetArray(DocumentNames::BodiesIds, bodies);
+        node.SetArray(DocumentNames::BodiesIds, bodies);
+    } else if (!bc.MoveArray(DocumentNames::BodiesIds, node)) {
+        node.SetArray(DocumentNames::BodiesIds, std::vector<WideString>());
     }
     return node;
 }
 
 ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap)
 {
-    const CKivoProjectSettings::NodeList* features = FindChildList(settings, FeaturesBCName);
+    const CKivoProjectSettings::NodeList* features = FindChildList(settings, DocumentNames::FeaturesBC);
     if (features == nullptr || features->empty()) {
         return ProjectStatus::NoFeaturesBC;
     }
-    const CKivoProjectSettings::NodeList* bcs = FindChildList(features->front(), BCName);
+    const CKivoProjectSettings::NodeList* bcs = FindChildList(features->front(), DocumentNames::BC);
     if (bcs == nullptr) {
         return ProjectStatus::NoBCList;
     }
@@ -106,11 +98,11 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
     // tree's memory, so storing it back costs no copy either.
     NodeMapIndex index(nodeMap);
     CKivoProjectSettings feature = CKivoProjectSettings::InMemoryOf(settings);
-    settings.TakeChild(FeaturesBCName, feature);
+    settings.TakeChild(DocumentNames::FeaturesBC, feature);
     NodeVector averagingNodes;
     try {
         averagingNodes.reserve(std::min(nodeMap.size(), bcs->size()));
-        feature.TakeChildrenIf(BCName, [&](CKivoProjectSettings& bc) {
+        feature.TakeChildrenIf(DocumentNames::BC, [&](CKivoProjectSettings& bc) {
             const auto* entry = index.Take(GuidView(bc));
             if (entry == nullptr) {
                 return false;
@@ -120,14 +112,14 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
         });
     } catch (...) {
         // The boundary conditions not yet taken go back where they were.
-        settings.SetChild(FeaturesBCName, std::move(feature));
+        settings.SetChild(DocumentNames::FeaturesBC, std::move(feature));
         throw;
     }
 
     CKivoProjectSettings container = CKivoProjectSettings::InMemoryOf(settings);
-    container.SetChildren(AveragingNodeName, std::move(averagingNodes));
-    settings.SetChild(AveragingNodesName, std::move(container));
-    settings.SetChild(FeaturesBCName, std::move(feature));
+    container.SetChildren(DocumentNames::AveragingNode, std::move(averagingNodes));
+    settings.SetChild(DocumentNames::AveragingNodes, std::move(container));
+    settings.SetChild(DocumentNames::FeaturesBC, std::move(feature));
     return ProjectStatus::Written;
 }
 

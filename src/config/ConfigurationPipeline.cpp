@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,8 +112,10 @@ ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoPr
 
 namespace {
 
+// `locale` is taken just before the root is made, so it aims at the name the
+// root saves: a locale the host sets while its text is drained is its own.
 ProjectStatus RunProject(const NativeCorvaneProject& project, std::size_t index, IProjectRunWatcher* watcher,
-                         RunMode mode, int* systemError)
+                         RunMode mode, int* systemError, std::optional<NumericLocaleCheck>& locale)
 {
     ISettingsReadObserver* observer = watcher != nullptr ? watcher->ProjectStarting(index, project) : nullptr;
     TimeStepSubstituted substituted;
@@ -127,6 +130,7 @@ ProjectStatus RunProject(const NativeCorvaneProject& project, std::size_t index,
         TextBlockBuffer text;
         DrainTextBlocks(*project.ProjectConfig, text);
         WideIStream stream(&text);
+        locale.emplace();
         return ReadProjectSettings(stream, project.OptionalTransientData, observer, substituted);
     }();
     if (watcher != nullptr) {
@@ -148,10 +152,12 @@ ProjectStatus RunProjectChecked(const NativeCorvaneProject& project, std::size_t
                                 RunMode mode, int* systemError)
 {
     // The project's root switches LC_NUMERIC while it exists; once it is
-    // gone the host's locale must be back, or the project is not a success.
-    NumericLocaleCheck locale;
-    const ProjectStatus status = RunProject(project, index, watcher, mode, systemError);
-    locale.Confirm();
+    // gone the name it saved must be back, or the project is not a success.
+    std::optional<NumericLocaleCheck> locale;
+    const ProjectStatus status = RunProject(project, index, watcher, mode, systemError, locale);
+    if (locale) {
+        locale->Confirm();
+    }
     return status;
 }
 

@@ -1,4 +1,5 @@
 #include "config/ConfigurationSteps.h"
+#include "settings/DocumentNames.h"
 
 #include <boost/make_shared.hpp>
 
@@ -13,8 +14,6 @@ namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 namespace {
 
 constexpr int TimeStepExcelParameterType = 1077;
-constexpr const WideChar* ExcelParameterTypeName = TANDREL_TEXT("ExcelParameterType");
-constexpr const WideChar* ExcelParameterValueName = TANDREL_TEXT("ExcelParameterValue");
 
 // Type code text as the document holds it -> replacement value text.
 using SubstitutionMap = std::map<WideString, WideString>;
@@ -56,7 +55,7 @@ public:
 
     void Find(const WideString& name, const WideString& value) override
     {
-        if (m_open.empty() || m_open.back() != m_substitutions.end() || name != ExcelParameterTypeName) {
+        if (m_open.empty() || m_open.back() != m_substitutions.end() || name != DocumentNames::ExcelParameterType) {
             return;
         }
         // The first matching type element of a node decides it.
@@ -71,7 +70,7 @@ public:
         const SubstitutionMap::const_iterator match = m_open.back();
         m_open.pop_back();
         if (match != m_substitutions.end()) {
-            node.SetValue(ExcelParameterValueName, match->second);
+            node.SetValue(DocumentNames::ExcelParameterValue, match->second);
             if (m_substituted) {
                 m_substituted(node, match->second);
             }

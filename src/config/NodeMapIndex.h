@@ -3,6 +3,7 @@
 // How the averaging step picks the boundary conditions that a node map
 // couples, for that step and for the check that says what it will do.
 
+#include "settings/DocumentNames.h"
 #include <tandrelxml/config/NativeCorvaneProject.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -93,7 +94,7 @@ private:
 // the empty text, as a view into the tree.
 inline WideStringView GuidView(const CKivoProjectSettings& node)
 {
-    const auto value = node.Values().find(TANDREL_TEXT("GUID"));
+    const auto value = node.Values().find(DocumentNames::Guid);
     if (value == node.Values().end()) {
         return WideStringView();
     }

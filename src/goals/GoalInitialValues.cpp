@@ -2,6 +2,7 @@
 
 #include "goals/GoalValueSteps.h"
 #include "platform/wmembuf.h"
+#include "settings/DocumentNames.h"
 #include <tandrelxml/platform/CKivoString.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -34,11 +35,11 @@ GoalGuidsByParameter GroupGoalGuids(const std::vector<CKivoProjectSettings>& goa
     GoalGuidsByParameter goals;
     for (const CKivoProjectSettings& node : goalNodes) {
         std::int32_t parameter = 0;
-        if (!node.GetValue(TANDREL_TEXT("Parameter"), parameter)) {
+        if (!node.GetValue(DocumentNames::Parameter, parameter)) {
             continue;
         }
         CKivoString guid;
-        if (!node.GetValue(TANDREL_TEXT("GUID"), guid)) {
+        if (!node.GetValue(DocumentNames::Guid, guid)) {
             continue;
         }
         goals[parameter].push_back(guid.ToWideString());
@@ -104,8 +105,8 @@ bool GetNestedChildren(const CKivoProjectSettings& root, const WideChar* outer, 
 GoalGuidsByParameter GetGoalGuidsByParameter(const CKivoProjectSettings& root)
 {
     std::vector<CKivoProjectSettings> goalNodes;
-    if (!GetNestedChildren(root, TANDREL_TEXT("ConvergenceOptions"), TANDREL_TEXT("GoalsInfo"),
-                           TANDREL_TEXT("GoalInfo"), goalNodes)) {
+    if (!GetNestedChildren(root, DocumentNames::ConvergenceOptions, DocumentNames::GoalsInfo, DocumentNames::GoalInfo,
+                           goalNodes)) {
         return {};
     }
     return GroupGoalGuids(goalNodes);
@@ -116,11 +117,11 @@ ExcelParameterValues GetExcelParameterValues(const std::vector<CKivoProjectSetti
     ExcelParameterValues values;
     for (const CKivoProjectSettings& node : nodes) {
         std::int32_t type = 0;
-        if (!node.GetValue(TANDREL_TEXT("ExcelParameterType"), type)) {
+        if (!node.GetValue(DocumentNames::ExcelParameterType, type)) {
             continue;
         }
         double value = 0.0;
-        if (!node.GetValue(TANDREL_TEXT("ExcelParameterValue"), value)) {
+        if (!node.GetValue(DocumentNames::ExcelParameterValue, value)) {
             continue;
         }
         values.emplace(type, value);
@@ -144,8 +145,8 @@ std::map<WideString, double> AssignInitialValues(const GoalGuidsByParameter& goa
 std::map<WideString, double> CollectAmbientValues(const CKivoProjectSettings& root, const GoalGuidsByParameter& goals)
 {
     std::vector<CKivoProjectSettings> excelNodes;
-    if (!GetNestedChildren(root, TANDREL_TEXT("AmbientParameter"), TANDREL_TEXT("ExcelParameterCollection"),
-                           TANDREL_TEXT("ExcelParameter"), excelNodes)) {
+    if (!GetNestedChildren(root, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection,
+                           DocumentNames::ExcelParameter, excelNodes)) {
         return {};
     }
     return AssignInitialValues(goals, GetExcelParameterValues(excelNodes));

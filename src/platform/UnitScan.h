@@ -14,7 +14,7 @@
 namespace Tessaly::CorvaneUtils::UnitScan {
 
 #if defined(__SSE2__)
-namespace detail {
+namespace Detail {
 
 inline __m128i Load(const WideChar* p)
 {
@@ -26,7 +26,7 @@ inline const WideChar* At(const WideChar* p, int mask)
     return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
 }
 
-} // namespace detail
+} // namespace Detail
 #endif
 
 // First unit of [p, end) that is whitespace as the classic locale has it.
@@ -38,9 +38,9 @@ inline const WideChar* FindSpace(const WideChar* p, const WideChar* end)
         const __m128i space = _mm_set1_epi16(0x20);
         const __m128i zero = _mm_setzero_si128();
         while (end - p >= 8) {
-            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(detail::Load(p), space), zero));
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(Detail::Load(p), space), zero));
             if (mask != 0) {
-                p = detail::At(p, mask);
+                p = Detail::At(p, mask);
                 break;
             }
             p += 8;
@@ -64,12 +64,12 @@ inline const WideChar* FindTagSpecial(const WideChar* p, const WideChar* end)
     const __m128i quote = _mm_set1_epi16(u'"');
     const __m128i lf = _mm_set1_epi16(u'\n');
     while (end - p >= 8) {
-        const __m128i units = detail::Load(p);
+        const __m128i units = Detail::Load(p);
         const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quote)),
                                           _mm_cmpeq_epi16(units, lf));
         const int mask = _mm_movemask_epi8(hits);
         if (mask != 0) {
-            return detail::At(p, mask);
+            return Detail::At(p, mask);
         }
         p += 8;
     }
@@ -86,9 +86,9 @@ inline const WideChar* Find(const WideChar* p, const WideChar* end, WideChar c)
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
     while (end - p >= 8) {
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(detail::Load(p), wanted));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(Detail::Load(p), wanted));
         if (mask != 0) {
-            return detail::At(p, mask);
+            return Detail::At(p, mask);
         }
         p += 8;
     }
@@ -114,7 +114,7 @@ inline const WideChar* FindXmlContentSpecial(const WideChar* p, const WideChar* 
     const __m128i amp = _mm_set1_epi16(u'&');
     const __m128i quote = _mm_set1_epi16(u'"');
     while (end - p >= 8) {
-        const __m128i units = detail::Load(p);
+        const __m128i units = Detail::Load(p);
         // Unsigned comparisons by saturating subtraction: a <= k when a - k is 0.
         const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x08)), zero);
         const __m128i control =
@@ -126,7 +126,7 @@ inline const WideChar* FindXmlContentSpecial(const WideChar* p, const WideChar* 
                                            _mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, quote)));
         const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, control), _mm_or_si128(high, marks)));
         if (mask != 0) {
-            return detail::At(p, mask);
+            return Detail::At(p, mask);
         }
         p += 8;
     }
@@ -148,7 +148,7 @@ inline std::size_t Count(const WideChar* p, const WideChar* end, WideChar c)
         // rounds before the lanes are added up.
         __m128i lanes = _mm_setzero_si128();
         for (int round = 0; round < 0xFFFF && end - p >= 8; ++round, p += 8) {
-            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(detail::Load(p), wanted));
+            lanes = _mm_sub_epi16(lanes, _mm_cmpeq_epi16(Detail::Load(p), wanted));
         }
         alignas(16) std::uint16_t sums[8];
         _mm_store_si128(reinterpret_cast<__m128i*>(sums), lanes);

@@ -4,198 +4,22 @@
 #include "settings/detail/SettingsStorage.h"
 
 #include <algorithm>
-#include <clocale>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
-using Tessaly::CorvaneUtils::SettingsDetail::SettingsArena;
-using Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
+using Tessaly::CorvaneUtils::Detail::SettingsArena;
+using Tessaly::CorvaneUtils::Detail::SettingsStorage;
 
 namespace {
-
 using Node = CKivoProjectSettings;
-
-template <class V> using Entry = typename Node::SortedMap<V>::Entry;
-
-// Whether the entries are in strictly ascending name order.
-template <class V> bool SortedAndUnique(const Entry<V>* entries, std::size_t size) noexcept
-{
-    for (std::size_t i = 1; i < size; ++i) {
-        if (!(entries[i - 1].first < entries[i].first)) {
-            return false;
-        }
-    }
-    return true;
-}
-
-template <class E> void MoveEntry(E* to, const E* from) noexcept
-{
-    std::memcpy(static_cast<void*>(to), static_cast<const void*>(from), sizeof(E));
-}
-
-// A stable sort by name over entries that move as bytes: merge sort with a
-// scratch buffer, or insertion sort when no buffer can be had.
-template <class V> void StableSortByName(Entry<V>* entries, std::size_t size) noexcept
-{
-    if (size < 2) {
-        return;
-    }
-    auto* scratch = static_cast<Entry<V>*>(std::malloc(sizeof(Entry<V>) * size));
-    if (scratch == nullptr) {
-        alignas(Entry<V>) unsigned char held[sizeof(Entry<V>)];
-        auto* item = reinterpret_cast<Entry<V>*>(held);
-        for (std::size_t i = 1; i < size; ++i) {
-            MoveEntry(item, entries + i);
-            std::size_t j = i;
-            while (j > 0 && item->first < entries[j - 1].first) {
-                MoveEntry(entries + j, entries + j - 1);
-                --j;
-            }
-            MoveEntry(entries + j, item);
-        }
-        return;
-    }
-    Entry<V>* from = entries;
-    Entry<V>* to = scratch;
-    for (std::size_t width = 1; width < size; width *= 2) {
-        for (std::size_t low = 0; low < size; low += 2 * width) {
-            const std::size_t middle = low + width < size ? low + width : size;
-            const std::size_t high = low + 2 * width < size ? low + 2 * width : size;
-            std::size_t a = low;
-            std::size_t b = middle;
-            std::size_t out = low;
-            while (a < middle && b < high) {
-                // Equal names keep their order: the left run wins ties.
-                if (from[b].first < from[a].first) {
-                    MoveEntry(to + out++, from + b++);
-                } else {
-                    MoveEntry(to + out++, from + a++);
-                }
-            }
-            while (a < middle) {
-                MoveEntry(to + out++, from + a++);
-            }
-            while (b < high) {
-                MoveEntry(to + out++, from + b++);
-            }
-        }
-        std::swap(from, to);
-    }
-    if (from != entries) {
-        std::memcpy(static_cast<void*>(entries), static_cast<const void*>(from), sizeof(Entry<V>) * size);
-    }
-    std::free(scratch);
-}
-
-template <class V>
-void CopyMap(const Node::SortedMap<V>& from, Node::SortedMap<V>& to, SettingsArena& arena, bool sameArena);
-
-void CopyValue(const Node::Text& from, Node::Text& to, SettingsArena& arena)
-{
-    SettingsStorage::AssignText(to, from.data(), from.size(), arena);
-}
-
-void CopyValue(const Node::WordList& from, Node::WordList& to, SettingsArena& arena)
-{
-    SettingsStorage::AssignWords(to, from.begin(), from.end(), from.size(), arena);
-}
-
-void CopyValue(const Node::NodeList& from, Node::NodeList& to, SettingsArena& arena)
-{
-    Node::NodeList fresh;
-    SettingsStorage::Resize(fresh, from.size(), arena);
-    for (std::size_t i = 0; i < from.size(); ++i) {
-        SettingsStorage::DeepCopy(from[i], SettingsStorage::Nodes(fresh)[i], arena);
-    }
-    SettingsStorage::Steal(to, fresh);
-}
-
-template <class V>
-void CopyMap(const Node::SortedMap<V>& from, Node::SortedMap<V>& to, SettingsArena& arena, bool sameArena)
-{
-    Node::SortedMap<V> fresh;
-    SettingsStorage::Reserve(fresh, from.size(), arena);
-    for (const auto& entry : from) {
-        auto& copy = SettingsStorage::Append(fresh, arena);
-        // Names never change, so a copy in the same memory shares them.
-        if (sameArena) {
-            SettingsStorage::ViewName(copy.first, entry.first.data(), entry.first.GetLength());
-        } else {
-            SettingsStorage::CopyName(copy.first, entry.first.data(), entry.first.GetLength(), arena);
-        }
-        CopyValue(entry.second, copy.second, arena);
-    }
-    SettingsStorage::Steal(to, fresh);
-}
-
 } // namespace
-
-namespace Tessaly::CorvaneUtils::SettingsDetail {
-
-void SettingsStorage::DeepCopy(const Node& from, Node& to, SettingsArena& arena)
-{
-    const bool sameArena = from.m_arena == &arena;
-    CopyMap(from.m_values, to.m_values, arena, sameArena);
-    CopyMap(from.m_arrays, to.m_arrays, arena, sameArena);
-    CopyMap(from.m_children, to.m_children, arena, sameArena);
-}
-
-void SettingsStorage::Repoint(Node& node, SettingsArena* arena) noexcept
-{
-    for (std::uint32_t i = 0; i < node.m_children.m_size; ++i) {
-        NodeList& list = node.m_children.m_data[i].second;
-        for (std::uint32_t j = 0; j < list.m_size; ++j) {
-            list.m_data[j].m_arena = arena;
-            Repoint(list.m_data[j], arena);
-        }
-    }
-}
-
-void SettingsStorage::Finish(Node& node) noexcept
-{
-    {
-        auto& values = node.m_values;
-        if (!SortedAndUnique<Node::Text>(values.m_data, values.m_size)) {
-            StableSortByName<Node::Text>(values.m_data, values.m_size);
-            // The last of a repeated name wins.
-            std::uint32_t kept = 0;
-            for (std::uint32_t i = 0; i < values.m_size; ++i) {
-                if (kept > 0 && values.m_data[kept - 1].first == values.m_data[i].first) {
-                    MoveEntry(values.m_data + kept - 1, values.m_data + i);
-                } else {
-                    MoveEntry(values.m_data + kept++, values.m_data + i);
-                }
-            }
-            values.m_size = kept;
-        }
-    }
-    if (!SortedAndUnique<Node::WordList>(node.m_arrays.m_data, node.m_arrays.m_size)) {
-        StableSortByName<Node::WordList>(node.m_arrays.m_data, node.m_arrays.m_size);
-    }
-    if (!SortedAndUnique<Node::NodeList>(node.m_children.m_data, node.m_children.m_size)) {
-        StableSortByName<Node::NodeList>(node.m_children.m_data, node.m_children.m_size);
-    }
-}
-
-} // namespace Tessaly::CorvaneUtils::SettingsDetail
 
 // --- life cycle ------------------------------------------------------------------
 
 CKivoProjectSettings::CKivoProjectSettings()
+    : m_numericLocale(Tessaly::CorvaneUtils::NumericLocaleSwitch::SwitchToClassic())
 {
-    // Only a node made while the locale is not "C" saves a name; in practice
-    // that is a root, and it restores the name when it is destroyed.
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    if (current != nullptr && std::strcmp(current, "C") != 0) {
-        m_savedNumericLocale = std::make_unique<std::string>(current);
-        // "C" always exists: only memory can be missing, and a root that
-        // cannot hold "C" while it exists is not made.
-        if (std::setlocale(LC_NUMERIC, "C") == nullptr) {
-            throw std::bad_alloc();
-        }
-    }
 }
 
 CKivoProjectSettings::CKivoProjectSettings(const CKivoProjectSettings& other)
@@ -211,7 +35,7 @@ CKivoProjectSettings::CKivoProjectSettings(const CKivoProjectSettings& other)
 }
 
 CKivoProjectSettings::CKivoProjectSettings(CKivoProjectSettings&& other) noexcept
-    : m_savedNumericLocale(std::move(other.m_savedNumericLocale))
+    : m_numericLocale(std::move(other.m_numericLocale))
 {
     if (other.m_arena == nullptr) {
         return;
@@ -304,9 +128,7 @@ CKivoProjectSettings& CKivoProjectSettings::operator=(CKivoProjectSettings&& oth
 
 CKivoProjectSettings::~CKivoProjectSettings()
 {
-    if (m_savedNumericLocale) {
-        std::setlocale(LC_NUMERIC, m_savedNumericLocale->c_str());
-    }
+    // The saved locale, if any, is restored by m_numericLocale.
     ReleaseArena();
 }
 
@@ -413,32 +235,33 @@ bool CKivoProjectSettings::GetValue(const WideChar* name, CKivoString& value) co
 
 // --- arrays ----------------------------------------------------------------------
 
-bool CKivoProjectSettings::GetArray(const WideChar* name, std::vector<WideString>& words) const
+namespace {
+
+// The words of the array `name`, each as a String made of its code units.
+template <class String> bool CopyWords(const Node::ArraysMap& arrays, const WideChar* name, std::vector<String>& words)
 {
-    const auto it = m_arrays.find(name);
-    if (it == m_arrays.end()) {
+    const auto it = arrays.find(name);
+    if (it == arrays.end()) {
         return false;
     }
     words.clear();
     words.reserve(it->second.size());
-    for (const Text& word : it->second) {
+    for (const Node::Text& word : it->second) {
         words.emplace_back(word.data(), word.size());
     }
     return true;
 }
 
+} // namespace
+
+bool CKivoProjectSettings::GetArray(const WideChar* name, std::vector<WideString>& words) const
+{
+    return CopyWords(m_arrays, name, words);
+}
+
 bool CKivoProjectSettings::GetArray(const WideChar* name, std::vector<CKivoString>& words) const
 {
-    const auto it = m_arrays.find(name);
-    if (it == m_arrays.end()) {
-        return false;
-    }
-    words.clear();
-    words.reserve(it->second.size());
-    for (const Text& word : it->second) {
-        words.emplace_back(word.data(), word.size());
-    }
-    return true;
+    return CopyWords(m_arrays, name, words);
 }
 
 void CKivoProjectSettings::SetArray(const WideChar* name, const std::vector<CKivoString>& words)
@@ -724,38 +547,3 @@ bool operator==(const CKivoProjectSettings& a, const CKivoProjectSettings& b)
     return MapsEqual(a.m_values, b.m_values) && MapsEqual(a.m_arrays, b.m_arrays) &&
            MapsEqual(a.m_children, b.m_children);
 }
-
-namespace Tessaly::CorvaneUtils {
-
-NumericLocaleCheck::NumericLocaleCheck()
-{
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    m_name = current != nullptr ? current : "C";
-}
-
-NumericLocaleCheck::~NumericLocaleCheck()
-{
-    if (!m_confirmed) {
-        Restored();
-    }
-}
-
-void NumericLocaleCheck::Confirm()
-{
-    m_confirmed = true;
-    if (!Restored()) {
-        throw std::bad_alloc();
-    }
-}
-
-bool NumericLocaleCheck::Restored() noexcept
-{
-    const char* current = std::setlocale(LC_NUMERIC, nullptr);
-    if (current != nullptr && m_name == current) {
-        return true;
-    }
-    const char* retried = std::setlocale(LC_NUMERIC, m_name.c_str());
-    return retried != nullptr && m_name == retried;
-}
-
-} // namespace Tessaly::CorvaneUtils

@@ -1,15 +1,14 @@
-#include "platform/TextBlockBuffer.h"
-#include "platform/UnitScan.h"
-#include "platform/wmembuf.h"
 #include "settings/SettingsReadObserver.h"
+#include "settings/detail/CharSource.h"
 #include "settings/detail/SettingsArena.h"
 #include "settings/detail/SettingsStorage.h"
+#include "settings/detail/TagText.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <deque>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -17,13 +16,9 @@
 
 namespace {
 
-using Tessaly::CorvaneUtils::SettingsDetail::SettingsArena;
-using Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
-using Tessaly::CorvaneUtils::Text::IsSpace;
-using namespace Tessaly::CorvaneUtils::UnitScan;
-
-constexpr WideChar Quote = u'"';
-constexpr WideChar LineFeed = u'\n';
+using Tessaly::CorvaneUtils::Detail::SettingsArena;
+using Tessaly::CorvaneUtils::Detail::SettingsStorage;
+using namespace Tessaly::CorvaneUtils::Detail;
 
 // Each child node that a Read creates is charged sixteen code units, or its
 // name's length if that is more, against the document's length plus a fixed
@@ -33,544 +28,6 @@ constexpr WideChar LineFeed = u'\n';
 // makes of a tree stays linear in the document it was read from.
 constexpr std::size_t UnitsPerNode = 16;
 constexpr std::size_t UnitAllowance = 4096 * UnitsPerNode;
-
-// Pulls code units from the stream's buffer and keeps the stream's state as
-// the standard extractors would: end of input sets eofbit, a read that gets
-// nothing sets failbit. Three kinds of buffer:
-// - text in memory (wmembuf) is scanned where it lies;
-// - drained blocks (TextBlockBuffer) are taken over by the tree and scanned
-//   where they lie; what the tree keeps of them it keeps in place (stable);
-// - any other buffer is copied out in blocks, and units taken but not used
-//   are put back, so the stream is left just after the last unit consumed.
-class CharSource {
-public:
-    explicit CharSource(WideIStream& stream) : m_stream(stream), m_buffer(stream.rdbuf())
-    {
-        if (m_buffer == nullptr || !stream.good()) {
-            m_failed = true;
-            m_buffer = nullptr;
-            return;
-        }
-        m_memory = dynamic_cast<Tessaly::CorvaneUtils::wmembuf*>(m_buffer);
-        if (m_memory != nullptr) {
-            m_pos = m_memory->Next();
-            m_end = m_memory->End();
-            m_consumed = static_cast<std::size_t>(m_end - m_pos);
-            return;
-        }
-        m_drained = dynamic_cast<Tessaly::CorvaneUtils::TextBlockBuffer*>(m_buffer);
-    }
-
-    CharSource(const CharSource&) = delete;
-    CharSource& operator=(const CharSource&) = delete;
-
-    ~CharSource()
-    {
-        if (m_memory != nullptr) {
-            m_memory->Consume(static_cast<std::size_t>(m_pos - m_memory->Next()));
-        } else if (m_drained == nullptr && m_buffer != nullptr) {
-            while (m_end > m_pos) {
-                if (WideStreamBuf::traits_type::eq_int_type(m_buffer->sputbackc(*--m_end),
-                                                            WideStreamBuf::traits_type::eof())) {
-                    break;
-                }
-            }
-        }
-        std::ios_base::iostate state = std::ios_base::goodbit;
-        if (m_atEnd) {
-            state |= std::ios_base::eofbit;
-        }
-        if (m_failed) {
-            state |= std::ios_base::failbit;
-        }
-        if (state != std::ios_base::goodbit) {
-            try {
-                m_stream.setstate(state);
-            } catch (...) {
-                // A stream that throws on its state cannot report it here.
-            }
-        }
-    }
-
-    // Drained blocks become the tree's: the arena releases them with it.
-    void TakeBlocksInto(SettingsArena& arena)
-    {
-        if (m_drained == nullptr) {
-            return;
-        }
-        const std::size_t current = m_drained->CurrentBlock();
-        const WideChar* position = m_drained->Position();
-        std::vector<Tessaly::CorvaneUtils::TextBlockBuffer::Block> blocks = m_drained->Release();
-        std::size_t next = 0;
-        try {
-            for (; next < blocks.size(); ++next) {
-                arena.Adopt(blocks[next].Units, blocks[next].Size * sizeof(WideChar));
-            }
-        } catch (...) {
-            // Adopt frees the block it fails on; the rest are ours to free.
-            for (++next; next < blocks.size(); ++next) {
-                ::operator delete(blocks[next].Units);
-            }
-            throw;
-        }
-        m_blocks = std::move(blocks);
-        m_nextBlock = current;
-        for (std::size_t i = current; i < m_blocks.size(); ++i) {
-            m_remainingAfter += m_blocks[i].Size;
-        }
-        if (current < m_blocks.size()) {
-            EnterBlock();
-            m_pos = position != nullptr ? position : m_pos;
-            m_lineFrom = m_blockStart = m_pos;
-        }
-        m_stable = true;
-    }
-
-    bool Failed() const noexcept { return m_failed; }
-
-    // Where reading is, and which block it is in: a range read within one
-    // block can be looked at again as it lies.
-    const WideChar* Here() const noexcept { return m_pos; }
-    std::size_t BlockStamp() const noexcept { return m_blockStamp; }
-
-    // Lines are counted only for an observer: the line feeds before the
-    // current position, counted when asked for and before a block is left.
-    void CountLines() noexcept
-    {
-        m_countingLines = true;
-        m_lineFrom = m_blockStart = m_pos;
-    }
-    std::size_t LineHere() noexcept { return LineAt(m_pos); }
-    // The line of the last unit read: at the end of a text that ends in a
-    // line feed, the line that feed ends.
-    std::size_t LineOfLastUnit() noexcept
-    {
-        const std::size_t line = LineHere();
-        return line > 1 && m_pos != m_blockStart && m_pos[-1] == LineFeed ? line - 1 : line;
-    }
-
-    // As SkipPast, keeping up to `limit` units of what it skips in `text`;
-    // false when there was nothing to skip (the input had ended).
-    bool SkipPastKeeping(WideChar delimiter, WideString& text, std::size_t limit)
-    {
-        text.clear();
-        bool any = false;
-        if (m_failed) {
-            return false;
-        }
-        for (;;) {
-            if (m_pos == m_end && !Refill()) {
-                return any;
-            }
-            any = true;
-            const WideChar* hit = Find(m_pos, m_end, delimiter);
-            if (text.size() < limit) {
-                text.append(m_pos, std::min(static_cast<std::size_t>(hit - m_pos), limit - text.size()));
-            }
-            if (hit != m_end) {
-                m_pos = hit + 1;
-                return true;
-            }
-            m_pos = m_end;
-        }
-    }
-
-    // As SkipPast, noting the first unit other than whitespace that it skips:
-    // its line, and the units from it up to a line feed (at most `limit`).
-    bool SkipPastNoting(WideChar delimiter, WideString& text, std::size_t limit, std::size_t& line)
-    {
-        text.clear();
-        bool noted = false;
-        bool keeping = false;
-        if (m_failed) {
-            return false;
-        }
-        for (;;) {
-            if (m_pos == m_end && !Refill()) {
-                return noted;
-            }
-            const WideChar* hit = Find(m_pos, m_end, delimiter);
-            const WideChar* first = m_pos;
-            if (!noted) {
-                while (first != hit && IsSpace(*first)) {
-                    ++first;
-                }
-                if (first != hit) {
-                    noted = keeping = true;
-                    line = LineAt(first);
-                }
-            }
-            if (keeping) {
-                // The noted text runs on to its line's end, across blocks.
-                const WideChar* last = Find(first, hit, LineFeed);
-                text.append(first, std::min(static_cast<std::size_t>(last - first), limit - text.size()));
-                keeping = last == hit && text.size() < limit;
-            }
-            if (hit != m_end) {
-                m_pos = hit + 1;
-                return noted;
-            }
-            m_pos = m_end;
-        }
-    }
-
-    // As SkipWord, the word kept in `word`.
-    bool ReadWord(WideString& word)
-    {
-        word.clear();
-        if (!SkipSpaceBeforeWord()) {
-            return false;
-        }
-        TakeWordRuns([&word](const WideChar* run, std::size_t length) { word.append(run, length); });
-        return true;
-    }
-
-    // Code units consumed so far and those still known to be available.
-    std::size_t Consumed() const noexcept { return m_consumed - static_cast<std::size_t>(m_end - m_pos); }
-    std::size_t KnownRemaining() const
-    {
-        std::size_t remaining = static_cast<std::size_t>(m_end - m_pos) + m_remainingAfter;
-        if (m_buffer != nullptr && m_memory == nullptr && m_drained == nullptr && !m_atEnd) {
-            const std::streamsize avail = m_buffer->in_avail();
-            if (avail > 0) {
-                remaining += static_cast<std::size_t>(avail);
-            }
-        }
-        return remaining;
-    }
-
-    // Discards units up to and including the next `delimiter`. End of input
-    // sets only eofbit, as ignore() does.
-    void SkipPast(WideChar delimiter)
-    {
-        if (m_failed) {
-            return;
-        }
-        for (;;) {
-            if (m_pos == m_end && !Refill()) {
-                return;
-            }
-            const WideChar* hit = Find(m_pos, m_end, delimiter);
-            if (hit != m_end) {
-                m_pos = hit + 1;
-                return;
-            }
-            m_pos = m_end;
-        }
-    }
-
-    // As `stream >> word` into the list: skips whitespace, then takes a run
-    // of other units; false (failbit) when only whitespace was left.
-    bool AppendWord(CKivoProjectSettings::WordList& list, SettingsArena& arena)
-    {
-        if (!SkipSpaceBeforeWord()) {
-            return false;
-        }
-        const WideChar* stop = FindSpace(m_pos, m_end);
-        if (stop != m_end) {
-            // The usual case: the word lies within the block.
-            Store(SettingsStorage::AppendWord(list, arena), m_pos, static_cast<std::size_t>(stop - m_pos), m_stable,
-                  arena);
-            m_pos = stop;
-            return true;
-        }
-        m_word.clear();
-        TakeWordRuns([this](const WideChar* run, std::size_t length) { m_word.append(run, length); });
-        Store(SettingsStorage::AppendWord(list, arena), m_word.data(), m_word.size(), false, arena);
-        return true;
-    }
-
-    // As AppendWord, the word dropped.
-    bool SkipWord()
-    {
-        if (!SkipSpaceBeforeWord()) {
-            return false;
-        }
-        TakeWordRuns([](const WideChar*, std::size_t) {});
-        return true;
-    }
-
-    // The quote-aware scan of a tag's text after its "<"; false when the
-    // input ends first. The text comes back as a view: into the block when
-    // the tag lies within it (the usual case, no copy; `stable` when the
-    // block is the tree's), else into `spill`. The view holds until the next
-    // read from this source.
-    bool ReadTagBody(WideString& spill, WideStringView& tag, bool& stable)
-    {
-        if (m_failed || m_atEnd) {
-            m_failed = true;
-            return false;
-        }
-        bool insideQuotes = false;
-        bool spilled = false;
-        for (;;) {
-            if (m_pos == m_end && !Refill()) {
-                m_failed = true;
-                return false;
-            }
-            const WideChar* start = m_pos;
-            while ((m_pos = FindTagSpecial(m_pos, m_end)) != m_end) {
-                const WideChar c = *m_pos;
-                if ((c == u'>' && !insideQuotes) || (c == LineFeed && insideQuotes)) {
-                    const auto length = static_cast<std::size_t>(m_pos - start);
-                    ++m_pos;
-                    if (spilled) {
-                        spill.append(start, length);
-                        tag = spill;
-                    } else {
-                        tag = WideStringView(start, length);
-                    }
-                    stable = m_stable && !spilled;
-                    if (c == LineFeed) {
-                        // Cut back to the last quote, which stays.
-                        tag = tag.substr(0, tag.rfind(Quote) + 1);
-                    }
-                    return true;
-                }
-                if (c == Quote) {
-                    insideQuotes = !insideQuotes;
-                }
-                ++m_pos;
-            }
-            if (!spilled) {
-                spill.clear();
-                spilled = true;
-            }
-            spill.append(start, static_cast<std::size_t>(m_pos - start));
-        }
-    }
-
-    // Keeps units in the tree: in place when they are the tree's already.
-    static void Store(CKivoProjectSettings::Text& text, const WideChar* units, std::size_t length, bool stable,
-                      SettingsArena& arena)
-    {
-        if (stable) {
-            SettingsStorage::ViewText(text, units, length);
-        } else {
-            SettingsStorage::AssignText(text, units, length, arena);
-        }
-    }
-
-private:
-    std::size_t LineAt(const WideChar* position) noexcept
-    {
-        m_lines += Count(m_lineFrom, position, LineFeed);
-        m_lineFrom = position;
-        return m_lines + 1;
-    }
-
-    // The line feeds of the block being left.
-    void CountRestOfBlock() noexcept
-    {
-        if (m_countingLines) {
-            m_lines += Count(m_lineFrom, m_end, LineFeed);
-        }
-    }
-
-    bool SkipSpaceBeforeWord()
-    {
-        if (m_failed || m_atEnd) {
-            m_failed = true;
-            return false;
-        }
-        for (;;) {
-            if (m_pos == m_end && !Refill()) {
-                m_failed = true;
-                return false;
-            }
-            while (m_pos != m_end && IsSpace(*m_pos)) {
-                ++m_pos;
-            }
-            if (m_pos != m_end) {
-                return true;
-            }
-        }
-    }
-
-    // Hands the word's units to take, a run per block; end of input ends the
-    // word (eofbit only).
-    template <class Take> void TakeWordRuns(Take take)
-    {
-        for (;;) {
-            const WideChar* start = m_pos;
-            m_pos = FindSpace(m_pos, m_end);
-            take(start, static_cast<std::size_t>(m_pos - start));
-            if (m_pos != m_end || !Refill()) {
-                return;
-            }
-        }
-    }
-
-    void EnterBlock() noexcept
-    {
-        CountRestOfBlock();
-        ++m_blockStamp;
-        const auto& block = m_blocks[m_nextBlock++];
-        m_pos = block.Units;
-        m_lineFrom = m_blockStart = m_pos;
-        m_end = block.Units + block.Size;
-        m_remainingAfter -= block.Size;
-        m_consumed += block.Size;
-    }
-
-    bool Refill()
-    {
-        if (m_stable) {
-            while (m_nextBlock < m_blocks.size()) {
-                EnterBlock();
-                if (m_pos != m_end) {
-                    return true;
-                }
-            }
-            m_atEnd = true;
-            return false;
-        }
-        if (m_buffer == nullptr || m_memory != nullptr || m_drained != nullptr || m_atEnd) {
-            m_atEnd = true;
-            return false;
-        }
-        CountRestOfBlock();
-        using Traits = WideStreamBuf::traits_type;
-        std::streamsize avail = m_buffer->in_avail();
-        std::streamsize got = 0;
-        // Units are copied out of the get area, never taken one by one as an
-        // int_type: that form turns U+FFFF, the end-of-file value, into U+FFFD.
-        if (avail <= 0) {
-            // Where the end-of-file value is itself a unit (U+FFFF, with a
-            // 16-bit wint_t on Windows), only the get area that sgetc fills
-            // tells a unit from the end.
-            const Traits::int_type next = m_buffer->sgetc();
-            avail = m_buffer->in_avail();
-            if (avail <= 0 && !Traits::eq_int_type(next, Traits::eof())) {
-                // A buffer without a get area has no other way to hand them out.
-                m_block[0] = Traits::to_char_type(m_buffer->sbumpc());
-                got = 1;
-            }
-        }
-        if (avail > 0) {
-            got = m_buffer->sgetn(m_block, std::min<std::streamsize>(avail, BlockSize));
-        }
-        if (got <= 0) {
-            m_atEnd = true;
-            m_pos = m_end = m_lineFrom = m_blockStart = m_block;
-            return false;
-        }
-        m_pos = m_lineFrom = m_blockStart = m_block;
-        ++m_blockStamp;
-        m_end = m_block + got;
-        m_consumed += static_cast<std::size_t>(got);
-        return true;
-    }
-
-    static constexpr std::streamsize BlockSize = 4096;
-
-    WideIStream& m_stream;
-    WideStreamBuf* m_buffer;
-    Tessaly::CorvaneUtils::wmembuf* m_memory = nullptr;
-    Tessaly::CorvaneUtils::TextBlockBuffer* m_drained = nullptr;
-    std::vector<Tessaly::CorvaneUtils::TextBlockBuffer::Block> m_blocks;
-    std::size_t m_nextBlock = 0;
-    std::size_t m_remainingAfter = 0;
-    bool m_stable = false;
-    WideChar m_block[BlockSize];
-    WideString m_word;
-    const WideChar* m_pos = m_block;
-    const WideChar* m_end = m_block;
-    std::size_t m_consumed = 0;
-    bool m_atEnd = false;
-    bool m_failed = false;
-    bool m_countingLines = false;
-    std::size_t m_lines = 0;
-    const WideChar* m_lineFrom = m_block;
-    const WideChar* m_blockStart = m_block;
-    std::size_t m_blockStamp = 0;
-};
-
-// The number after a marker, read as a wide stream reads an int: leading
-// whitespace, optional sign, digits; 0 when there are none, clamped to the
-// int range on overflow.
-int ReadNumberAt(WideStringView text, std::size_t position)
-{
-    std::size_t i = position;
-    while (i < text.size() && IsSpace(text[i])) {
-        ++i;
-    }
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    long long magnitude = 0;
-    bool anyDigit = false;
-    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-        anyDigit = true;
-        if (magnitude <= static_cast<long long>(INT_MAX) + 1) {
-            magnitude = magnitude * 10 + (text[i] - u'0');
-        }
-    }
-    if (!anyDigit) {
-        return 0;
-    }
-    const long long value = negative ? -magnitude : magnitude;
-    if (value > INT_MAX) {
-        return INT_MAX;
-    }
-    if (value < INT_MIN) {
-        return INT_MIN;
-    }
-    return static_cast<int>(value);
-}
-
-// Where the text after each marker's first occurrence begins (npos: the
-// marker is absent). Every marker ends in '=' and a quote, so one pass over
-// the tag's quotes finds all three.
-struct TagMarkers {
-    std::size_t size = WideString::npos;
-    std::size_t index = WideString::npos;
-    std::size_t value = WideString::npos;
-};
-
-bool WordEndsAt(const WideChar* text, std::size_t end, const WideChar* word, std::size_t length)
-{
-    return end >= length && std::char_traits<WideChar>::compare(text + end - length, word, length) == 0;
-}
-
-TagMarkers FindMarkers(WideStringView tag)
-{
-    TagMarkers markers;
-    const WideChar* text = tag.data();
-    const WideChar* end = text + tag.size();
-    for (const WideChar* quote = Find(text, end, Quote); quote != end; quote = Find(quote + 1, end, Quote)) {
-        const auto at = static_cast<std::size_t>(quote - text);
-        if (at == 0 || text[at - 1] != u'=') {
-            continue;
-        }
-        const std::size_t equals = at - 1;
-        if (markers.size == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("size"), 4)) {
-            markers.size = at + 1;
-        } else if (markers.index == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("index"), 5)) {
-            markers.index = at + 1;
-        } else if (markers.value == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("value"), 5)) {
-            markers.value = at + 1;
-        }
-    }
-    return markers;
-}
-
-// The run after the marker up to the first line feed, cut at its last quote
-// if it has one.
-WideStringView ValueTextAt(WideStringView tag, std::size_t begin)
-{
-    const WideChar* first = tag.data() + begin;
-    const WideChar* last = Find(first, tag.data() + tag.size(), LineFeed);
-    for (const WideChar* p = last; p != first; --p) {
-        if (p[-1] == Quote) {
-            last = p - 1;
-            break;
-        }
-    }
-    return WideStringView(first, static_cast<std::size_t>(last - first));
-}
 
 // What the reader knows of a node while it reads it. Its entries arrive in
 // document order, which is key order in what the writer wrote; only a node
@@ -629,7 +86,7 @@ public:
         } else {
             using Observer = Tessaly::CorvaneUtils::ISettingsReadObserver;
             for (std::size_t line = 1; line <= 2; ++line) {
-                if (m_source.SkipPastKeeping(LineFeed, m_spill, Observer::HeaderTextLimit)) {
+                if (m_source.SkipPast(LineFeed, KeepUpTo(m_spill, Observer::HeaderTextLimit))) {
                     m_observer->HeaderLine(line, m_spill);
                 }
             }
@@ -742,66 +199,81 @@ private:
             callback->Reset();
         }
         while (!m_source.Failed()) {
-            std::size_t line = 0;
-            if (m_observer == nullptr) {
-                m_source.SkipPast(u'<');
-            } else {
-                if (m_source.SkipPastNoting(u'<', m_between,
-                                            Tessaly::CorvaneUtils::ISettingsReadObserver::BetweenTextLimit, line)) {
-                    m_observer->TextBetweenElements(line, m_between);
-                }
-                line = m_source.LineHere();
-            }
+            const std::size_t line = SkipToNextTag();
             WideStringView tag;
             bool stable = false;
             if (!m_source.ReadTagBody(m_spill, tag, stable)) {
                 return;
             }
             if (tag == endTag) {
-                SettingsStorage::Finish(node);
-                if (callback) {
-                    callback->Replace(node);
-                }
-                if (depth == 0) {
-                    m_rootClosed = true;
-                }
-                if (m_observer != nullptr) {
-                    m_observer->NodeEnded(line);
-                }
+                EndNode(node, callback, depth, line);
                 return;
             }
-            // The name is the tag's first run of non-whitespace, up to a NUL
-            // (the tree's names hold none).
-            const WideChar* tagEnd = tag.data() + tag.size();
-            const WideChar* name = tag.data();
-            while (name != tagEnd && IsSpace(*name)) {
-                ++name;
-            }
-            const WideChar* nameEnd = FindSpace(name, tagEnd);
-            nameEnd = Find(name, nameEnd, WideChar(0));
-            const WideStringView nameView(name, static_cast<std::size_t>(nameEnd - name));
+            const WideStringView name = TagName(tag);
             const TagMarkers markers = FindMarkers(tag);
             if (markers.index != WideString::npos) {
-                ReadChild(node, nameView, stable, ReadNumberAt(tag, markers.index), callback, depth, arena, line, tag);
+                ReadChild(node, name, stable, ReadNumberAt(tag, markers.index), callback, depth, arena, line, tag);
                 continue;
             }
             const int size = markers.size == WideString::npos ? -1 : ReadNumberAt(tag, markers.size);
             if (size >= 0) {
-                OpenNode& state = StateAt(depth);
-                auto& arrays = SettingsStorage::Arrays(node);
-                auto* entry = FindOpen(arrays, nameView, state.ArraysInOrder, state.ArrayIndex);
-                if (entry == nullptr) {
-                    entry = &AppendNamed(arrays, nameView, stable, state.ArraysInOrder, state.ArrayIndex, arena);
-                }
-                ReadArray(entry->second, size, arena, line, entry->first.View());
+                ReadArrayElement(node, name, stable, size, depth, arena, line);
                 continue;
             }
-            const WideStringView value =
-                markers.value == WideString::npos ? WideStringView() : ValueTextAt(tag, markers.value);
-            const WideStringView stored = StoreValue(node, nameView, stable, value, arena, callback);
-            if (m_observer != nullptr) {
-                m_observer->ValueRead(line, stored, value, tag, markers.value != WideString::npos);
-            }
+            ReadValueElement(node, name, stable, tag, markers, arena, callback, line);
+        }
+    }
+
+    // Skips to the next tag's "<", telling the observer of any text on the
+    // way; the line of that tag (0 without an observer).
+    std::size_t SkipToNextTag()
+    {
+        if (m_observer == nullptr) {
+            m_source.SkipPast(u'<');
+            return 0;
+        }
+        NoteFirstText between(m_source, m_between, Tessaly::CorvaneUtils::ISettingsReadObserver::BetweenTextLimit);
+        m_source.SkipPast(u'<', between);
+        if (between.Noted()) {
+            m_observer->TextBetweenElements(between.Line(), m_between);
+        }
+        return m_source.LineHere();
+    }
+
+    void EndNode(Node& node, const CKivoProjectSettings::CallbackPtr& callback, int depth, std::size_t line)
+    {
+        SettingsStorage::Finish(node);
+        if (callback) {
+            callback->Replace(node);
+        }
+        if (depth == 0) {
+            m_rootClosed = true;
+        }
+        if (m_observer != nullptr) {
+            m_observer->NodeEnded(line);
+        }
+    }
+
+    void ReadArrayElement(Node& node, WideStringView name, bool stable, int size, int depth, SettingsArena& arena,
+                          std::size_t line)
+    {
+        OpenNode& state = StateAt(depth);
+        auto& arrays = SettingsStorage::Arrays(node);
+        auto* entry = FindOpen(arrays, name, state.ArraysInOrder, state.ArrayIndex);
+        if (entry == nullptr) {
+            entry = &AppendNamed(arrays, name, stable, state.ArraysInOrder, state.ArrayIndex, arena);
+        }
+        ReadArray(entry->second, size, arena, line, entry->first.View());
+    }
+
+    void ReadValueElement(Node& node, WideStringView name, bool stable, WideStringView tag, const TagMarkers& markers,
+                          SettingsArena& arena, const CKivoProjectSettings::CallbackPtr& callback, std::size_t line)
+    {
+        const WideStringView value =
+            markers.value == WideString::npos ? WideStringView() : ValueTextAt(tag, markers.value);
+        const WideStringView stored = StoreValue(node, name, stable, value, arena, callback);
+        if (m_observer != nullptr) {
+            m_observer->ValueRead(line, stored, value, tag, markers.value != WideString::npos);
         }
     }
 
@@ -841,8 +313,10 @@ private:
             // empty entry behind.
             const std::size_t growth = wanted - present;
             const std::size_t cost = std::max(UnitsPerNode, name.size());
-            const std::size_t budget = m_source.Consumed() + m_source.KnownRemaining() + UnitAllowance;
-            if (m_unitsCharged > budget || growth > (budget - m_unitsCharged) / cost) {
+            // The whole document's length pays, however its text is buffered.
+            const bool overflows = growth > (std::numeric_limits<std::size_t>::max() - m_unitsCharged) / cost;
+            const std::size_t charge = overflows ? 0 : m_unitsCharged + growth * cost;
+            if (overflows || (charge > UnitAllowance && !m_source.HoldsAtLeast(charge - UnitAllowance))) {
                 throw CKivoReadLimitError("settings document gives child index " + std::to_string(index) +
                                           ", more children than its length can hold");
             }

@@ -8,7 +8,10 @@
 #include <boost/uuid/string_generator.hpp>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <clocale>
 #include <filesystem>
+#include <functional>
 #include <locale>
 #include <stdexcept>
 
@@ -185,4 +188,94 @@ TEST(TandrelXmlConfig, AHostsGlobalLocaleChangesNoNumber)
     ASSERT_EQ(goals.size(), 1u);
     EXPECT_EQ(goals.begin()->second, 293.5);
     EXPECT_EQ(std::locale().name(), TestSupport::CommaLocaleName);
+}
+
+// The root saves the name LC_NUMERIC has when it is made and puts it back;
+// a locale the host sets while its text is drained is the host's own and
+// stays after the call.
+TEST(TandrelXmlConfig, ALocaleTheHostSetsWhileDrainingStays)
+{
+    class SwitchingReader final : public FakeStreamReader {
+    public:
+        using FakeStreamReader::FakeStreamReader;
+        std::function<bool()> EndOfStream() const override
+        {
+            return [this, ended = FakeStreamReader::EndOfStream()] {
+                if (!m_switched) {
+                    m_switched = true;
+                    std::setlocale(LC_NUMERIC, "C.utf8");
+                }
+                return ended();
+            };
+        }
+
+    private:
+        mutable bool m_switched = false;
+    };
+    TestSupport::NumericLocale host("de_DE.UTF-8");
+    if (!host.Active) {
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
+    }
+    TempFolder dir;
+    auto project = Coupled(dir.Path("p.xml"));
+    project->Reader = std::make_shared<SwitchingReader>(Settings);
+    EXPECT_TRUE(TandrelXmlConfig::WriteTandrelXmlConfigFiles({project}));
+    EXPECT_EQ(TestSupport::NumericLocale::Current(), "C.utf8");
+}
+
+// A host's block reader that hands over nothing without reporting its end
+// (or a short block, or more than the block holds) breaks the project's
+// contract: the same InvalidProjectError as the native entry gives, through
+// every entry of the facade, and no file.
+TEST(TandrelXmlConfig, ABlockReaderThatBreaksItsContractIsAnInvalidProject)
+{
+    class BrokenBlockReader final : public FakeStreamReader {
+    public:
+        BrokenBlockReader(WideString text, std::size_t handedOver, std::size_t claimed)
+            : FakeStreamReader(std::move(text)), m_handedOver(handedOver), m_claimed(claimed)
+        {
+        }
+        BlockReader ReadBlock() const override
+        {
+            return [this](WideChar* buffer, std::size_t capacity, bool&) {
+                std::fill_n(buffer, std::min(capacity, m_handedOver), u' ');
+                return m_claimed == 0 ? std::min(capacity, m_handedOver) : capacity + m_claimed;
+            };
+        }
+
+    private:
+        std::size_t m_handedOver;
+        std::size_t m_claimed;
+    };
+    using NativeTandrelXmlConfig::InvalidProjectError;
+    const std::function<void(const ProjectCollection&)> entries[] = {
+        [](const auto& projects) { TandrelXmlConfig::WriteTandrelXmlConfigFiles(projects); },
+        [](const auto& projects) { TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects); },
+        [](const auto& projects) {
+            std::vector<Check::ProjectCheck> checks;
+            TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, checks);
+        },
+        [](const auto& projects) { TandrelXmlConfig::CheckProjects(projects); },
+    };
+    struct Breach {
+        std::size_t HandedOver;
+        std::size_t Claimed; // beyond the block; 0: what was handed over
+        const char* Says;
+    };
+    for (const Breach& breach : {Breach{0, 0, "without reporting the end"}, Breach{3, 0, "without reporting the end"},
+                                 Breach{0, 1, "more code units than the block holds"}}) {
+        for (std::size_t entry = 0; entry < std::size(entries); ++entry) {
+            SCOPED_TRACE("entry " + std::to_string(entry) + ", " + breach.Says);
+            TempFolder dir;
+            auto project = Coupled(dir.Path("p.xml"));
+            project->Reader = std::make_shared<BrokenBlockReader>(Settings, breach.HandedOver, breach.Claimed);
+            try {
+                entries[entry]({project});
+                ADD_FAILURE() << "no InvalidProjectError";
+            } catch (const InvalidProjectError& error) {
+                EXPECT_NE(std::string(error.what()).find(breach.Says), std::string::npos) << error.what();
+            }
+            EXPECT_FALSE(fs::exists(dir.Path("p.xml")));
+        }
+    }
 }

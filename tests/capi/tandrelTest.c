@@ -546,6 +546,25 @@ static void FailedChecksAreReportedAndGiveNoCheck(void)
     }
 }
 
+/* The loaded library says which release it is: the one this test was built
+ * with. */
+static void ReportsItsVersion(void)
+{
+    CHECK(tandrel_version() != NULL && strcmp(tandrel_version(), TANDREL_EXPECTED_VERSION) == 0);
+}
+
+/* Every status has a line of its own; a number that is no status says so. */
+static void EveryStatusHasItsMessage(void)
+{
+    const char* unknown = "unknown project status";
+    for (int32_t status = TANDREL_PROJECT_WRITTEN; status <= TANDREL_PROJECT_OUTPUT_INCOMPLETE; ++status) {
+        CHECK(strlen(tandrel_project_status_message(status)) > 0);
+        CHECK(strcmp(tandrel_project_status_message(status), unknown) != 0);
+    }
+    CHECK(strcmp(tandrel_project_status_message(TANDREL_PROJECT_OUTPUT_INCOMPLETE + 1), unknown) == 0);
+    CHECK(strcmp(tandrel_project_status_message(-1), unknown) == 0);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -554,6 +573,8 @@ int main(int argc, char** argv)
     }
     folder = argv[1];
     otherLocale = argv[2];
+    ReportsItsVersion();
+    EveryStatusHasItsMessage();
     WritesACoupledProjectWhateverTheHostsBlockSize();
     EmptyProjectListSucceeds();
     StopsAtTheFirstProjectThatFails();

@@ -19,6 +19,7 @@
 namespace CheckTest {
 
 using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using namespace Tessaly::CorvaneUtils::Check;
 namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 inline std::filesystem::path TestData()

@@ -217,6 +217,16 @@ TEST(ProjectCheck, ContractBreachesAndTheHostsExceptionsPassOut)
     auto failing = ProjectOf(TANDREL_TEXT(""));
     failing->ProjectConfig = std::make_shared<Failing>();
     EXPECT_THROW(CheckProjects({failing}), std::runtime_error);
+
+    // Asking again would wait for ever: refused as the write refuses it.
+    struct Stalled final : Tessaly::CorvaneUtils::INativeStreamReader {
+        bool EndOfStream() const override { return false; }
+        WideChar ReadNext() const override { return u'x'; }
+        std::size_t ReadBlock(WideChar*, std::size_t, bool&) const override { return 0; }
+    };
+    auto stalled = ProjectOf(TANDREL_TEXT(""));
+    stalled->ProjectConfig = std::make_shared<Stalled>();
+    EXPECT_THROW(CheckProjects({stalled}), InvalidProjectError);
 }
 
 // Small documents that show what the messages must tell apart.
@@ -285,8 +295,8 @@ TEST(ProjectCheck, ADroppedElementCutShortStillNamesWhatItHeld)
         Tessaly::CorvaneUtils::wmembuf memory(text.data(), text.data() + text.size());
         WideIStream stream(&memory);
         CKivoProjectSettings tree;
-        Tessaly::CorvaneUtils::CheckDetail::Findings collected;
-        Tessaly::CorvaneUtils::CheckDetail::ReadDiagnostics diagnostics(collected);
+        Tessaly::CorvaneUtils::Check::Detail::Findings collected;
+        Tessaly::CorvaneUtils::Check::Detail::ReadDiagnostics diagnostics(collected);
         Tessaly::CorvaneUtils::ReadObserved(tree, stream, {}, diagnostics);
         ProjectCheck fromMemory;
         fromMemory.Findings = collected.Take();

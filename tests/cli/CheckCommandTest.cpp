@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace CliTest;
-namespace Check = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+namespace Check = Tessaly::CorvaneUtils::Check;
 using CliTest::ToolRun;
 using TestSupport::ReadFileBytes;
 using Json = nlohmann::json;
@@ -69,8 +69,9 @@ TEST_F(CheckCommandTest, EveryFixtureGivesTheFindingOfItsRule)
         if (c.Run == "transient:0:3600") {
             // The tool never hands the library a time step of 0.
             EXPECT_EQ(2, text.Status);
-            EXPECT_EQ("tandrel-xml: --time-step: must be a finite number above 0, not \"0\" (see tandrel-xml --help)\n",
-                      text.Err);
+            EXPECT_EQ(
+                "tandrel-xml: --time-step: must be a finite number above 0, not \"0\" (see tandrel-xml help check)\n",
+                text.Err);
             continue;
         }
         EXPECT_EQ(c.Severity == "error" ? 1 : 0, text.Status) << text.Err;
@@ -393,28 +394,29 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
         "array-size-mismatch, output-path-holds-nul, output-collision, duplicate-bc-guid, goal-without-value, "
         "goal-left-out, repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, "
         "unexpected-header, unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, "
-        "output-replaces-settings, already-configured, no-ambient-parameters, index-gap, shared-node) (see "
-        "tandrel-xml --help)";
+        "output-replaces-settings, already-configured, no-ambient-parameters, index-gap, shared-node)";
     const struct {
         std::vector<std::string> Args;
         std::string Message;
     } cases[] = {
-        {{"check"}, "check needs SETTINGS or --job JOB.json (see tandrel-xml --help)"},
-        {{"check", settings, "--job", job}, "SETTINGS excludes --job (see tandrel-xml --help)"},
-        {{"check", "--job", job, "--node", "g1=1"}, "--node excludes --job (see tandrel-xml --help)"},
+        {{"check"}, "check needs SETTINGS or --job JOB.json (see tandrel-xml help check)"},
+        {{"check", settings, "--job", job}, "SETTINGS cannot be given with --job (see tandrel-xml help check)"},
+        {{"check", "--job", job, "--node", "g1=1"}, "--node cannot be given with --job (see tandrel-xml help check)"},
         {{"check", settings, "--json", "--dot", "-"},
          "--dot: --dot - and --json both write standard output: give --dot a file"},
-        {{"check", settings, "--ignore", "index-gap,no-such-rule"}, "--ignore: unknown rule \"no-such-rule\" " + rules},
+        {{"check", settings, "--ignore", "index-gap,no-such-rule"},
+         "--ignore: unknown rule \"no-such-rule\" " + rules + " (see tandrel-xml help check)"},
         {{"check", missing}, missing + ": cannot open: No such file or directory"},
         {{"check", settings, "--node-map", nullMap},
          nullMap + ": the node id of \"g2\" is null: give the network node (0 to 65535)"},
         {{"check", "--job", job},
          job + ", project 1: the node id of \"g2\" is null: give the network node (0 to 65535)"},
-        {{"check", settings, "--time-step", "0.01"}, "--time-step requires --duration (see tandrel-xml --help)"},
+        {{"check", settings, "--time-step", "0.01"}, "--time-step needs --duration (see tandrel-xml help check)"},
         {{"bcs", missing}, missing + ": cannot open: No such file or directory"},
-        {{"bcs", settings, "--json", "--template"}, "--json excludes --template (see tandrel-xml --help)"},
+        {{"bcs", settings, "--json", "--template"},
+         "--json cannot be given with --template (see tandrel-xml help bcs)"},
         {{"write", settings, Scratch("out.xml"), "--ignore", "Index-Gap"},
-         "--ignore: unknown rule \"Index-Gap\" " + rules},
+         "--ignore: unknown rule \"Index-Gap\" " + rules + " (see tandrel-xml help write)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);

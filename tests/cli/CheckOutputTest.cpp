@@ -5,7 +5,7 @@
 
 namespace {
 
-namespace Check = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+namespace Check = Tessaly::CorvaneUtils::Check;
 using TandrelTool::FormatFindingLine;
 using TandrelTool::PathText;
 using TandrelTool::TextTable;

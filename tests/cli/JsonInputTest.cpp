@@ -2,8 +2,11 @@
 #include "ToolError.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <iterator>
+#include <random>
+#include <string>
 
 using TandrelTool::ParseJsonText;
 using TandrelTool::ToolInputError;
@@ -78,6 +81,30 @@ TEST(JsonInputTest, DeepNestingKeepsOnlyItsKindBelowTheKeptDepth)
 TEST(JsonInputTest, MessagesQuoteLikeJson)
 {
     EXPECT_EQ("\"a\\\"b\\n\"", TandrelTool::QuoteForMessage("a\"b\n"));
+}
+
+// The quoting is JSON string syntax exactly as a JSON library writes it,
+// bytes that are no UTF-8 included: compared with nlohmann-json's own.
+TEST(JsonInputTest, MessagesQuoteAsJsonWritesAString)
+{
+    const auto json = [](const std::string& utf8) {
+        return nlohmann::json(utf8).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    for (const char* text : {"", "plain", "\\ \" \b\f\n\r\t \x01\x1f\x7f", "\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+                             "\xC3", "\xC3(", "\x80", "\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\xBD\xED\xB8\x80",
+                             "\xF4\x90\x80\x80", "\xF0\x9F\x98", "\xF0\x9F\x98(", "\xFF\xFE"}) {
+        EXPECT_EQ(TandrelTool::QuoteForMessage(text), json(text)) << json(text);
+    }
+    std::mt19937 random(19);
+    const std::string pieces[] = {"a",    "\"",   "\\",   "\n",   "\x01", "\x7f", "\xC3", "\xA9", "\x80",
+                                  "\xBF", "\xE0", "\xED", "\xA0", "\xF0", "\xF4", "\x90", "\x8F", "\xFF"};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (std::size_t n = random() % 12; n > 0; --n) {
+            text += pieces[random() % std::size(pieces)];
+        }
+        ASSERT_EQ(TandrelTool::QuoteForMessage(text), json(text)) << json(text);
+    }
 }
 
 } // namespace

@@ -130,15 +130,16 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
 {
     const std::string settings = File("p.settings", Project);
     const std::string output = Path("p.xml");
-    const ToolRun run =
-        Run({"write", settings, output, "--node", "g1=12", "--time-step", "0.01", "--duration", "3600"});
+    const ToolRun run = Run(
+        {"write", settings, output, "--node", "g1=12", "--time-step", "0.01", "--duration", "3600", "--allow-errors"});
     EXPECT_EQ(0, run.Status) << run.Err;
     EXPECT_EQ(NoTimeStepLine(settings), run.Err);
     EXPECT_EQ("", run.Out);
     EXPECT_EQ(TransientOutput, ReadTextFileBytes(output));
 
     // What the tool wrote, it reads back: no averaging node is lost or added.
-    const ToolRun again = Run({"write", output, Path("again.xml"), "--time-step", "0.01", "--duration", "3600"});
+    const ToolRun again =
+        Run({"write", output, Path("again.xml"), "--time-step", "0.01", "--duration", "3600", "--allow-errors"});
     EXPECT_EQ(0, again.Status) << again.Err;
     // The coupling written before is dropped, and the check says so.
     EXPECT_NE(std::string::npos,
@@ -154,7 +155,8 @@ TEST_F(TandrelXmlToolTest, DashIsStandardOutputAndTheNodeMapFromStandardInput)
 {
     const std::string settings = File("p.settings", Project);
     const ToolRun run =
-        Run({"write", settings, "-", "--node-map", "-", "--time-step", "0.01", "--duration", "3600"}, R"({"g1": 12})");
+        Run({"write", settings, "-", "--node-map", "-", "--time-step", "0.01", "--duration", "3600", "--allow-errors"},
+            R"({"g1": 12})");
     EXPECT_EQ(0, run.Status) << run.Err;
     EXPECT_EQ(TransientOutput, run.Out);
     EXPECT_EQ(NoTimeStepLine(settings), run.Err);
@@ -185,7 +187,8 @@ TEST_F(TandrelXmlToolTest, EveryInputEncodingGivesTheSameFile)
         const std::string output = Path("out.xml");
         fs::remove(output);
         const ToolRun run =
-            Run({"write", "-", output, "--node-map", map, "--time-step", "1", "--duration", "3600"}, input.Bytes);
+            Run({"write", "-", output, "--node-map", map, "--time-step", "1", "--duration", "3600", "--allow-errors"},
+                input.Bytes);
         EXPECT_EQ(0, run.Status) << run.Err;
         EXPECT_EQ(expected, ReadTextFileBytes(output));
     }
@@ -244,23 +247,45 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"write", "-", output, "--node-map", "-"}, "--node-map: only one input can be standard input (-)"},
         {{"write", good, output, "--node", "g1=65536"},
          "--node g1=65536: the node id of \"g1\" is not an integer from 0 to 65535"},
-        {{"write", good, output, "--time-step", "1"}, "--time-step requires --duration (see tandrel-xml --help)"},
+        {{"write", good, output, "--time-step", "1"}, "--time-step needs --duration (see tandrel-xml help write)"},
         {{"write", good, output, "--time-step", "0", "--duration", "1"},
-         "--time-step: must be a finite number above 0, not \"0\" (see tandrel-xml --help)"},
+         "--time-step: must be a finite number above 0, not \"0\" (see tandrel-xml help write)"},
         {{"write", good, output, "--time-step", "nan", "--duration", "1"},
-         "--time-step: must be a finite number above 0, not \"nan\" (see tandrel-xml --help)"},
+         "--time-step: must be a finite number above 0, not \"nan\" (see tandrel-xml help write)"},
         {{"write", good, output, "--time-step", "1", "--duration", "inf"},
-         "--duration: must be a finite number above 0, not \"inf\" (see tandrel-xml --help)"},
+         "--duration: must be a finite number above 0, not \"inf\" (see tandrel-xml help write)"},
         {{"write", good, output, "--time-step", "1", "--duration", "-3600"},
-         "--duration: must be a finite number above 0, not \"-3600\" (see tandrel-xml --help)"},
-        {{"write", good}, "OUTPUT is required (see tandrel-xml --help)"},
-        {{"write", good, output, "--bogus"},
-         "The following argument was not expected: --bogus (see tandrel-xml --help)"},
+         "--duration: must be a finite number above 0, not \"-3600\" (see tandrel-xml help write)"},
+        // An empty path names no file: a usage error before anything is opened.
+        {{"write", "", output}, "SETTINGS: the path is empty (see tandrel-xml help write)"},
+        {{"write", good, ""}, "OUTPUT: the path is empty (see tandrel-xml help write)"},
+        {{"write", good, output, "--node-map", ""}, "--node-map: the path is empty (see tandrel-xml help write)"},
+        {{"batch", ""}, "JOB: the path is empty (see tandrel-xml help batch)"},
+        {{"check", "--job", ""}, "--job: the path is empty (see tandrel-xml help check)"},
+        {{"check", good, "--dot", ""}, "--dot: the path is empty (see tandrel-xml help check)"},
+        // Decimal forms only, as the job's numbers.
+        {{"write", good, output, "--time-step", "0x10", "--duration", "1"},
+         "--time-step: must be a finite number above 0, not \"0x10\" (see tandrel-xml help write)"},
+        {{"write", good, output, "--time-step", "1", "--duration", " 1"},
+         "--duration: must be a finite number above 0, not \" 1\" (see tandrel-xml help write)"},
+        {{"write", good, output, "--time-step", "1e", "--duration", "1"},
+         "--time-step: must be a finite number above 0, not \"1e\" (see tandrel-xml help write)"},
+        {{"write", good}, "OUTPUT is missing (see tandrel-xml help write)"},
+        {{"write", good, output, "--bogus"}, "unknown option --bogus (see tandrel-xml help write)"},
         {{"frobnicate"},
-         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml --help)"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml help)"},
         {{"help", "frobnicate"},
-         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml --help)"},
-        {{}, "A subcommand is required (see tandrel-xml --help)"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml help)"},
+        {{}, "a command is needed (see tandrel-xml help)"},
+        // The parser's own words never reach the user.
+        {{"write", good, output, "--nodemap", map},
+         "unknown option --nodemap; did you mean --node-map? (see tandrel-xml help write)"},
+        {{"write", good, output, "--time-step", "1", "--time-step", "2", "--duration", "1"},
+         "--time-step is given more than once (see tandrel-xml help write)"},
+        {{"write", good, output, "extra"}, "unexpected argument \"extra\" (see tandrel-xml help write)"},
+        {{"goals", good, "--strict", "--allow-errors"},
+         "--strict cannot be given with --allow-errors (see tandrel-xml help goals)"},
+        {{"--bogus"}, "unknown option --bogus (see tandrel-xml help)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
@@ -268,6 +293,55 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         EXPECT_EQ(2, run.Status);
         EXPECT_EQ("tandrel-xml: " + c.Message + "\n", run.Err);
         EXPECT_FALSE(fs::exists(output));
+    }
+}
+
+// A closed standard stream is an error where the tool needs it, and no file
+// of the tool's own ever takes its descriptor.
+TEST_F(TandrelXmlToolTest, AClosedStandardStreamIsAnErrorNotASuccess)
+{
+    const std::string settings = File("p.settings", Project);
+    const std::string output = Path("p.xml");
+    const struct {
+        std::vector<std::string> Args;
+        int Closed;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {{"write", settings, "-", "--allow-errors", "--quiet"},
+         1,
+         2,
+         "tandrel-xml: standard output: is closed: there is nowhere to write the configuration file\n"},
+        {{"goals", File("goals.settings", GoalsWith("00000000000000000000000000000001")), "--quiet"},
+         1,
+         2,
+         "tandrel-xml: standard output: cannot write\n"},
+        {{"write", "-", output, "--allow-errors", "--quiet"},
+         0,
+         2,
+         "tandrel-xml: standard input: cannot read: Bad file descriptor\n"},
+        {{"write", settings, output, "--allow-errors", "--quiet"}, 1, 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args.front() + " " + c.Args[2] + " closed " + std::to_string(c.Closed));
+        fs::remove(output);
+        CliTest::ToolLimits limits;
+        limits.ClosedDescriptor = c.Closed;
+        const ToolRun run = CliTest::RunTool(c.Args, Path(""), "", limits);
+        EXPECT_EQ(c.Status, run.Status);
+        EXPECT_EQ(c.Err, run.Err);
+        EXPECT_EQ(c.Status == 0, fs::exists(output));
+    }
+}
+
+TEST_F(TandrelXmlToolTest, EveryDecimalFormIsATimeStep)
+{
+    const std::string settings = File("p.settings", Project);
+    for (const char* form : {".5", "5.", "1e-2", "2.5E+1", "+3"}) {
+        SCOPED_TRACE(form);
+        const ToolRun run = Run(
+            {"write", settings, Path("p.xml"), "--time-step", form, "--duration", form, "--allow-errors", "--quiet"});
+        EXPECT_EQ(0, run.Status) << run.Err;
     }
 }
 
@@ -295,11 +369,20 @@ TEST_F(TandrelXmlToolTest, GoalsInTheirFourForms)
 TEST_F(TandrelXmlToolTest, AGoalGuidErrorIsStatus1)
 {
     const std::string settings = File("goals.settings", GoalsWith("not-a-guid"));
+    // The check's error stops the run before anything is printed.
     const ToolRun run = Run({"goals", settings});
     EXPECT_EQ(1, run.Status);
     EXPECT_EQ("", run.Out);
-    EXPECT_EQ(0u, run.Err.find("tandrel-xml: " + settings + ": ")) << run.Err;
-    EXPECT_EQ(1, std::count(run.Err.begin(), run.Err.end(), '\n'));
+    EXPECT_EQ(0u, run.Err.find(settings + ":17: error: bad-goal-guid: ")) << run.Err;
+    EXPECT_NE(std::string::npos,
+              run.Err.find("\ntandrel-xml: " + settings + ": not printed: the check found 1 error\n"))
+        << run.Err;
+    // Past the check, the host's call fails: one line, with the line of the text.
+    const ToolRun allowed = Run({"goals", settings, "--allow-errors"});
+    EXPECT_EQ(1, allowed.Status);
+    EXPECT_EQ("", allowed.Out);
+    EXPECT_EQ(0u, allowed.Err.find("tandrel-xml: " + settings + ":17: ")) << allowed.Err;
+    EXPECT_EQ(1, std::count(allowed.Err.begin(), allowed.Err.end(), '\n'));
     // The raw texts need no parsing.
     EXPECT_EQ(0, Run({"goals", settings, "--raw"}).Status);
 }
@@ -320,7 +403,8 @@ protected:
              "transient": {"timeStep": 0.01, "duration": 3600}},
             {"settings": "2.settings", "output": "2.xml"},
             {"settings": "3.settings", "output": "3.xml"}]})");
-        return Run({"batch", job});
+        // Project 1 has no time-step parameter: an error the host's road writes past.
+        return Run({"batch", job, "--allow-errors"});
     }
 };
 
@@ -484,7 +568,8 @@ TEST_F(BatchTest, AJobOnStandardInputTakesPathsFromTheCurrentFolder)
     File("1.settings", Project);
     CliTest::ToolLimits where;
     where.WorkingFolder = m_folder.Path();
-    const ToolRun run = RunTool({"batch", "-"}, m_folder.Path(), R"({"projects": [
+    // Project has no Excel parameter for the time step: written as the host would.
+    const ToolRun run = RunTool({"batch", "-", "--allow-errors"}, m_folder.Path(), R"({"projects": [
         {"settings": "1.settings", "output": "1.xml", "nodeMap": {"g1": 12},
          "transient": {"timeStep": 0.01, "duration": 3600}}]})",
                                 where);
@@ -521,9 +606,14 @@ TEST_F(TandrelXmlToolTest, HelpShowsAnExamplePerCommandAndVersionTheRelease)
         EXPECT_EQ(0, commandHelp.Status);
         EXPECT_NE(std::string::npos, commandHelp.Out.find(std::string("Example:\n  tandrel-xml ") + command));
     }
-    const ToolRun version = Run({"--version"});
-    EXPECT_EQ(0, version.Status);
-    EXPECT_EQ(0u, version.Out.find("tandrel-xml "));
+    // --version answers wherever it stands, also where arguments are missing.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--version"}, {"write", "--version"}, {"check", "x.settings", "--version"}}) {
+        const ToolRun version = Run(args);
+        EXPECT_EQ(0, version.Status) << version.Err;
+        EXPECT_EQ(0u, version.Out.find("tandrel-xml "));
+        EXPECT_EQ("", version.Err);
+    }
 }
 
 // The commands as the tool's own help lists them.

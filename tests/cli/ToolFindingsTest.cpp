@@ -12,6 +12,7 @@
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <sstream>
@@ -102,7 +103,8 @@ TEST_F(ToolFindingsTest, TheCheckLeavesEveryFileAsTheLibraryWritesIt)
         SCOPED_TRACE(c.Fixture);
         fs::remove(Scratch("tool.xml"));
         fs::remove(Scratch("library.xml"));
-        std::vector<std::string> args{"write", Fixture(c.Fixture + ".settings"), Scratch("tool.xml")};
+        // What the host would write, errors or not.
+        std::vector<std::string> args{"write", Fixture(c.Fixture + ".settings"), Scratch("tool.xml"), "--allow-errors"};
         const std::vector<std::string> options = RunOptions(c.Fixture, c.Run);
         args.insert(args.end(), options.begin(), options.end());
         const ToolRun run = Run(args);
@@ -122,11 +124,25 @@ TEST_F(ToolFindingsTest, WriteSaysTheFindingsOfReadingAndConfiguration)
     const std::string noBCList = CheckLine("no-bc-list", "no-bc-list");
     const std::string refused = "tandrel-xml: " + Fixture("no-bc-list.settings") +
                                 ": not written: the document's \"Features_BC\" node has no \"BC\" list\n";
-    const std::string stopped = "tandrel-xml: " + Fixture("unknown-tag.settings") + ": not written: the check found ";
+    const auto stoppedAt = [this](const std::string& fixture) {
+        return "tandrel-xml: " + Fixture(fixture + ".settings") + ": not written: the check found ";
+    };
+    const std::string stopped = stoppedAt("unknown-tag");
+    const std::string duplicate = CheckLine("duplicate-bc-guid", "duplicate-bc-guid");
+    const std::string truncated = CheckLine("document-truncated", "document-truncated");
+    const std::string unmatched = CheckLine("unmatched-node-key", "unmatched-node-key");
     const FindingCase cases[] = {
         {"unknown-tag", {}, 0, true, unknownTag + notWellFormed},
-        // An error that does not stop the write is said all the same.
-        {"duplicate-bc-guid", {}, 0, true, CheckLine("duplicate-bc-guid", "duplicate-bc-guid")},
+        // An error stops the write before anything is written; --quiet only
+        // leaves the finding lines out; --allow-errors writes as the host.
+        {"duplicate-bc-guid", {}, 1, false, duplicate + stoppedAt("duplicate-bc-guid") + "1 error\n"},
+        {"document-truncated", {}, 1, false, truncated + stoppedAt("document-truncated") + "1 error\n"},
+        {"unmatched-node-key", {}, 1, false, unmatched + stoppedAt("unmatched-node-key") + "1 error\n"},
+        {"document-truncated", {"--quiet"}, 1, false, stoppedAt("document-truncated") + "1 error\n"},
+        {"duplicate-bc-guid", {"--allow-errors"}, 0, true, duplicate},
+        {"document-truncated", {"--allow-errors"}, 0, true, truncated},
+        {"document-truncated", {"--allow-errors", "--quiet"}, 0, true, ""},
+        {"document-truncated", {"--ignore", "document-truncated"}, 0, true, ""},
         // A configuration file written again: its coupling is gone, and said.
         {"already-configured", {}, 0, true, CheckLine("already-configured", "already-configured")},
         // Goals are not write's concern, notes are not said.
@@ -161,6 +177,31 @@ TEST_F(ToolFindingsTest, WriteSaysTheFindingsOfReadingAndConfiguration)
         EXPECT_EQ("", run.Out);
         EXPECT_EQ(c.Output, ReadFileBytes(output) != "old");
     }
+}
+
+// A job is checked in full first: an error in its last project leaves every
+// output as it was.
+TEST_F(ToolFindingsTest, AnErrorStopsTheBatchBeforeAnyProjectIsWritten)
+{
+    const std::string job = Scratch("job.json");
+    // JSON strings: a Windows path holds backslashes.
+    TestSupport::WriteFileBytes(
+        job, "{\"projects\": [{\"settings\": " + nlohmann::json(Fixture("clean.settings")).dump() +
+                 ", \"output\": \"a.xml\"}, {\"settings\": " +
+                 nlohmann::json(Fixture("document-truncated.settings")).dump() + ", \"output\": \"b.xml\"}]}");
+    const ToolRun stopped = Run({"batch", job});
+    EXPECT_EQ(1, stopped.Status);
+    EXPECT_EQ(CheckLine("document-truncated", "document-truncated") + "tandrel-xml: " + job +
+                  ": not written: the check found 1 error\n",
+              stopped.Err);
+    EXPECT_FALSE(fs::exists(Scratch("a.xml")));
+    EXPECT_FALSE(fs::exists(Scratch("b.xml")));
+
+    const ToolRun allowed = Run({"batch", job, "--allow-errors", "--quiet"});
+    EXPECT_EQ(0, allowed.Status) << allowed.Err;
+    EXPECT_EQ("", allowed.Err);
+    EXPECT_TRUE(fs::exists(Scratch("a.xml")));
+    EXPECT_TRUE(fs::exists(Scratch("b.xml")));
 }
 
 TEST_F(ToolFindingsTest, StrictReadsStandardInputOnce)

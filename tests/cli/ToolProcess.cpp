@@ -80,6 +80,12 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
     startup.hStdInput = streams[0];
     startup.hStdOutput = streams[1];
     startup.hStdError = streams[2];
+    // Started without the stream, as `>&-` starts a POSIX program.
+    if (limits.ClosedDescriptor == 0) {
+        startup.hStdInput = nullptr;
+    } else if (limits.ClosedDescriptor == 1) {
+        startup.hStdOutput = nullptr;
+    }
     PROCESS_INFORMATION process{};
     const std::wstring folder = limits.WorkingFolder ? limits.WorkingFolder->wstring() : std::wstring();
     const BOOL started = ::CreateProcessW(tool.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
@@ -133,6 +139,9 @@ pid_t StartTool(const std::vector<std::string>& args, const std::filesystem::pat
             if (fds[target] < 0 || ::dup2(fds[target], target) < 0) {
                 ::_exit(126);
             }
+        }
+        if (limits.ClosedDescriptor) {
+            ::close(*limits.ClosedDescriptor);
         }
         if (limits.FileSizeLimit) {
             // A write past the limit then fails with EFBIG instead of ending

@@ -22,6 +22,8 @@ struct ToolLimits {
     // Largest file the tool may write (RLIMIT_FSIZE): a write beyond it
     // fails with EFBIG, as on a full disk.
     std::optional<std::size_t> FileSizeLimit;
+    // Started with this standard descriptor (0 or 1) closed, as `>&-` does.
+    std::optional<int> ClosedDescriptor;
     // The folder the tool runs in; none: the test's own.
     std::optional<std::filesystem::path> WorkingFolder;
 };

@@ -5,8 +5,8 @@
 // every block (and its leak check still runs at exit).
 
 #include "AllocationFaults.h"
-#include "OperatorNew.h"
 #include "UnderAsan.h"
+#include "support/OperatorNew.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -223,7 +223,9 @@ void ForgetLiveBlocks() noexcept
     g_live.Clear();
 }
 
-namespace Backend {
+} // namespace FaultInjection
+
+namespace OperatorNewBackend {
 
 void* Allocate(std::size_t size) noexcept
 {
@@ -241,8 +243,7 @@ void Release(void* block) noexcept
     std::free(block);
 }
 
-} // namespace Backend
-} // namespace FaultInjection
+} // namespace OperatorNewBackend
 
 extern "C" {
 

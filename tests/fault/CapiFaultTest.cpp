@@ -109,7 +109,8 @@ private:
 class CapiWrite final : public Entry {
 public:
     explicit CapiWrite(std::vector<ExampleProject> projects)
-        : m_outputs(Paths(projects.size())), m_projects(projects, m_outputs.Paths())
+        : m_outputs(OutputFiles::Numbered(m_folder.Path(), "capi", projects.size())),
+          m_projects(projects, m_outputs.Paths())
     {
     }
 
@@ -137,15 +138,6 @@ public:
     }
 
 private:
-    OutputFiles Paths(std::size_t count) const
-    {
-        std::vector<std::filesystem::path> paths;
-        for (std::size_t i = 0; i < count; ++i) {
-            paths.push_back(m_folder.Path("capi" + std::to_string(i) + ".xml"));
-        }
-        return OutputFiles(std::move(paths));
-    }
-
     TestSupport::TempFolder m_folder;
     OutputFiles m_outputs;
     CapiProjects m_projects;

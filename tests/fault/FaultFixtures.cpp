@@ -53,6 +53,15 @@ WideString ExampleText(const ExampleProject& project)
         TestSupport::ReadFileBytes(ExamplesFolder() / project.SettingsFile));
 }
 
+OutputFiles OutputFiles::Numbered(const std::filesystem::path& folder, const std::string& stem, std::size_t count)
+{
+    std::vector<std::filesystem::path> paths;
+    for (std::size_t i = 0; i < count; ++i) {
+        paths.push_back(folder / (stem + std::to_string(i) + ".xml"));
+    }
+    return OutputFiles(std::move(paths));
+}
+
 void OutputFiles::Remove() const
 {
     for (const std::filesystem::path& path : m_paths) {

@@ -43,6 +43,8 @@ constexpr double Duration = 3600;
 class OutputFiles {
 public:
     explicit OutputFiles(std::vector<std::filesystem::path> paths) : m_paths(std::move(paths)) {}
+    // `count` files in `folder`: STEM0.xml, STEM1.xml, ...
+    static OutputFiles Numbered(const std::filesystem::path& folder, const std::string& stem, std::size_t count);
 
     const std::vector<std::filesystem::path>& Paths() const noexcept { return m_paths; }
     void Remove() const;

@@ -21,6 +21,7 @@ using namespace FaultFixtures;
 using namespace FaultSweep;
 using namespace Tessaly::CorvaneUtils;
 using namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+using namespace Tessaly::CorvaneUtils::Check;
 
 SweepOptions LibraryOptions()
 {
@@ -33,7 +34,8 @@ SweepOptions LibraryOptions()
 class NativeWrite final : public Entry {
 public:
     NativeWrite(std::vector<ExampleProject> projects, bool transient)
-        : m_projects(std::move(projects)), m_transient(transient), m_outputs(OutputPaths(m_projects.size()))
+        : m_projects(std::move(projects)), m_transient(transient),
+          m_outputs(OutputFiles::Numbered(m_folder.Path(), "project", m_projects.size()))
     {
         for (const ExampleProject& project : m_projects) {
             m_texts.push_back(ExampleText(project));
@@ -74,15 +76,6 @@ public:
     }
 
 private:
-    OutputFiles OutputPaths(std::size_t count) const
-    {
-        std::vector<std::filesystem::path> paths;
-        for (std::size_t i = 0; i < count; ++i) {
-            paths.push_back(m_folder.Path("project" + std::to_string(i) + ".xml"));
-        }
-        return OutputFiles(std::move(paths));
-    }
-
     TestSupport::TempFolder m_folder;
     std::vector<ExampleProject> m_projects;
     bool m_transient;

@@ -4,7 +4,7 @@
 // managed test arms the counter through the two C entries below.
 
 #include "AllocationFaults.h"
-#include "OperatorNew.h"
+#include "support/OperatorNew.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,17 +13,19 @@ namespace FaultInjection {
 
 void ForgetLiveBlocks() noexcept {}
 
-namespace Backend {
+} // namespace FaultInjection
+
+namespace OperatorNewBackend {
 
 void* Allocate(std::size_t size) noexcept
 {
-    return AllowAllocation() ? std::malloc(size) : nullptr;
+    return FaultInjection::AllowAllocation() ? std::malloc(size) : nullptr;
 }
 
 void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept
 {
     void* block = nullptr;
-    return AllowAllocation() && posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
+    return FaultInjection::AllowAllocation() && posix_memalign(&block, alignment, size) == 0 ? block : nullptr;
 }
 
 void Release(void* block) noexcept
@@ -31,8 +33,7 @@ void Release(void* block) noexcept
     std::free(block);
 }
 
-} // namespace Backend
-} // namespace FaultInjection
+} // namespace OperatorNewBackend
 
 extern "C" {
 

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -357,6 +359,54 @@ TEST(SettingsReaderBadInput, AnIndexBeyondWhatTheTextCanHoldEndsTheRead)
             EXPECT_NE(std::string(error.what()).find("2000000000"), std::string::npos) << error.what();
         }
         EXPECT_EQ(Describe(tree), R"({a="1"})") << "nothing half-made is left";
+    }
+}
+
+// The bound is the document's length, whether the reader sees all of it at
+// once, a file stream's buffer at a time, or a unit at a time.
+TEST(SettingsReaderBadInput, TheIndexBoundDoesNotDependOnHowTheTextIsBuffered)
+{
+    struct Case {
+        std::size_t Length; // code units of the whole document
+        bool Accepted;
+    };
+    // 5001 children are charged 80,016 units: the allowance and 14,480 units of text.
+    for (const Case& c : {Case{200000, true}, Case{15000, true}, Case{14000, false}}) {
+        WideString body = TANDREL_TEXT("<N index=\"5000\">\n</N>\n");
+        const WideString filler = TANDREL_TEXT("<pad value=\"0123456789\"/>\n");
+        const std::size_t frame = Document(TANDREL_TEXT("")).size();
+        while (frame + body.size() + filler.size() <= c.Length) {
+            body += filler;
+        }
+        const WideString text = Document(body);
+
+        TempFolder folder;
+        const std::filesystem::path path = folder.Path("large.settings");
+        WriteFileBytes(path, std::string(text.begin(), text.end())); // ASCII: one byte a unit
+        std::basic_filebuf<WideChar> file;
+        ASSERT_NE(file.open(path, std::ios::in), nullptr);
+        Tessaly::CorvaneUtils::wmembuf memory(text.data(), text.data() + text.size());
+        TrickleStreamBuf trickle(text);
+
+        for (WideStreamBuf* buffer : {static_cast<WideStreamBuf*>(&memory), static_cast<WideStreamBuf*>(&file),
+                                      static_cast<WideStreamBuf*>(&trickle)}) {
+            SCOPED_TRACE(std::to_string(text.size()) + " units, source " +
+                         (buffer == &memory ? "memory"
+                          : buffer == &file ? "file"
+                                            : "trickle"));
+            WideIStream stream(buffer);
+            CKivoProjectSettings tree;
+            if (c.Accepted) {
+                EXPECT_NO_THROW(tree.Read(stream));
+                const auto list = tree.Children().find(CKivoString(TANDREL_TEXT("N")));
+                ASSERT_NE(list, tree.Children().end());
+                EXPECT_EQ(list->second.size(), 5001u);
+                EXPECT_EQ(tree.Values().size(), 1u) << "the last \"pad\" was read";
+            } else {
+                EXPECT_THROW(tree.Read(stream), CKivoReadLimitError);
+                EXPECT_EQ(Describe(tree), "{}");
+            }
+        }
     }
 }
 

@@ -22,7 +22,9 @@ public:
     // project in order and stops at the first that fails. Throws
     // MissingObjectError for a missing project, path or node map (before any
     // file is written) or a missing stream reader (when its project is
-    // reached); whatever the host's callables throw passes out unchanged.
+    // reached), and NativeTandrelXmlConfig::InvalidProjectError for a block
+    // reader that breaks its contract; whatever the host's callables throw
+    // passes out unchanged.
     static bool WriteTandrelXmlConfigFiles(const ProjectCollection& networkProjects);
 
     // The same run, telling which project failed and why.
@@ -31,25 +33,27 @@ public:
 
     // The same run, with each project checked on the way from the same read
     // (`checks` gets one entry per project reached); the files are the same.
-    static NativeTandrelXmlConfig::ConfigurationResult WriteTandrelXmlConfigFilesWithResult(
-        const ProjectCollection& networkProjects, std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
-        NativeTandrelXmlConfig::CheckExtent extent = NativeTandrelXmlConfig::CheckExtent::FindingsAndPlan);
+    static NativeTandrelXmlConfig::ConfigurationResult
+    WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
+                                         std::vector<Check::ProjectCheck>& checks,
+                                         Check::CheckExtent extent = Check::CheckExtent::FindingsAndPlan);
 
     // The two runs above, telling `written` of each project once its file
     // is complete, before the next project's text is asked for.
     static NativeTandrelXmlConfig::ConfigurationResult
     WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
                                          const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
-    static NativeTandrelXmlConfig::ConfigurationResult WriteTandrelXmlConfigFilesWithResult(
-        const ProjectCollection& networkProjects, std::vector<NativeTandrelXmlConfig::ProjectCheck>& checks,
-        NativeTandrelXmlConfig::CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
+    static NativeTandrelXmlConfig::ConfigurationResult
+    WriteTandrelXmlConfigFilesWithResult(const ProjectCollection& networkProjects,
+                                         std::vector<Check::ProjectCheck>& checks, Check::CheckExtent extent,
+                                         const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
 
     // What a write of these projects will do and what will go wrong in it,
     // without writing anything: findings and a plan per project (FindingsOnly:
     // the boundary conditions left out of the plan). Throws as the write does.
-    static std::vector<NativeTandrelXmlConfig::ProjectCheck>
+    static std::vector<Check::ProjectCheck>
     CheckProjects(const ProjectCollection& networkProjects,
-                  NativeTandrelXmlConfig::CheckExtent extent = NativeTandrelXmlConfig::CheckExtent::FindingsAndPlan);
+                  Check::CheckExtent extent = Check::CheckExtent::FindingsAndPlan);
 
     // Goal GUID -> initial value. Throws GuidFormatError for a text that is
     // no GUID and DuplicateGuidError for two texts of the same GUID.

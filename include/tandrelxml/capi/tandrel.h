@@ -31,6 +31,11 @@ typedef enum tandrel_status {
     TANDREL_INVALID_ARGUMENT = 4
 } tandrel_status;
 
+/* The release of the library that is loaded, "MAJOR.MINOR.PATCH" (the
+ * version of its CMake package and pkg-config file): a host can check at run
+ * time that it has the library it was built for. */
+TANDREL_API const char* tandrel_version(void);
+
 /* The message of the last failure on this thread ("" after a success):
  * NUL-terminated ASCII, valid until the next call on this thread. */
 TANDREL_API const char* tandrel_last_error_message(void);

@@ -13,7 +13,12 @@
 // The pre-flight check: what a write of the same projects will do and what
 // will silently go wrong in it, said before the run. It drains and reads each
 // project with the pipeline's own reader and steps and writes nothing.
-namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
+namespace Tessaly::CorvaneUtils::Check {
+
+using NativeTandrelXmlConfig::ConfigurationResult;
+using NativeTandrelXmlConfig::NativeProjectList;
+using NativeTandrelXmlConfig::ProjectStatus;
+using NativeTandrelXmlConfig::ProjectWrittenCallback;
 
 enum class CheckSeverity { Error, Warning, Note };
 
@@ -160,4 +165,4 @@ TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects
 TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
                                                       CheckExtent extent, const ProjectWrittenCallback& written);
 
-} // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig
+} // namespace Tessaly::CorvaneUtils::Check

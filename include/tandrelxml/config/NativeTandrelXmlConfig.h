@@ -9,7 +9,8 @@
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 
-// Why a project was not written (Written: it was).
+// Why a project was not written (Written: it was). A new status goes at the
+// end, with its id and line in config/ProjectStatusTable.h.
 enum class ProjectStatus {
     Written,
     NoFeaturesBC,         // the document has no "Features_BC" node

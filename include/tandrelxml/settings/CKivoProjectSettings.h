@@ -3,6 +3,11 @@
 #include <tandrelxml/platform/CKivoString.h>
 #include <tandrelxml/platform/Export.h>
 #include <tandrelxml/platform/WideString.h>
+#include <tandrelxml/settings/CKivoReadLimitError.h>
+#include <tandrelxml/settings/FileName.h>
+#include <tandrelxml/settings/NumericLocaleCheck.h>
+#include <tandrelxml/settings/NumericLocaleSwitch.h>
+#include <tandrelxml/settings/SettingsText.h>
 
 #include <boost/shared_ptr.hpp>
 
@@ -14,24 +19,17 @@
 #include <type_traits>
 #include <vector>
 
-// Thrown when a document asks the reader for more than its own length can
-// justify (nesting too deep, a child index far beyond the text). The tree
-// keeps what was read before.
-class TANDREL_API CKivoReadLimitError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-namespace Tessaly::CorvaneUtils::SettingsDetail {
+namespace Tessaly::CorvaneUtils::Detail {
 class SettingsArena;
 class SettingsStorage;
-} // namespace Tessaly::CorvaneUtils::SettingsDetail
+} // namespace Tessaly::CorvaneUtils::Detail
 
 // The settings document and every node of it. Each node holds values, arrays
 // and child lists keyed by name. Child access copies: there are no parent
 // pointers and no references into the tree. A node default-constructed while
 // LC_NUMERIC is not "C" switches it to "C" (std::bad_alloc when setlocale
-// cannot) and restores it when destroyed (see NumericLocaleCheck).
+// cannot) and restores it when destroyed (its NumericLocaleSwitch; see
+// NumericLocaleCheck).
 //
 // Memory: all of a tree's maps, lists and texts live in one arena that the
 // root holds (texts read from a drained document stay where they were read),
@@ -80,7 +78,7 @@ public:
         friend bool operator==(const CKivoString& a, const Name& b) noexcept { return b == a; }
 
     private:
-        friend class Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
+        friend class Tessaly::CorvaneUtils::Detail::SettingsStorage;
         const WideChar* m_data = nullptr;
         std::uint32_t m_length = 0;
     };
@@ -113,7 +111,7 @@ public:
         template <class T> friend bool operator!=(const Text& a, const T& b) noexcept { return !(a == b); }
 
     private:
-        friend class Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
+        friend class Tessaly::CorvaneUtils::Detail::SettingsStorage;
         WideChar* m_data = nullptr;
         std::uint32_t m_length = 0;
         std::uint32_t m_capacity = 0;
@@ -143,7 +141,7 @@ public:
         template <class T> friend bool operator!=(const WordList& a, const T& b) noexcept { return !(a == b); }
 
     private:
-        friend class Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
+        friend class Tessaly::CorvaneUtils::Detail::SettingsStorage;
         Text* m_data = nullptr;
         std::uint32_t m_size = 0;
         std::uint32_t m_capacity = 0;
@@ -171,7 +169,7 @@ public:
         friend bool operator!=(const NodeList& a, const NodeList& b) { return !(a == b); }
 
     private:
-        friend class Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
+        friend class Tessaly::CorvaneUtils::Detail::SettingsStorage;
         CKivoProjectSettings* m_data = nullptr;
         std::uint32_t m_size = 0;
         std::uint32_t m_capacity = 0;
@@ -232,7 +230,7 @@ public:
         }
 
     private:
-        friend class Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
+        friend class Tessaly::CorvaneUtils::Detail::SettingsStorage;
         Entry* m_data = nullptr;
         std::uint32_t m_size = 0;
         std::uint32_t m_capacity = 0;
@@ -330,7 +328,7 @@ public:
     const ArraysMap& Arrays() const noexcept { return m_arrays; }
     const ChildrenMap& Children() const noexcept { return m_children; }
     // The LC_NUMERIC name this node restores when destroyed (empty: none).
-    std::string SavedNumericLocale() const { return m_savedNumericLocale ? *m_savedNumericLocale : std::string(); }
+    std::string SavedNumericLocale() const { return m_numericLocale.SavedName(); }
     // Bytes of the memory this node's tree holds (measurements).
     std::size_t MemoryBytes() const noexcept;
 
@@ -339,10 +337,10 @@ public:
     friend bool operator!=(const CKivoProjectSettings& a, const CKivoProjectSettings& b) { return !(a == b); }
 
 private:
-    friend class Tessaly::CorvaneUtils::SettingsDetail::SettingsStorage;
+    friend class Tessaly::CorvaneUtils::Detail::SettingsStorage;
     friend class SettingsReader;
     friend class SettingsWriter;
-    using Arena = Tessaly::CorvaneUtils::SettingsDetail::SettingsArena;
+    using Arena = Tessaly::CorvaneUtils::Detail::SettingsArena;
 
     // A node inside a tree: its content lives in `arena`, which it does not
     // hold.
@@ -362,63 +360,11 @@ private:
     // nodes that share it). Nodes inside a tree hold nothing, so a tree is
     // released without visiting them.
     bool m_holdsArena = false;
-    std::unique_ptr<std::string> m_savedNumericLocale;
+    Tessaly::CorvaneUtils::NumericLocaleSwitch m_numericLocale;
     ValuesMap m_values;
     ArraysMap m_arrays;
     ChildrenMap m_children;
 };
-
-namespace Tessaly::CorvaneUtils {
-
-// Taken before a root is made and confirmed once it is gone: LC_NUMERIC must
-// then be back to the name it has now. setlocale needs memory, so a root's
-// restore can fail and leave "C" behind; Confirm tries once more and throws
-// std::bad_alloc when that fails too, and an exception that passes before
-// Confirm gets the same one quiet try.
-class TANDREL_API NumericLocaleCheck {
-public:
-    NumericLocaleCheck();
-    ~NumericLocaleCheck();
-    NumericLocaleCheck(const NumericLocaleCheck&) = delete;
-    NumericLocaleCheck& operator=(const NumericLocaleCheck&) = delete;
-
-    void Confirm();
-
-private:
-    bool Restored() noexcept;
-
-    std::string m_name;
-    bool m_confirmed = false;
-};
-
-} // namespace Tessaly::CorvaneUtils
-
-namespace Tessaly::CorvaneUtils::SettingsText {
-
-// Text forms of numbers as the tree stores them: integers in plain decimal,
-// doubles with 17 significant digits ("%.17g", "nan", "-inf"), exactly as
-// boost::lexical_cast gives them in the classic locale, whatever the C and
-// C++ locales of the process.
-TANDREL_API WideString FromInteger(long long value);
-TANDREL_API WideString FromUnsigned(unsigned long long value);
-TANDREL_API WideString FromDouble(double value);
-
-// Whole-text conversions that take exactly the texts boost::lexical_cast
-// takes in the classic locale, whatever the locales of the process; false
-// (and the value as it was) for any other text, also for one with a
-// non-ASCII code unit.
-TANDREL_API bool ToInt32(WideStringView text, std::int32_t& value);
-TANDREL_API bool ToDouble(WideStringView text, double& value);
-TANDREL_API bool ToInt32(const WideString& text, std::int32_t& value);
-TANDREL_API bool ToDouble(const WideString& text, double& value);
-
-// The file name for a wide path on this platform: its UTF-8, a surrogate
-// pair as its one four-byte sequence and an unpaired surrogate as three
-// bytes (the file's content is written unit by unit). False when the path
-// holds a NUL.
-TANDREL_API bool ToFileName(const WideString& path, std::string& fileName);
-
-} // namespace Tessaly::CorvaneUtils::SettingsText
 
 template <class T> bool CKivoProjectSettings::GetValue(const WideChar* name, T& value) const
 {

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace Tessaly::CorvaneUtils::SettingsDetail {
+namespace Tessaly::CorvaneUtils::Detail {
 
 // The memory of one document: every map, list and text of a tree lives in
 // chunks that this arena hands out by bumping a pointer, and all of it goes
@@ -76,4 +76,4 @@ private:
     std::size_t m_holders = 0;
 };
 
-} // namespace Tessaly::CorvaneUtils::SettingsDetail
+} // namespace Tessaly::CorvaneUtils::Detail

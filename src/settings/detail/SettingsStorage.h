@@ -12,7 +12,7 @@
 #include <new>
 #include <stdexcept>
 
-namespace Tessaly::CorvaneUtils::SettingsDetail {
+namespace Tessaly::CorvaneUtils::Detail {
 
 class SettingsStorage {
 public:
@@ -291,4 +291,4 @@ public:
     static void Finish(Node& node) noexcept;
 };
 
-} // namespace Tessaly::CorvaneUtils::SettingsDetail
+} // namespace Tessaly::CorvaneUtils::Detail

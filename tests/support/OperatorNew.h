@@ -1,11 +1,12 @@
 #pragma once
 
-// What the replaced operator new and delete (OperatorNew.cpp) stand on; each
-// hook gives its own.
+// What the replaced operator new and delete (OperatorNew.cpp) stand on: each
+// program that links them gives its own, the fault hooks to fail
+// allocations, the benchmarks to count them.
 
 #include <cstddef>
 
-namespace FaultInjection::Backend {
+namespace OperatorNewBackend {
 
 // nullptr when the allocation is to fail; `alignment` is a power of two and
 // at least that of a pointer.
@@ -13,4 +14,4 @@ void* Allocate(std::size_t size) noexcept;
 void* AllocateAligned(std::size_t size, std::size_t alignment) noexcept;
 void Release(void* block) noexcept;
 
-} // namespace FaultInjection::Backend
+} // namespace OperatorNewBackend

@@ -1,14 +1,14 @@
-// Every replaceable form of operator new and delete, over the hook's
-// backend. A failure throws std::bad_alloc at once: the sweeps want the
-// failure itself, not a new-handler's second try.
+// Every replaceable form of operator new and delete, over the program's
+// backend. A failure throws std::bad_alloc at once: the fault sweeps want
+// the failure itself, not a new-handler's second try.
 
-#include "OperatorNew.h"
+#include "support/OperatorNew.h"
 
 #include <new>
 
 namespace {
 
-using namespace FaultInjection::Backend;
+using namespace OperatorNewBackend;
 
 void* AllocateOrThrow(std::size_t size)
 {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-namespace Tessaly::CorvaneUtils::SettingsDetail {
+namespace Tessaly::CorvaneUtils::Detail {
 namespace {
 
 // Chunks start small, for the many small nodes that live on their own, and
@@ -121,4 +121,4 @@ void SettingsArena::ReleaseAll() noexcept
     m_bytesInUse = 0;
 }
 
-} // namespace Tessaly::CorvaneUtils::SettingsDetail
+} // namespace Tessaly::CorvaneUtils::Detail

@@ -1,0 +1,120 @@
+#pragma once
+
+// The parts of a tag's text after its "<": the element's name and the
+// markers (size, index, value) with what follows them. The reader's own
+// rules, which the writer's output meets; nothing here reads a stream.
+
+#include "platform/UnitScan.h"
+#include <tandrelxml/platform/WideString.h>
+
+#include <climits>
+#include <cstddef>
+#include <string>
+
+namespace Tessaly::CorvaneUtils::Detail {
+
+constexpr WideChar Quote = u'"';
+constexpr WideChar LineFeed = u'\n';
+
+// The element's name: the tag's first run of non-whitespace, up to a NUL
+// (the tree's names hold none).
+inline WideStringView TagName(WideStringView tag)
+{
+    const WideChar* tagEnd = tag.data() + tag.size();
+    const WideChar* name = tag.data();
+    while (name != tagEnd && Text::IsSpace(*name)) {
+        ++name;
+    }
+    const WideChar* nameEnd = UnitScan::FindSpace(name, tagEnd);
+    nameEnd = UnitScan::Find(name, nameEnd, WideChar(0));
+    return WideStringView(name, static_cast<std::size_t>(nameEnd - name));
+}
+
+// The number after a marker, read as a wide stream reads an int: leading
+// whitespace, optional sign, digits; 0 when there are none, clamped to the
+// int range on overflow.
+inline int ReadNumberAt(WideStringView text, std::size_t position)
+{
+    std::size_t i = position;
+    while (i < text.size() && Text::IsSpace(text[i])) {
+        ++i;
+    }
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    long long magnitude = 0;
+    bool anyDigit = false;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+        anyDigit = true;
+        if (magnitude <= static_cast<long long>(INT_MAX) + 1) {
+            magnitude = magnitude * 10 + (text[i] - u'0');
+        }
+    }
+    if (!anyDigit) {
+        return 0;
+    }
+    const long long value = negative ? -magnitude : magnitude;
+    if (value > INT_MAX) {
+        return INT_MAX;
+    }
+    if (value < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(value);
+}
+
+// Where the text after each marker's first occurrence begins (npos: the
+// marker is absent). Every marker ends in '=' and a quote, so one pass over
+// the tag's quotes finds all three.
+struct TagMarkers {
+    std::size_t size = WideString::npos;
+    std::size_t index = WideString::npos;
+    std::size_t value = WideString::npos;
+};
+
+inline bool WordEndsAt(const WideChar* text, std::size_t end, const WideChar* word, std::size_t length)
+{
+    return end >= length && std::char_traits<WideChar>::compare(text + end - length, word, length) == 0;
+}
+
+inline TagMarkers FindMarkers(WideStringView tag)
+{
+    TagMarkers markers;
+    const WideChar* text = tag.data();
+    const WideChar* end = text + tag.size();
+    for (const WideChar* quote = UnitScan::Find(text, end, Quote); quote != end;
+         quote = UnitScan::Find(quote + 1, end, Quote)) {
+        const auto at = static_cast<std::size_t>(quote - text);
+        if (at == 0 || text[at - 1] != u'=') {
+            continue;
+        }
+        const std::size_t equals = at - 1;
+        if (markers.size == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("size"), 4)) {
+            markers.size = at + 1;
+        } else if (markers.index == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("index"), 5)) {
+            markers.index = at + 1;
+        } else if (markers.value == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("value"), 5)) {
+            markers.value = at + 1;
+        }
+    }
+    return markers;
+}
+
+// The run after the marker up to the first line feed, cut at its last quote
+// if it has one.
+inline WideStringView ValueTextAt(WideStringView tag, std::size_t begin)
+{
+    const WideChar* first = tag.data() + begin;
+    const WideChar* last = UnitScan::Find(first, tag.data() + tag.size(), LineFeed);
+    for (const WideChar* p = last; p != first; --p) {
+        if (p[-1] == Quote) {
+            last = p - 1;
+            break;
+        }
+    }
+    return WideStringView(first, static_cast<std::size_t>(last - first));
+}
+
+} // namespace Tessaly::CorvaneUtils::Detail

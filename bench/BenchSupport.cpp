@@ -24,6 +24,17 @@ double Median(std::vector<double> samples)
     return samples.size() % 2 == 1 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2.0;
 }
 
+std::string RatioAndSpread(const std::vector<double>& ratios)
+{
+    if (ratios.empty()) {
+        return "-";
+    }
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2fx (%.2f-%.2f)", Median(ratios), *low, *high);
+    return text;
+}
+
 void ReadSettingsText(const WideString& text, CKivoProjectSettings& tree)
 {
     Tessaly::CorvaneUtils::wmembuf buffer(text.data(), text.data() + text.size());

@@ -23,6 +23,8 @@ template <class Step> double SecondsOf(Step&& step)
 }
 
 double Median(std::vector<double> samples);
+// "1.23x (1.10-1.40)": the median of the ratios and their spread.
+std::string RatioAndSpread(const std::vector<double>& ratios);
 
 using TestSupport::TempFolder;
 

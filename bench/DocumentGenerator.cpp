@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 #include <random>
+#include <stdexcept>
 
 namespace TandrelBench {
 namespace {
@@ -117,7 +118,8 @@ void IntegerArray(SettingsTextBuilder& out, const char* name, std::size_t count,
 
 // One boundary condition: the values the host reads and the face arrays that
 // averaging nodes copy. Keys within each group are in ordinal order.
-void BoundaryCondition(SettingsTextBuilder& out, std::size_t index, const std::string& guid, Random& random)
+void BoundaryCondition(SettingsTextBuilder& out, std::size_t index, const std::string& guid, const DocumentShape& shape,
+                       Random& random)
 {
     static const std::array<const char*, 6> Kinds = {"Inlet Velocity", "Environment Pressure", "Outlet Volume Flow",
                                                      "Real Wall",      "Heat Source",          "Fan"};
@@ -129,9 +131,12 @@ void BoundaryCondition(SettingsTextBuilder& out, std::size_t index, const std::s
     out.Value("Pressure", DoubleText(random.Uniform(90000.0, 110000.0)));
     out.Value("Temperature", DoubleText(random.Uniform(250.0, 400.0)));
     out.Value("Type", std::to_string(random.Between(1, 40)));
+    if (shape.ElevenChildren) {
+        out.Value("Velocity", DoubleText(random.Uniform(0.0, 30.0)));
+    }
     IntegerArray(out, "BodiesIDs", random.Between(1, 3), 500, random);
     IntegerArray(out, "Excluded_Faces_Keys", random.Below(5), 2000000, random);
-    IntegerArray(out, "Faces_Keys", random.Between(4, 40), 2000000, random);
+    IntegerArray(out, "Faces_Keys", random.Between(shape.MinFacesKeys, shape.MaxFacesKeys), 2000000, random);
     out.EndChild("BC");
 }
 
@@ -188,6 +193,33 @@ DocumentShape ShapeForSize(std::size_t utf8Bytes)
     return shape;
 }
 
+DocumentShape DenseShapeForSize(std::size_t utf8Bytes)
+{
+    const double scale = static_cast<double>(utf8Bytes) / (40.0 * 1024 * 1024);
+    DocumentShape shape;
+    shape.BoundaryConditions = static_cast<std::size_t>(60000 * scale);
+    shape.MeshWords = static_cast<std::size_t>(900000 * scale);
+    shape.ExcelParameters = static_cast<std::size_t>(200 * scale) + 8;
+    shape.Goals = static_cast<std::size_t>(100 * scale) + 1;
+    shape.TargetUtf8Bytes = utf8Bytes;
+    shape.MinFacesKeys = 1;
+    shape.MaxFacesKeys = 20;
+    shape.ElevenChildren = true;
+    shape.ShortMeshWords = true;
+    return shape;
+}
+
+DocumentShape NamedShapeForSize(const std::string& name, std::size_t utf8Bytes)
+{
+    if (name == "bench") {
+        return ShapeForSize(utf8Bytes);
+    }
+    if (name == "dense") {
+        return DenseShapeForSize(utf8Bytes);
+    }
+    throw std::invalid_argument("unknown document shape \"" + name + "\" (bench, dense)");
+}
+
 GeneratedDocument GenerateDocument(const DocumentShape& shape, std::uint64_t seed)
 {
     GeneratedDocument document;
@@ -211,7 +243,7 @@ GeneratedDocument GenerateDocument(const DocumentShape& shape, std::uint64_t see
     for (std::size_t i = 0; i < shape.BoundaryConditions; ++i) {
         const std::string guid = GuidText(random);
         document.BcGuids.emplace_back(guid.begin(), guid.end());
-        BoundaryCondition(out, i, guid, random);
+        BoundaryCondition(out, i, guid, shape, random);
     }
     out.EndChild("Features_BC");
 
@@ -219,8 +251,16 @@ GeneratedDocument GenerateDocument(const DocumentShape& shape, std::uint64_t see
     const std::size_t closing = 96;
     std::string words;
     std::size_t count = 0;
-    while (out.Size() + words.size() + closing < shape.TargetUtf8Bytes) {
-        words += DoubleText(random.Uniform(-2.0, 2.0));
+    char shortWord[32];
+    while (shape.MeshWords > 0 ? count < shape.MeshWords
+                               : out.Size() + words.size() + closing < shape.TargetUtf8Bytes) {
+        const double value = random.Uniform(-2.0, 2.0);
+        if (shape.ShortMeshWords) {
+            std::snprintf(shortWord, sizeof shortWord, "%.6f", value);
+            words += shortWord;
+        } else {
+            words += DoubleText(value);
+        }
         words += ' ';
         ++count;
     }

@@ -30,7 +30,7 @@ namespace {
 constexpr double PipelineBar = 2.0;
 constexpr double MemoryBar = 12.0;
 constexpr double ScalingBar = 11.0;
-constexpr double CheckBar = 1.5;
+constexpr double CheckBar = 1.0;
 constexpr std::size_t PipelineSizeMb = 10;
 constexpr std::size_t SmallCoupled = 5000;
 constexpr std::size_t LargeCoupled = 50000;
@@ -225,7 +225,7 @@ void MeasurePipeline(int runs, const TempFolder& folder)
     std::printf("   pipeline (reader delivers blocks)       %8.2f ms   ratio %5.2fx\n", Milliseconds(blockPipeline),
                 blockPipeline / anchor);
     const double checkRatio = Median(checkAlone) / blockPipeline;
-    std::printf("   check of the project %8.2f ms = %.2fx the write   bar <= 1.5x: %s;   write with the check along "
+    std::printf("   check of the project %8.2f ms = %.2fx the write   bar <= 1.0x: %s;   write with the check along "
                 "%8.2f ms = %.2fx the write\n",
                 Milliseconds(Median(checkAlone)), checkRatio, Verdict(checkRatio, CheckBar).c_str(),
                 Milliseconds(Median(checkAlong)), Median(checkAlong) / blockPipeline);

@@ -4,7 +4,8 @@
 // generated documents, in alternating runs. Prints the median wall time and
 // peak resident memory of each, and the median of the per-pair ratios.
 //
-//   process_bench [--quick] [--sizes=1,10,40] [--runs=N] [--folder=DIR]
+//   process_bench [--quick] [--sizes=1,10,40] [--runs=N] [--shapes=bench,dense]
+//                 [--pin=CPU] [--folder=DIR]
 //
 // The documents and outputs go to DIR (default: a folder next to this
 // program, in the build tree), never into the source tree.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -35,10 +37,11 @@ using namespace TandrelBench;
 
 namespace {
 
-constexpr double TimeBar = 1.5;
+constexpr double TimeBar = 1.0;
+constexpr double QuietBar = 0.8;
 constexpr double GrowthBar = 1.05;
-constexpr double MemoryBar = 1.5;
-constexpr double CheckBar = 1.5;
+constexpr double MemoryBar = 1.0;
+constexpr double CheckBar = 1.0;
 
 struct ProcessFigures {
     double Seconds = 0;
@@ -101,11 +104,9 @@ CKivoProjectSettings ReadOutput(const std::string& path)
 }
 
 struct SizeFigures {
+    std::string Shape;
     std::size_t SizeMb = 0;
-    ProcessFigures Tool;
-    ProcessFigures Peer;
     double TimeRatio = 0;
-    double MemoryRatio = 0;
 };
 
 // Runs `work` in a child process of its own and waits for it. A child's
@@ -136,85 +137,97 @@ template <class Work> void InChildProcess(Work work)
     }
 }
 
-SizeFigures MeasureSize(std::size_t sizeMb, int runs, const std::string& folder, const std::string& tool,
-                        const std::string& peer)
+struct Programs {
+    std::string Tool;
+    std::string Peer;
+    std::string OldPeer;
+};
+
+std::string Bar(double ratio, double bar)
 {
-    const std::string prefix = folder + "/doc" + std::to_string(sizeMb) + "mb";
+    char text[64];
+    std::snprintf(text, sizeof text, "bar <= %.2fx: ", bar);
+    return text + Verdict(ratio, bar);
+}
+
+SizeFigures MeasureSize(const std::string& shape, std::size_t sizeMb, int runs, const std::string& folder,
+                        const Programs& programs)
+{
+    const std::string prefix = folder + "/" + shape + std::to_string(sizeMb) + "mb";
     const std::string settings = prefix + ".settings";
     const std::string nodeMap = prefix + ".nodemap.json";
     InChildProcess([&] {
-        const GeneratedDocument document = GenerateDocument(ShapeForSize(sizeMb * 1024 * 1024));
+        const GeneratedDocument document = GenerateDocument(NamedShapeForSize(shape, sizeMb * 1024 * 1024));
         TestSupport::WriteFileBytes(settings, document.Utf8);
         TestSupport::WriteFileBytes(nodeMap, NodeMapJson(document));
     });
     const std::string toolOutput = prefix + ".tool.xml";
     const std::string peerOutput = prefix + ".peer.xml";
+    const std::string oldPeerOutput = prefix + ".peer-old.xml";
     const std::vector<std::string> job = {"--node-map", nodeMap, "--time-step", "0.01", "--duration", "3600"};
-    std::vector<std::string> toolCommand = {tool, "write", settings, toolOutput};
-    std::vector<std::string> peerCommand = {peer, settings, peerOutput};
-    toolCommand.insert(toolCommand.end(), job.begin(), job.end());
-    peerCommand.insert(peerCommand.end(), job.begin(), job.end());
+    std::vector<std::string> toolCommand = {programs.Tool, "write", settings, toolOutput};
+    std::vector<std::string> peerCommand = {programs.Peer, settings, peerOutput};
+    std::vector<std::string> oldPeerCommand = {programs.OldPeer, settings, oldPeerOutput};
+    std::vector<std::string> checkCommand = {programs.Tool, "check", settings};
+    for (std::vector<std::string>* command : {&toolCommand, &peerCommand, &oldPeerCommand, &checkCommand}) {
+        command->insert(command->end(), job.begin(), job.end());
+    }
+    // The fast road: no findings and no check. Once errors stop `write`,
+    // that takes --allow-errors too; a tool without it takes --quiet alone.
+    std::vector<std::string> quietCommand = toolCommand;
+    quietCommand.push_back("--quiet");
+    quietCommand.push_back("--allow-errors");
+    try {
+        RunProcess(quietCommand, prefix + ".quiet.log");
+    } catch (const std::exception&) {
+        quietCommand.pop_back();
+    }
 
-    // A warm-up of each, which also shows that both did the same job.
+    // A warm-up of each, which also shows that all three did the same job.
     RunProcess(toolCommand, prefix + ".tool.log");
     RunProcess(peerCommand, prefix + ".peer.log");
+    RunProcess(oldPeerCommand, prefix + ".peer-old.log");
     InChildProcess([&] {
-        if (ReadOutput(toolOutput) != ReadOutput(peerOutput)) {
-            throw std::runtime_error("the tool and the pugixml program wrote different settings for " + settings);
+        const CKivoProjectSettings tool = ReadOutput(toolOutput);
+        if (tool != ReadOutput(peerOutput) || tool != ReadOutput(oldPeerOutput)) {
+            throw std::runtime_error("the tool and the pugixml programs wrote different settings for " + settings);
         }
     });
 
-    std::vector<double> toolSeconds, peerSeconds, toolMb, peerMb, timeRatios, memoryRatios;
+    // Alternating: write, the fast program, `write --quiet`, `check`, the
+    // plain program; each ratio is taken within its round.
+    std::vector<double> toolSeconds, peerSeconds, toolMb, peerMb, timeRatios, memoryRatios, quietRatios, checkRatios,
+        oldPeerRatios;
     for (int run = 0; run < runs; ++run) {
         const ProcessFigures ours = RunProcess(toolCommand, prefix + ".tool.log");
         const ProcessFigures theirs = RunProcess(peerCommand, prefix + ".peer.log");
+        const double quiet = RunProcess(quietCommand, prefix + ".quiet.log").Seconds;
+        const double check = RunProcess(checkCommand, prefix + ".check.log").Seconds;
+        const double old = RunProcess(oldPeerCommand, prefix + ".peer-old.log").Seconds;
         toolSeconds.push_back(ours.Seconds);
         peerSeconds.push_back(theirs.Seconds);
         toolMb.push_back(ours.PeakMb);
         peerMb.push_back(theirs.PeakMb);
         timeRatios.push_back(ours.Seconds / theirs.Seconds);
         memoryRatios.push_back(ours.PeakMb / theirs.PeakMb);
+        quietRatios.push_back(quiet / theirs.Seconds);
+        checkRatios.push_back(check / ours.Seconds);
+        oldPeerRatios.push_back(ours.Seconds / old);
     }
-    SizeFigures figures;
-    figures.SizeMb = sizeMb;
-    figures.Tool = {Median(toolSeconds), Median(toolMb)};
-    figures.Peer = {Median(peerSeconds), Median(peerMb)};
-    figures.TimeRatio = Median(timeRatios);
-    figures.MemoryRatio = Median(memoryRatios);
+    SizeFigures figures{shape, sizeMb, Median(timeRatios)};
     const bool judged = sizeMb >= 10;
-    std::printf("   %2zu MB: tool %8.1f ms %7.1f MB   pugixml program %8.1f ms %7.1f MB   time %5.2fx%s%s   "
-                "memory %5.2fx%s%s\n",
-                sizeMb, Milliseconds(figures.Tool.Seconds), figures.Tool.PeakMb, Milliseconds(figures.Peer.Seconds),
-                figures.Peer.PeakMb, figures.TimeRatio, judged ? " (bar <= 1.5x: " : "",
-                judged ? (Verdict(figures.TimeRatio, TimeBar) + ")").c_str() : "", figures.MemoryRatio,
-                judged ? " (bar <= 1.5x: " : "", judged ? (Verdict(figures.MemoryRatio, MemoryBar) + ")").c_str() : "");
-    if (judged) {
-        // The check of the same project against its write, and the write
-        // without the findings it prints: what the check costs on its own
-        // and riding along.
-        std::vector<std::string> checkCommand = {tool, "check", settings};
-        checkCommand.insert(checkCommand.end(), job.begin(), job.end());
-        std::vector<std::string> quietCommand = toolCommand;
-        // --quiet alone still checks (an error stops the write); with
-        // --allow-errors no check runs.
-        quietCommand.push_back("--quiet");
-        quietCommand.push_back("--allow-errors");
-        std::vector<double> checkRatios, quietRatios, quietPeerRatios;
-        for (int run = 0; run < runs; ++run) {
-            const double check = RunProcess(checkCommand, prefix + ".check.log").Seconds;
-            const double write = RunProcess(toolCommand, prefix + ".tool.log").Seconds;
-            const double quiet = RunProcess(quietCommand, prefix + ".tool.log").Seconds;
-            const double peerTime = RunProcess(peerCommand, prefix + ".peer.log").Seconds;
-            checkRatios.push_back(check / write);
-            quietRatios.push_back(write / quiet);
-            quietPeerRatios.push_back(quiet / peerTime);
-        }
-        std::printf(
-            "         `check` / `write` %5.2fx (bar <= 1.5x: %s)   `write` / `write --quiet --allow-errors` %5.2fx   "
-            "`write --quiet --allow-errors` / pugixml program %5.2fx\n",
-            Median(checkRatios), Verdict(Median(checkRatios), CheckBar).c_str(), Median(quietRatios),
-            Median(quietPeerRatios));
-    }
+    const auto judge = [judged](const std::vector<double>& ratios, double bar) {
+        return RatioAndSpread(ratios) + (judged ? "  " + Bar(Median(ratios), bar) : std::string());
+    };
+    std::printf("  %s %2zu MB: `write` %7.1f ms %6.1f MB, pugixml program %7.1f ms %6.1f MB\n", shape.c_str(), sizeMb,
+                Milliseconds(Median(toolSeconds)), Median(toolMb), Milliseconds(Median(peerSeconds)), Median(peerMb));
+    std::printf("      `write` / program, time     %s\n", judge(timeRatios, TimeBar).c_str());
+    std::printf("      `write` / program, memory   %s\n", judge(memoryRatios, MemoryBar).c_str());
+    std::printf("      `%s` / program   %s\n",
+                quietCommand.back() == "--allow-errors" ? "write --quiet --allow-errors" : "write --quiet",
+                judge(quietRatios, QuietBar).c_str());
+    std::printf("      `check` / `write`           %s\n", judge(checkRatios, CheckBar).c_str());
+    std::printf("      `write` / plain program (pugixml_peer_old), time  %s\n", RatioAndSpread(oldPeerRatios).c_str());
     std::fflush(stdout);
     return figures;
 }
@@ -229,48 +242,81 @@ std::string OptionValue(int argc, char** argv, const std::string& prefix, const 
     return fallback;
 }
 
+// Runs this process and its children on the given processor only.
+void PinTo(const std::string& cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(std::stoi(cpu), &set);
+    if (sched_setaffinity(0, sizeof set, &set) != 0) {
+        throw std::runtime_error("cannot pin to processor " + cpu);
+    }
+}
+
+std::vector<std::string> SplitList(const std::string& text)
+{
+    std::vector<std::string> items;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        items.push_back(text.substr(start, comma - start));
+        start = comma + 1;
+    }
+    return items;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     try {
-        // --folder is ours; the rest is the shared bench command line.
+        // --folder, --shapes and --pin are ours; the rest is the shared bench
+        // command line.
         std::vector<char*> shared;
         for (int i = 0; i < argc; ++i) {
-            if (std::strncmp(argv[i], "--folder=", 9) != 0) {
+            if (std::strncmp(argv[i], "--folder=", 9) != 0 && std::strncmp(argv[i], "--shapes=", 9) != 0 &&
+                std::strncmp(argv[i], "--pin=", 6) != 0) {
                 shared.push_back(argv[i]);
             }
         }
-        const BenchOptions options = ParseOptions(static_cast<int>(shared.size()), shared.data(), {1, 10, 40}, {});
+        const BenchOptions options = ParseOptions(static_cast<int>(shared.size()), shared.data(), {10, 40}, {});
         const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe");
         const std::string folder =
             OptionValue(argc, argv, "--folder=", (self.parent_path() / "process-bench-data").string());
-        std::filesystem::create_directories(folder);
-        const int runs = options.Runs > 0 ? options.Runs : options.Quick ? 5 : 7;
-
-        std::printf("process_bench: `tandrel-xml write` against a pugixml %d.%d program doing the same job "
-                    "(transient, half the BCs coupled), as whole processes; medians of %d alternating runs each, "
-                    "ratios per pair\n",
-                    PUGIXML_VERSION / 1000, PUGIXML_VERSION % 1000 / 10, runs);
-        std::vector<SizeFigures> all;
-        for (const std::size_t sizeMb : options.SizesMb) {
-            if (options.Quick && sizeMb > 10) {
-                continue;
-            }
-            all.push_back(MeasureSize(sizeMb, runs, folder, TANDREL_TOOL_PATH, TANDREL_PEER_PATH));
+        const std::vector<std::string> shapes = SplitList(OptionValue(argc, argv, "--shapes=", "bench,dense"));
+        if (const std::string cpu = OptionValue(argc, argv, "--pin=", ""); !cpu.empty()) {
+            PinTo(cpu);
         }
-        const auto find = [&all](std::size_t sizeMb) -> const SizeFigures* {
-            for (const SizeFigures& figures : all) {
-                if (figures.SizeMb == sizeMb) {
-                    return &figures;
+        std::filesystem::create_directories(folder);
+        const int runs = options.Runs > 0 ? options.Runs : options.Quick ? 5 : 9;
+
+        std::printf("process_bench: `tandrel-xml write` against a pugixml %d.%d program written for speed doing the "
+                    "same job (transient, half the BCs coupled), as whole processes; %d alternating rounds, "
+                    "ratios per round as median (min-max)\n",
+                    PUGIXML_VERSION / 1000, PUGIXML_VERSION % 1000 / 10, runs);
+        const Programs programs{TANDREL_TOOL_PATH, TANDREL_PEER_PATH, TANDREL_OLD_PEER_PATH};
+        std::vector<SizeFigures> all;
+        for (const std::string& shape : shapes) {
+            NamedShapeForSize(shape, 1);
+            for (const std::size_t sizeMb : options.SizesMb) {
+                if (options.Quick && sizeMb > 10) {
+                    continue;
                 }
+                all.push_back(MeasureSize(shape, sizeMb, runs, folder, programs));
             }
-            return nullptr;
-        };
-        if (const SizeFigures* ten = find(10), *forty = find(40); ten != nullptr && forty != nullptr) {
-            const double growth = forty->TimeRatio / ten->TimeRatio;
-            std::printf("   growth: time ratio at 40 MB over that at 10 MB %.2f   bar <= 1.05: %s\n", growth,
-                        Verdict(growth, GrowthBar).c_str());
+            const auto find = [&all, &shape](std::size_t sizeMb) -> const SizeFigures* {
+                for (const SizeFigures& figures : all) {
+                    if (figures.Shape == shape && figures.SizeMb == sizeMb) {
+                        return &figures;
+                    }
+                }
+                return nullptr;
+            };
+            if (const SizeFigures* ten = find(10), *forty = find(40); ten != nullptr && forty != nullptr) {
+                const double growth = forty->TimeRatio / ten->TimeRatio;
+                std::printf("  %s growth: time ratio at 40 MB over that at 10 MB %.2f   bar <= %.2f: %s\n",
+                            shape.c_str(), growth, GrowthBar, Verdict(growth, GrowthBar).c_str());
+            }
         }
         return 0;
     } catch (const std::exception& error) {

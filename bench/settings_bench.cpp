@@ -21,7 +21,7 @@ using namespace TandrelBench;
 
 namespace {
 
-constexpr double ReadBar = 2.0;
+constexpr double ReadBar = 1.5;
 constexpr double ReleaseBarMs = 2.0;
 constexpr double WriteBar = 1.5;
 // The bars are judged on this document.
@@ -143,7 +143,7 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempFolder& folder)
     const bool judged = sizeMb == BarSizeMb;
     std::printf("   Read  (UTF-16 handed over in blocks -> tree) %8.2f ms   pugixml parse %8.2f ms   Read/parse "
                 "%5.2fx%s%s\n",
-                Milliseconds(blocksSeconds), Milliseconds(parseSeconds), readRatio, judged ? "   bar <= 2x: " : "",
+                Milliseconds(blocksSeconds), Milliseconds(parseSeconds), readRatio, judged ? "   bar <= 1.5x: " : "",
                 judged ? Verdict(readRatio, ReadBar).c_str() : "");
     std::printf("   Read  (UTF-16 in memory through wmembuf, texts copied) %8.2f ms   Read/parse %5.2fx\n",
                 Milliseconds(readSeconds), copyingRatio);

@@ -76,14 +76,22 @@ void NodeMapBuilder::AddObject(const JsonValue& object, const std::string& origi
 
 void NodeMapBuilder::Add(WideString key, std::uint16_t id, const std::string& origin)
 {
-    const auto [position, inserted] = m_origins.emplace(key, origin);
-    if (!inserted) {
-        const std::string where =
-            position->second == origin ? "twice in " + origin : "in " + position->second + " and in " + origin;
-        throw ToolInputError(origin,
-                             "the node map key " + QuoteForMessage(Utf8::EncodeCodePoints(key)) + " is given " + where);
+    if (m_origins.empty() || m_origins.back() != origin) {
+        m_origins.push_back(origin);
     }
-    m_map.emplace(std::move(key), id);
+    const auto [position, inserted] = m_map.emplace(std::move(key), id);
+    if (!inserted) {
+        const std::string& first = m_origins[m_keyOrigins.at(position->first)];
+        const std::string where = first == origin ? "twice in " + origin : "in " + first + " and in " + origin;
+        throw ToolInputError(origin, "the node map key " + QuoteForMessage(Utf8::EncodeCodePoints(position->first)) +
+                                         " is given " + where);
+    }
+    try {
+        m_keyOrigins.emplace(position->first, static_cast<std::uint32_t>(m_origins.size() - 1));
+    } catch (...) {
+        m_map.erase(position);
+        throw;
+    }
 }
 
 } // namespace TandrelTool

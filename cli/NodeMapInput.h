@@ -6,6 +6,9 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace TandrelTool {
 
@@ -22,12 +25,22 @@ public:
     void AddObject(const JsonValue& object, const std::string& origin);
 
     const Tessaly::CorvaneUtils::NodeDictionary& Map() const noexcept { return m_map; }
+    // The map, moved out; the builder is empty afterwards.
+    Tessaly::CorvaneUtils::NodeDictionary TakeMap() noexcept
+    {
+        m_keyOrigins.clear();
+        return std::move(m_map);
+    }
 
 private:
     void Add(WideString key, std::uint16_t id, const std::string& origin);
 
     Tessaly::CorvaneUtils::NodeDictionary m_map;
-    std::map<WideString, std::string> m_origins;
+    // Where each key came from, for the message about one given twice: the
+    // sources in order, and per key (a view of the map's own, which stays
+    // put) the index of its source.
+    std::vector<std::string> m_origins;
+    std::unordered_map<WideStringView, std::uint32_t> m_keyOrigins;
 };
 
 } // namespace TandrelTool

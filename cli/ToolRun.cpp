@@ -342,7 +342,7 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
     for (const std::string& node : options.Nodes) {
         nodeMap.AddOption(node);
     }
-    spec.NodeMap = nodeMap.Map();
+    spec.NodeMap = nodeMap.TakeMap();
     if (options.Transient) {
         spec.Transient = TransientSpec{options.TimeStep, options.Duration};
     }

@@ -2,6 +2,7 @@
 
 #include "CommandOptions.h"
 #include "ToolCommand.h"
+#include "settings/SettingsMemory.h"
 
 #include <memory>
 
@@ -17,6 +18,9 @@ struct WriteOptions {
 int RunWrite(const WriteOptions& options)
 {
     const ProjectSpec spec = SingleProject(options.Project, options.Output);
+    // One tree, written and closed before the tool exits: its memory goes
+    // back with the process.
+    Tessaly::CorvaneUtils::SettingsMemory::LeaveToProcessExit();
     return RunProjects({spec}, options.Findings, SettingsName(spec));
 }
 

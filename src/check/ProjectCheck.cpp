@@ -20,7 +20,7 @@ using Detail::ReadDiagnostics;
 // looked at before and after the adjust step, and its check kept.
 class CheckWatcher final : public IProjectRunWatcher {
 public:
-    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent, ProjectWrittenCallback written = {})
+    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent, NativeTandrelXmlConfig::ProjectWrittenCallback written = {})
         : m_checks(checks), m_extent(extent), m_written(std::move(written))
     {
     }
@@ -72,7 +72,7 @@ public:
 private:
     std::vector<ProjectCheck>& m_checks;
     const CheckExtent m_extent;
-    const ProjectWrittenCallback m_written;
+    const NativeTandrelXmlConfig::ProjectWrittenCallback m_written;
     const NativeCorvaneProject* m_project = nullptr;
     Findings m_findings;
     ProjectPlan m_plan;
@@ -97,7 +97,7 @@ ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vecto
 }
 
 ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
-                                          CheckExtent extent, const ProjectWrittenCallback& written)
+                                          CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
 {
     checks.clear();
     CheckWatcher watcher(checks, extent, written);

@@ -166,9 +166,15 @@ private:
 // The averaging step's own selection, boundary condition by boundary
 // condition in document order, on views into the tree. What needs the whole
 // list (repeats of a GUID or of a node) is sorted out after it, without a
-// heap block per boundary condition.
+// heap block per boundary condition. The reader's records give each GUID's
+// hash, so a boundary condition's node is looked at only when a key's hash
+// agrees (the averaging step takes that one next) or a repeat or a finding
+// needs its text; without them the tree tells.
 struct CouplingSelection {
-    std::vector<WideStringView> Guids;
+    explicit CouplingSelection(const Node::NodeList& bcs) : Bcs(bcs) {}
+    WideStringView GuidOf(std::size_t index) const { return NativeTandrelXmlConfig::GuidView(Bcs[index]); }
+
+    const Node::NodeList& Bcs;
     std::vector<std::optional<unsigned short>> NodeIds;
     // The node map's keys that couple a boundary condition, in address order.
     std::vector<const WideString*> CoupledKeys;
@@ -178,28 +184,26 @@ struct CouplingSelection {
 
 // The selection, with the face keys of each coupled boundary condition
 // checked on the way.
-CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& nodeMap, const BCPlaces& places,
-                                Findings& findings)
+CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
+                                const BCPlaces& places, Findings& findings)
 {
-    CouplingSelection selection;
+    CouplingSelection selection(bcs);
+    const std::vector<ReadDiagnostics::BCRecord>* records = read.BCRecordsFor(bcs.size());
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
-    selection.Guids.reserve(bcs.size());
     selection.NodeIds.reserve(bcs.size());
     selection.ByGuid.reserve(bcs.size());
-    const std::hash<WideStringView> hash;
     for (std::size_t i = 0; i < bcs.size(); ++i) {
-        const Node& bc = bcs[i];
-        const WideStringView guid = NativeTandrelXmlConfig::GuidView(bc);
-        selection.Guids.push_back(guid);
+        const std::uint64_t hash = records != nullptr ? (*records)[i].GuidHash
+                                                      : NativeTandrelXmlConfig::NodeMapIndex::Hash(selection.GuidOf(i));
         selection.NodeIds.emplace_back();
-        if (const auto* entry = index.Take(guid)) {
+        if (const auto* entry = index.Take(hash, [&selection, i] { return selection.GuidOf(i); })) {
             selection.NodeIds.back() = entry->second;
             selection.CoupledKeys.push_back(&entry->first);
             selection.OnNode.emplace_back(entry->second, i);
             CheckFaceKeys(
-                bc, [&places, i] { return places.PathOf(i); }, places.LineOf(i), findings);
+                bcs[i], [&places, i] { return places.PathOf(i); }, places.LineOf(i), findings);
         }
-        selection.ByGuid.emplace_back(hash(guid), i);
+        selection.ByGuid.emplace_back(static_cast<std::size_t>(hash), i);
     }
     std::sort(selection.CoupledKeys.begin(), selection.CoupledKeys.end());
     return selection;
@@ -225,28 +229,29 @@ void ReportSharedNodes(std::vector<std::pair<unsigned short, std::size_t>>& onNo
     }
 }
 
-void ReportDuplicateGuids(const std::vector<WideStringView>& guids,
-                          std::vector<std::pair<std::size_t, std::size_t>>& byGuid, const NativeNodeMap& nodeMap,
-                          const BCPlaces& places, Findings& findings)
+void ReportDuplicateGuids(const CouplingSelection& selection, std::vector<std::pair<std::size_t, std::size_t>>& byGuid,
+                          const NativeNodeMap& nodeMap, const BCPlaces& places, Findings& findings)
 {
-    std::sort(byGuid.begin(), byGuid.end(), [&guids](const auto& a, const auto& b) {
+    const auto guidOf = [&selection](std::size_t index) { return selection.GuidOf(index); };
+    std::sort(byGuid.begin(), byGuid.end(), [&guidOf](const auto& a, const auto& b) {
         if (a.first != b.first) {
             return a.first < b.first;
         }
-        const int order = guids[a.second].compare(guids[b.second]);
+        const int order = guidOf(a.second).compare(guidOf(b.second));
         return order != 0 ? order < 0 : a.second < b.second;
     });
     for (std::size_t k = 1, first = 0; k < byGuid.size(); ++k) {
         const std::size_t i = byGuid[k].second;
-        if (byGuid[first].first != byGuid[k].first || guids[byGuid[first].second] != guids[i]) {
+        if (byGuid[first].first != byGuid[k].first || guidOf(byGuid[first].second) != guidOf(i)) {
             first = k;
             continue;
         }
         const std::size_t firstIndex = byGuid[first].second;
-        const bool coupled = nodeMap.count(WideString(guids[i])) != 0;
+        const WideStringView guid = guidOf(i);
+        const bool coupled = nodeMap.count(WideString(guid)) != 0;
         Message message;
         message << "\"BC[" << i << "]\" has the GUID text of \"BC[" << firstIndex << "]\", ";
-        message.Quoted(guids[i]);
+        message.Quoted(guid);
         message << (coupled ? ": the node map couples only \"BC[" : ": a node map that names it couples only \"BC[")
                 << firstIndex << "]\"";
         findings.Add(CheckRule::DuplicateBCGuid, coupled ? CheckSeverity::Error : CheckSeverity::Warning,
@@ -276,7 +281,6 @@ WideString LaterBCWithGuid(const Node::NodeList* features, WideStringView guid)
 void ReportUnmatchedKeys(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMap,
                          const CouplingSelection& selection, const BCPlaces& places, Findings& findings)
 {
-    const std::vector<WideStringView>& guids = selection.Guids;
     const std::vector<const WideString*>& coupledKeys = selection.CoupledKeys;
     // Keys in text order, so that the findings come out the same whatever
     // the map's own order.
@@ -290,8 +294,8 @@ void ReportUnmatchedKeys(const CKivoProjectSettings& tree, const NativeNodeMap& 
     // Only a key that couples nothing needs the GUIDs as their letters.
     std::unordered_map<WideString, std::size_t> byLetters;
     if (!keys.empty()) {
-        for (std::size_t i = 0; i < guids.size(); ++i) {
-            byLetters.emplace(GuidLetters(guids[i]), i);
+        for (std::size_t i = 0; i < selection.Bcs.size(); ++i) {
+            byLetters.emplace(GuidLetters(selection.GuidOf(i)), i);
         }
     }
     const Node::NodeList* features = ChildList(tree, DocumentNames::FeaturesBC);
@@ -308,7 +312,7 @@ void ReportUnmatchedKeys(const CKivoProjectSettings& tree, const NativeNodeMap& 
         if (near != byLetters.end()) {
             const std::size_t i = near->second;
             message << "; \"BC[" << i << "]\" has ";
-            message.Quoted(guids[i]);
+            message.Quoted(selection.GuidOf(i));
             message << ", the same GUID written otherwise (keys match exactly, code unit by code unit)";
             path = places.PathOf(i);
             line = places.LineOf(i);
@@ -333,7 +337,7 @@ void PlanBoundaryConditions(const Node::NodeList& bcs, const CouplingSelection& 
         planned.Index = i;
         planned.Path = places.PathOf(i);
         planned.Line = places.LineOf(i);
-        planned.Guid = WideString(selection.Guids[i]);
+        planned.Guid = WideString(selection.GuidOf(i));
         planned.Name = ValueText(bc, DocumentNames::Name);
         planned.Type = ValueText(bc, DocumentNames::Type);
         const auto faces = bc.Arrays().find(DocumentNames::FacesKeys);
@@ -355,9 +359,9 @@ void CheckCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMa
         return;
     }
     const BCPlaces places(read);
-    CouplingSelection selection = SelectCoupled(*bcs, nodeMap, places, findings);
+    CouplingSelection selection = SelectCoupled(*bcs, nodeMap, read, places, findings);
     ReportSharedNodes(selection.OnNode, places, findings);
-    ReportDuplicateGuids(selection.Guids, selection.ByGuid, nodeMap, places, findings);
+    ReportDuplicateGuids(selection, selection.ByGuid, nodeMap, places, findings);
     ReportUnmatchedKeys(tree, nodeMap, selection, places, findings);
     if (plan != nullptr) {
         PlanBoundaryConditions(*bcs, selection, places, *plan);

@@ -1,6 +1,7 @@
 #include "check/ReadDiagnostics.h"
 
 #include "check/OutputForm.h"
+#include "config/NodeMapIndex.h"
 #include "platform/UnitScan.h"
 #include "settings/DocumentNames.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
@@ -45,6 +46,12 @@ bool MeansTimeStepType(WideStringView text)
     double number = 0.0;
     return (SettingsText::ToInt32(trimmed, integer) && integer == 1077) ||
            (SettingsText::ToDouble(trimmed, number) && number == 1077.0);
+}
+
+std::uint64_t EmptyGuidHash() noexcept
+{
+    static const std::uint64_t hash = NativeTandrelXmlConfig::NodeMapIndex::Hash(WideStringView());
+    return hash;
 }
 
 bool StartsWith(WideStringView text, WideStringView prefix) noexcept
@@ -147,6 +154,8 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
         // A repeated element 0 replaces the one before, lines and all.
         m_featuresLine = line;
         m_bcLines.clear();
+        m_bcRecords.clear();
+        m_bcRecordsRegular = true;
     } else if (depth == 1 && index == 0 && name == DocumentNames::AveragingNodes) {
         m_averagingNodesLine = line;
     } else if (depth == 1 && index == 0 && name == DocumentNames::ConvergenceOptions) {
@@ -156,6 +165,12 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
         frame.Where = Place::GoalsInfo;
         m_goalLines.clear();
     } else if (depth == 2 && parentPlace == Place::Features && name == DocumentNames::BC) {
+        frame.Where = Place::BC;
+        m_bcRecordsRegular = m_bcRecordsRegular && static_cast<std::size_t>(index) == m_bcRecords.size();
+        BCRecord record;
+        record.GuidHash = EmptyGuidHash();
+        record.Index = index;
+        m_bcRecords.push_back(record);
         if (m_bcLines.size() <= static_cast<std::size_t>(index)) {
             m_bcLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
@@ -200,6 +215,12 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         message << " (a comment or a processing instruction is not understood): it is read as a value named ";
         message.Quoted(name);
         m_findings.Add(CheckRule::UnknownTag, JoinPath(frame.Path, name), line, message.Take());
+    }
+    if (frame.Where == Place::BC && name == DocumentNames::Guid) {
+        BCRecord& record = m_bcRecords.back();
+        record.GuidHash = NativeTandrelXmlConfig::NodeMapIndex::Hash(NativeTandrelXmlConfig::GuidText(value));
+        // A second one leaves the tree with one of the two: the tree says.
+        m_bcRecordsRegular = m_bcRecordsRegular && ++record.GuidValues == 1;
     }
     if (name == DocumentNames::ExcelParameterType && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
         m_typeNearMisses.push_back(TextAt{frame.Path, line, WideString(value)});

@@ -28,6 +28,23 @@ public:
     const std::vector<std::size_t>& BCLines() const noexcept { return m_bcLines; }
     const std::vector<std::size_t>& GoalLines() const noexcept { return m_goalLines; }
 
+    // What the coupling's rules need of each "BC" element of element 0 of
+    // "Features_BC", noted while its text is at hand, in document order.
+    struct BCRecord {
+        // NodeMapIndex::Hash of its "GUID" text (GuidText), of the empty
+        // text when it has none.
+        std::uint64_t GuidHash = 0;
+        int Index = 0;
+        std::uint32_t GuidValues = 0;
+    };
+    // The records when they say what the tree holds: one per element of the
+    // tree's list of `listSize`, record i for element i (no repeats, gaps or
+    // repeated "GUID" values); otherwise null, and the rules read the tree.
+    const std::vector<BCRecord>* BCRecordsFor(std::size_t listSize) const noexcept
+    {
+        return m_bcRecordsRegular && m_bcRecords.size() == listSize ? &m_bcRecords : nullptr;
+    }
+
     // "ExcelParameterType" texts that mean 1077 without being that text.
     struct TextAt {
         WideString Path;
@@ -54,7 +71,7 @@ public:
 
 private:
     // Where the rules on the tree look.
-    enum class Place : std::uint8_t { Other, Dropped, Features, Convergence, GoalsInfo };
+    enum class Place : std::uint8_t { Other, Dropped, Features, BC, Convergence, GoalsInfo };
 
     struct Frame {
         WideString Name;
@@ -101,6 +118,8 @@ private:
     std::size_t m_featuresLine = 0;
     std::size_t m_averagingNodesLine = 0;
     std::vector<std::size_t> m_bcLines;
+    std::vector<BCRecord> m_bcRecords;
+    bool m_bcRecordsRegular = true;
     std::vector<std::size_t> m_goalLines;
     std::vector<TextAt> m_typeNearMisses;
     WideString m_endTag;

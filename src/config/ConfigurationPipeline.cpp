@@ -1,5 +1,7 @@
 #include "config/ConfigurationSteps.h"
+#include "platform/LargeBlock.h"
 #include "platform/TextBlockBuffer.h"
+#include "settings/SettingsMemory.h"
 
 #include <algorithm>
 #include <memory>
@@ -52,7 +54,7 @@ void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text)
     std::size_t room = DrainBufferUnits;
     bool ended = false;
     while (!ended) {
-        auto* block = static_cast<WideChar*>(::operator new(room * sizeof(WideChar)));
+        auto* block = static_cast<WideChar*>(AllocateBlock(room * sizeof(WideChar)));
         std::size_t filled = 0;
         try {
             filled = FillBlock(reader, block, room, ended);
@@ -65,7 +67,7 @@ void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text)
             break;
         }
         // Units the last block did not fill were never touched, so they take
-        // no memory of the machine.
+        // no memory of the machine (beyond the large page they begin in).
         text.Append(block, filled);
         room = std::min(room * 2, LargestBlockUnits);
     }
@@ -145,7 +147,10 @@ ProjectStatus RunProject(const NativeCorvaneProject& project, std::size_t index,
         // The file is not opened, so whatever lies at the path stays.
         return adjusted;
     }
-    return ToProjectStatus(settings.WriteFile(project.XmlConfigPath, systemError));
+    const ProjectStatus written = ToProjectStatus(settings.WriteFile(project.XmlConfigPath, systemError));
+    // Written and closed: a tool that exits next may skip taking it apart.
+    SettingsMemory::LeaveTreeToProcessExit(settings);
+    return written;
 }
 
 ProjectStatus RunProjectChecked(const NativeCorvaneProject& project, std::size_t index, IProjectRunWatcher* watcher,

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
@@ -40,18 +41,27 @@ public:
         }
     }
 
+    // The hash that Take looks a GUID text up by (std::hash, so that one
+    // hash of a text serves a caller's own table too).
+    static std::uint64_t Hash(WideStringView text) noexcept { return std::hash<WideStringView>()(text); }
+
     // The entry whose key is `guid`, if no boundary condition took it yet;
     // it is taken from now on.
     const NativeNodeMap::value_type* Take(WideStringView guid)
     {
-        const std::uint64_t hash = Hash(guid);
+        return Take(Hash(guid), [guid] { return guid; });
+    }
+    // The same with the text's Hash known: `guidOf()` gives the text, asked
+    // only when a key's hash agrees.
+    template <class GuidOf> const NativeNodeMap::value_type* Take(std::uint64_t hash, const GuidOf& guidOf)
+    {
         for (std::size_t slot = SlotOf(hash); m_slots[slot].entry != Empty; slot = Next(slot)) {
             Slot& candidate = m_slots[slot];
             if (candidate.hash != static_cast<std::uint32_t>(hash)) {
                 continue;
             }
             const NativeNodeMap::value_type* entry = m_entries[candidate.entry & ~Taken];
-            if (WideStringView(entry->first) != guid) {
+            if (WideStringView(entry->first) != guidOf()) {
                 continue;
             }
             if ((candidate.entry & Taken) != 0) {
@@ -72,14 +82,6 @@ private:
         std::uint32_t entry = Empty; // index into m_entries, | Taken once used
     };
 
-    static std::uint64_t Hash(WideStringView text) noexcept
-    {
-        std::uint64_t hash = 14695981039346656037ull;
-        for (const WideChar unit : text) {
-            hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;
-        }
-        return hash ^ (hash >> 29);
-    }
     std::size_t SlotOf(std::uint64_t hash) const noexcept
     {
         return static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & (m_slots.size() - 1);
@@ -90,16 +92,21 @@ private:
     std::vector<const NativeNodeMap::value_type*> m_entries;
 };
 
-// The node's "GUID" text up to its first NUL, as a CKivoString holds it, or
-// the empty text, as a view into the tree.
+// A "GUID" value up to its first NUL, as a CKivoString holds it.
+inline WideStringView GuidText(WideStringView value) noexcept
+{
+    return value.substr(0, std::min(value.find(WideChar(0)), value.size()));
+}
+
+// The node's "GUID" text up to its first NUL, or the empty text, as a view
+// into the tree.
 inline WideStringView GuidView(const CKivoProjectSettings& node)
 {
     const auto value = node.Values().find(DocumentNames::Guid);
     if (value == node.Values().end()) {
         return WideStringView();
     }
-    const WideStringView text = value->second.View();
-    return text.substr(0, std::min(text.find(WideChar(0)), text.size()));
+    return GuidText(value->second.View());
 }
 
 } // namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig

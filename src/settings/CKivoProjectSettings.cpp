@@ -467,8 +467,7 @@ bool CKivoProjectSettings::TakeChildren(const WideChar* name, std::vector<CKivoP
     return true;
 }
 
-bool CKivoProjectSettings::TakeChildrenIf(const WideChar* name,
-                                          const std::function<bool(CKivoProjectSettings& child)>& take)
+bool CKivoProjectSettings::TakeChildrenIf(const WideChar* name, void* context, ChildTest take)
 {
     auto* entry = SettingsStorage::Find(m_children, WideStringView(name));
     if (entry == m_children.end()) {
@@ -490,7 +489,7 @@ bool CKivoProjectSettings::TakeChildrenIf(const WideChar* name,
     };
     try {
         for (; next < size; ++next) {
-            if (take(nodes[next])) {
+            if (take(context, nodes[next])) {
                 continue;
             }
             if (kept != next) {

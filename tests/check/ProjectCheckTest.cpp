@@ -127,6 +127,30 @@ TEST(ProjectCheck, PlanOfTheExampleSaysWhatTheWriteDoes)
     }
 }
 
+// The averaging nodes' ids that a plan couples, and that a written file has,
+// in document order, as the file writes them.
+std::string PlannedNodeIds(const ProjectPlan& plan)
+{
+    std::string planned;
+    for (const PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
+        if (bc.NodeId) {
+            planned += "<Node_id value=\"" + std::to_string(*bc.NodeId) + "\"/>";
+        }
+    }
+    return planned;
+}
+
+std::string AveragedNodeIds(const std::string& file)
+{
+    std::string averaged;
+    for (std::size_t at = 0; (at = file.find("<Node_id value=\"", at)) != std::string::npos;) {
+        const std::size_t end = file.find("/>", at) + 2;
+        averaged += file.substr(at, end - at);
+        at = end;
+    }
+    return averaged;
+}
+
 // What the check says the write does, the write does: the same status, the
 // averaging nodes of the planned couplings in document order, the time step
 // where planned; and the check that rides along a write finds the same and
@@ -162,19 +186,7 @@ TEST(ProjectCheck, AgreesWithTheWriteOnEveryFixture)
         }
         const std::string file = TestSupport::ReadFileBytes(plain);
         EXPECT_EQ(TestSupport::ReadFileBytes(checked), file);
-        std::string planned;
-        for (const PlannedBoundaryCondition& bc : alone.Plan.BoundaryConditions) {
-            if (bc.NodeId) {
-                planned += "<Node_id value=\"" + std::to_string(*bc.NodeId) + "\"/>";
-            }
-        }
-        std::string averaged;
-        for (std::size_t at = 0; (at = file.find("<Node_id value=\"", at)) != std::string::npos;) {
-            const std::size_t end = file.find("/>", at) + 2;
-            averaged += file.substr(at, end - at);
-            at = end;
-        }
-        EXPECT_EQ(averaged, planned);
+        EXPECT_EQ(AveragedNodeIds(file), PlannedNodeIds(alone.Plan));
         for (const PlannedTimeStep& step : alone.Plan.TimeSteps) {
             EXPECT_NE(file.find("<ExcelParameterValue value=\"" + Narrow(step.Text) + "\"/>"), std::string::npos);
         }
@@ -230,6 +242,51 @@ TEST(ProjectCheck, ContractBreachesAndTheHostsExceptionsPassOut)
 }
 
 // Small documents that show what the messages must tell apart.
+// The check takes what it needs of each boundary condition from the reader
+// as it reads, and the tree only where those notes would not say what the
+// tree holds: the coupling and the face-key findings stay the write's on
+// lists that are out of order, have gaps or repeats, or a second GUID.
+TEST(ProjectCheck, CouplingOfIrregularBoundaryConditionListsIsTheWrites)
+{
+    const auto bc = [](int index, const std::string& inside) {
+        return "<BC index=\"" + std::to_string(index) + "\">\n" + inside + "</BC>\n";
+    };
+    const auto guid = [](const char* text) { return std::string("<GUID value=\"") + text + "\"/>\n"; };
+    const std::string plainKeys = "<Faces_Keys size=\"2\"> 1 2 </Faces_Keys>\n";
+    const std::string droppedKey = "<Faces_Keys size=\"2\"> 1 x </Faces_Keys>\n";
+    struct Case {
+        const char* Name;
+        std::string Bcs;
+        bool FaceKeysDropped;
+    };
+    const Case cases[] = {
+        {"in order", bc(0, guid("a") + plainKeys) + bc(1, guid("b")) + bc(2, guid("c") + droppedKey), true},
+        {"out of order", bc(1, guid("a")) + bc(0, guid("b") + droppedKey) + bc(2, guid("c")), true},
+        {"with a gap", bc(0, guid("a")) + bc(2, guid("b")), false},
+        {"a repeated index", bc(0, guid("a")) + bc(1, guid("b")) + bc(0, guid("c")), false},
+        {"two GUIDs in one", bc(0, guid("a") + guid("b")) + bc(1, guid("c")), false},
+        {"the face keys' second array", bc(0, guid("a") + plainKeys + droppedKey), true},
+        {"no GUID", bc(0, plainKeys) + bc(1, guid("a")), false},
+        {"a GUID with a NUL", bc(0, std::string("<GUID value=\"a") + '\0' + "z\"/>\n") + bc(1, guid("b")), false},
+        {"a ten-digit face key", bc(0, guid("a") + "<Faces_Keys size=\"1\"> 2147483647 </Faces_Keys>\n"), false},
+    };
+    const NativeNodeMap nodeMap = {{TANDREL_TEXT("a"), 1}, {TANDREL_TEXT("b"), 2}, {TANDREL_TEXT("c"), 3}};
+    TestSupport::TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const WideString text = Document("<Features_BC index=\"0\">\n" + c.Bcs + "</Features_BC>\n");
+        const ProjectCheck check = Check(text, nodeMap);
+        const std::filesystem::path output = folder.Path() / "out.xml";
+        ASSERT_TRUE(WriteTandrelXmlConfigFilesWithResult(
+                        {ProjectOf(text, nodeMap, std::nullopt, Utf8::Decode(output.string()))})
+                        .Succeeded());
+        const std::string file = TestSupport::ReadFileBytes(output);
+        EXPECT_EQ(AveragedNodeIds(file), PlannedNodeIds(check.Plan));
+        EXPECT_EQ(FindFinding(check, CheckRule::FaceKeysDropped) != nullptr, c.FaceKeysDropped)
+            << Describe(check.Findings);
+    }
+}
+
 TEST(ProjectCheck, FindingsSayWhatWentWrong)
 {
     const std::string bcs =

@@ -2,6 +2,7 @@
 
 #include "IoFaults.h"
 #include "UnderAsan.h"
+#include "settings/SettingsMemory.h"
 #include "support/TempFolder.h"
 
 #include <algorithm>
@@ -85,8 +86,11 @@ void FlushStandardStreams()
     ChildReport result;
     FaultInjection::Arm(faults.FailAt, faults.Mode);
     result.Status = TandrelTool::ToolMain(static_cast<int>(args.size()), argv.data());
-    // What the process's exit would do, while memory is still short.
+    // What the process's exit would do, while memory is still short: the
+    // tree that `write` leaves to it goes back, then every other block must
+    // have gone already.
     FlushStandardStreams();
+    Tessaly::CorvaneUtils::SettingsMemory::ReleaseLeftToProcessExit();
     result.Counts = FaultInjection::Disarm();
     result.FailedCloses = FaultInjection::FailedCloses();
     result.LiveBlocks = FaultInjection::LiveBlocks();

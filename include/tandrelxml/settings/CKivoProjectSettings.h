@@ -321,7 +321,18 @@ public:
     // keep their order. `take` may move a child's content out (into a node
     // in this tree's memory, so nothing is copied) before it goes. False
     // when there is no such list.
-    bool TakeChildrenIf(const WideChar* name, const std::function<bool(CKivoProjectSettings& child)>& take);
+    // `take` is called directly, not through a std::function: it runs once
+    // per child of long lists.
+    template <class Take> bool TakeChildrenIf(const WideChar* name, Take&& take)
+    {
+        using Function = std::remove_reference_t<Take>;
+        return TakeChildrenIf(name, const_cast<void*>(static_cast<const void*>(std::addressof(take))),
+                              [](void* function, CKivoProjectSettings& child) -> bool {
+                                  return (*static_cast<Function*>(function))(child);
+                              });
+    }
+    using ChildTest = bool (*)(void* context, CKivoProjectSettings& child);
+    bool TakeChildrenIf(const WideChar* name, void* context, ChildTest take);
 
     // Read-only views, for the writer, tests and measurements.
     const ValuesMap& Values() const noexcept { return m_values; }

@@ -1,14 +1,22 @@
 #include "settings/detail/SettingsArena.h"
 
+#include "platform/LargeBlock.h"
+#include "settings/SettingsMemory.h"
+#include "settings/detail/SettingsStorage.h"
+
+#include <atomic>
+#include <mutex>
 #include <new>
 
 namespace Tessaly::CorvaneUtils::Detail {
 namespace {
 
 // Chunks start small, for the many small nodes that live on their own, and
-// grow with the document up to a size that the allocator maps directly.
+// grow with the document up to a size that the allocator maps directly and
+// that large pages back, so that a large document does not fault its memory
+// in page by page.
 constexpr std::size_t FirstChunk = 512;
-constexpr std::size_t LargestChunk = std::size_t(1) << 20;
+constexpr std::size_t LargestChunk = std::size_t(4) << 20;
 constexpr std::size_t Header = 16;
 
 // Links the list [first, last] after the list [head, tail].
@@ -25,6 +33,16 @@ template <class Link> void Splice(Link*& head, Link*& tail, Link* first, Link* l
     tail = last;
 }
 
+// Whether trees may leave their memory to the process's exit; the memory of
+// those left, linked from here so that it stays reachable (a leak checker
+// reports none of it).
+std::atomic<bool> LeavingToExit{false};
+std::mutex LeftMemoryMutex;
+struct LeftMemory {
+    void* Chunks = nullptr;
+    void* Adopted = nullptr;
+} Left;
+
 } // namespace
 
 void* SettingsArena::AllocateUnits(std::size_t units)
@@ -40,7 +58,7 @@ char* SettingsArena::NewChunk(std::size_t room)
     if (room > static_cast<std::size_t>(-1) / 2) {
         throw std::bad_alloc();
     }
-    void* memory = ::operator new(Header + room);
+    void* memory = AllocateBlock(Header + room);
     auto* chunk = static_cast<Chunk*>(memory);
     chunk->next = nullptr;
     chunk->size = room;
@@ -103,16 +121,32 @@ void SettingsArena::Absorb(SettingsArena& other) noexcept
     other.m_bytesInUse = 0;
 }
 
-void SettingsArena::ReleaseAll() noexcept
+void SettingsArena::Free(Chunk* chunks, AdoptedBlock* adopted) noexcept
 {
     // The records of adopted blocks live in the chunks: blocks first.
-    for (AdoptedBlock* record = m_adopted; record != nullptr; record = record->next) {
+    for (AdoptedBlock* record = adopted; record != nullptr; record = record->next) {
         ::operator delete(record->memory);
     }
-    for (Chunk* chunk = m_chunks; chunk != nullptr;) {
+    for (Chunk* chunk = chunks; chunk != nullptr;) {
         Chunk* next = chunk->next;
         ::operator delete(chunk);
         chunk = next;
+    }
+}
+
+void SettingsArena::ReleaseAll() noexcept
+{
+    if (m_chunks != nullptr && m_leaveToExit) {
+        // Linked in front of what was left before, without a walk.
+        const std::lock_guard<std::mutex> lock(LeftMemoryMutex);
+        m_lastChunk->next = static_cast<Chunk*>(Left.Chunks);
+        Left.Chunks = m_chunks;
+        if (m_adopted != nullptr) {
+            m_lastAdopted->next = static_cast<AdoptedBlock*>(Left.Adopted);
+            Left.Adopted = m_adopted;
+        }
+    } else {
+        Free(m_chunks, m_adopted);
     }
     m_chunks = m_lastChunk = nullptr;
     m_adopted = m_lastAdopted = nullptr;
@@ -121,4 +155,33 @@ void SettingsArena::ReleaseAll() noexcept
     m_bytesInUse = 0;
 }
 
+void SettingsArena::ReleaseLeftToExit() noexcept
+{
+    const std::lock_guard<std::mutex> lock(LeftMemoryMutex);
+    Free(static_cast<Chunk*>(Left.Chunks), static_cast<AdoptedBlock*>(Left.Adopted));
+    Left = LeftMemory{};
+}
+
 } // namespace Tessaly::CorvaneUtils::Detail
+
+namespace Tessaly::CorvaneUtils::SettingsMemory {
+
+void LeaveToProcessExit() noexcept
+{
+    Detail::LeavingToExit.store(true, std::memory_order_relaxed);
+}
+
+void LeaveTreeToProcessExit(const CKivoProjectSettings& tree) noexcept
+{
+    Detail::SettingsArena* arena = Detail::SettingsStorage::ArenaOf(tree);
+    if (arena != nullptr && Detail::LeavingToExit.load(std::memory_order_relaxed)) {
+        arena->LeaveToExitWhenReleased();
+    }
+}
+
+void ReleaseLeftToProcessExit() noexcept
+{
+    Detail::SettingsArena::ReleaseLeftToExit();
+}
+
+} // namespace Tessaly::CorvaneUtils::SettingsMemory

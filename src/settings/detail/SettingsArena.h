@@ -30,8 +30,14 @@ public:
     // Takes over all of other's memory, which then belongs to this arena.
     void Absorb(SettingsArena& other) noexcept;
 
-    // Gives back every chunk and adopted block.
+    // Gives back every chunk and adopted block (or, once the process leaves
+    // trees to its exit, keeps them reachable for it).
     void ReleaseAll() noexcept;
+    // Gives back what ReleaseAll left to the process's exit.
+    static void ReleaseLeftToExit() noexcept;
+    // From now on ReleaseAll leaves this arena's memory to the process's
+    // exit, when the process allows it (SettingsMemory.h).
+    void LeaveToExitWhenReleased() noexcept { m_leaveToExit = true; }
 
     // Bytes handed out and adopted (measurements).
     std::size_t BytesInUse() const noexcept { return m_bytesInUse; }
@@ -62,6 +68,7 @@ private:
         }
         return AllocateSlow(bytes);
     }
+    static void Free(Chunk* chunks, AdoptedBlock* adopted) noexcept;
     void* AllocateSlow(std::size_t bytes);
     char* NewChunk(std::size_t room);
 
@@ -74,6 +81,7 @@ private:
     std::size_t m_nextChunkSize = 0;
     std::size_t m_bytesInUse = 0;
     std::size_t m_holders = 0;
+    bool m_leaveToExit = false;
 };
 
 } // namespace Tessaly::CorvaneUtils::Detail

@@ -1,6 +1,6 @@
 # Thin entry points over the CMake presets; see README.md.
 
-BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev libboost-filesystem-dev \
+BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev \
                   libgtest-dev libpugixml-dev libcli11-dev nlohmann-json3-dev help2man
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 # The comma locale that the number tests run under.
@@ -10,6 +10,9 @@ MONO_PACKAGES  := mono-mcs mono-runtime
 TEST_PACKAGES  := graphviz
 PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-venv python3-pytest \
                    python3-setuptools python3-wheel python3-build mypy
+# The Windows build: MinGW-w64, GoogleTest's sources for it, Wine to run
+# its tests, zip for its package.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 zip
 
 # Debian's interpreter, whatever python3 comes first on PATH (pyenv, conda).
 PYTHON := /usr/bin/python3
@@ -17,7 +20,8 @@ VENV   := .venv
 # The Python module's wheel, as make wheel leaves it.
 WHEEL_DIR := build/dist
 
-.PHONY: all deps build ready wheel python demo test fault clang-test assert-test asan-test fuzz-build fuzz bench bench-dotnet clean
+.PHONY: all deps build ready wheel python demo test fault clang-test assert-test asan-test fuzz-build fuzz bench bench-dotnet clean \
+        windows windows-test windows-package windows-identity
 
 all: build
 
@@ -123,6 +127,28 @@ bench: ready
 bench-dotnet: ready
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run bench build/default
+
+# The library (tandrelxml.dll with its import library, the static library)
+# and tandrel-xml.exe for 64-bit Windows, cross-built with MinGW-w64.
+windows:
+	@scripts/ensure-packages $(BUILD_PACKAGES) $(WINDOWS_PACKAGES)
+	cmake --preset windows
+	cmake --build --preset windows
+
+# The suites of the library, the C interface and the tool under Wine.
+windows-test: windows
+	scripts/with-wine ctest --preset windows
+
+# The Windows tool's outputs against the Linux tool's (scripts/windows-identity).
+windows-identity: build windows
+	scripts/with-wine scripts/windows-identity build/default/cli/tandrel-xml build/windows/bin/tandrel-xml.exe
+
+# The zip a Windows host's developers take (CPack): bin/, lib/, include/,
+# the managed assembly and README-windows.txt.
+windows-package: windows
+	@scripts/ensure-packages $(MONO_PACKAGES)
+	cmake --build --preset windows --target tandrelxml-managed
+	cd build/windows && cpack -G ZIP && unzip -l tandrelxml-*-windows-x86_64.zip
 
 clean:
 	rm -rf build

@@ -250,8 +250,8 @@ TEST_F(CheckCommandTest, TheJsonIsExactlyInItsShape)
                              "--duration", "5", "--json"});
     EXPECT_EQ(1, run.Status) << run.Err;
     EXPECT_EQ(
-        "{\"projects\": [{\"settings\": \"" + settings +
-            "\", \"findings\": ["
+        "{\"projects\": [{\"settings\": " + nlohmann::json(settings).dump() +
+            ", \"findings\": ["
             "{\"rule\": \"unmatched-node-key\", \"severity\": \"error\", \"path\": \"\", \"line\": null, \"message\": "
             "\"node-map key \\\"nowhere\\\" matches no boundary condition's \\\"GUID\\\" text: network node 9 is not "
             "coupled\"}, "
@@ -358,7 +358,7 @@ TEST_F(CheckCommandTest, ThePlanIsWhatTheWriteAndTheGoalsDo)
     std::vector<std::string> write = {"write", project[0], Scratch("pump.xml")};
     write.insert(write.end(), project.begin() + 1, project.end());
     ASSERT_EQ(0, Run(write).Status);
-    const std::string written = ReadFileBytes(Scratch("pump.xml"));
+    const std::string written = TestSupport::ReadTextFileBytes(Scratch("pump.xml"));
 
     std::size_t coupled = 0;
     for (const Json& bc : plan["boundaryConditions"]) {
@@ -505,8 +505,8 @@ TEST_F(CheckCommandTest, BcsListsTheBoundaryConditionsForANodeMap)
               "1   g2    say \"hi\" \\ W\xC3\xA4\xED\xA0\x80rme  Wall  0      33\n",
               table.Out);
     const ToolRun json = Run({"bcs", settings, "--json"});
-    EXPECT_EQ("{\"settings\": \"" + settings +
-                  "\", \"boundaryConditions\": ["
+    EXPECT_EQ("{\"settings\": " + nlohmann::json(settings).dump() +
+                  ", \"boundaryConditions\": ["
                   "{\"index\": 0, \"path\": \"Features_BC[0]/BC[0]\", \"line\": 29, \"guid\": \"g1\", \"name\": null, "
                   "\"type\": null, \"faceCount\": 2}, "
                   "{\"index\": 1, \"path\": \"Features_BC[0]/BC[1]\", \"line\": 33, \"guid\": \"g2\", \"name\": "
@@ -533,7 +533,7 @@ TEST_F(CheckCommandTest, BcsListsTheBoundaryConditionsForANodeMap)
     const ToolRun write = Run({"write", Examples + "/pump-housing.settings", Scratch("pump.xml"), "--node-map", map});
     EXPECT_EQ(0, write.Status) << write.Err;
     EXPECT_EQ(5, [&] {
-        const std::string written = ReadFileBytes(Scratch("pump.xml"));
+        const std::string written = TestSupport::ReadTextFileBytes(Scratch("pump.xml"));
         int count = 0;
         for (auto at = written.find("<Node_id "); at != std::string::npos; at = written.find("<Node_id ", at + 1)) {
             ++count;
@@ -574,6 +574,10 @@ TEST_F(CheckCommandTest, HelpShowsTheNewCommandsWithExamples)
     }
     EXPECT_NE(std::string::npos, Run({"help", "check"}).Out.find("Examples:\n  tandrel-xml check "));
     EXPECT_NE(std::string::npos, Run({"help", "bcs"}).Out.find("Example:\n  tandrel-xml bcs "));
+    // A cross build makes no man page: it would have to run the tool.
+    if (std::string(TANDREL_MAN_PAGE).empty()) {
+        return;
+    }
     const std::string manPage = ReadFileBytes(TANDREL_MAN_PAGE);
     EXPECT_NE(std::string::npos, manPage.find(".SS check\n"));
     EXPECT_NE(std::string::npos, manPage.find(".SS bcs\n"));

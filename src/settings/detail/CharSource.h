@@ -435,9 +435,13 @@ private:
         std::streamsize got = 0;
         // Units are copied out of the get area, never taken one by one as an
         // int_type: that form turns U+FFFF, the end-of-file value, into U+FFFD.
-        if (avail <= 0 && !Traits::eq_int_type(m_buffer->sgetc(), Traits::eof())) {
+        if (avail <= 0) {
+            // Where the end-of-file value is itself a unit (U+FFFF, with a
+            // 16-bit wint_t on Windows), only the get area that sgetc fills
+            // tells a unit from the end.
+            const Traits::int_type next = m_buffer->sgetc();
             avail = m_buffer->in_avail();
-            if (avail <= 0) {
+            if (avail <= 0 && !Traits::eq_int_type(next, Traits::eof())) {
                 // A buffer without a get area has no other way to hand them out.
                 into[0] = Traits::to_char_type(m_buffer->sbumpc());
                 got = 1;

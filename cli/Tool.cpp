@@ -27,6 +27,9 @@ std::unique_ptr<CLI::App> MakeApp()
         "Writes the configuration files of coupled Tessaly/Corvane runs and reads goal initial values.", "tandrel-xml");
     app->set_version_flag("--version", std::string("tandrel-xml ") + TANDREL_VERSION);
     app->require_subcommand(1);
+    // A switch is on or absent (`--quiet=yes` would otherwise set it, and
+    // `--strict=no` clear it); commands take this default when added.
+    app->option_defaults()->disable_flag_override();
     app->footer("Examples:\n"
                 "  tandrel-xml write examples/pump-housing.settings out.xml "
                 "--node-map examples/pump-housing.nodemap.json\n"
@@ -107,6 +110,10 @@ std::string UsageMessage(const CLI::App& app, const CLI::App& command, const CLI
     }
     if (mismatch && text.find("At Most") != std::string::npos) {
         return text.substr(0, text.find(':')) + " is given more than once";
+    }
+    if (const std::size_t at = text.find(" was given a disallowed flag override");
+        mismatch && at != std::string::npos) {
+        return "--" + text.substr(0, at) + " takes no value";
     }
     if (mismatch && text.find(" missing") != std::string::npos) {
         return text.substr(0, text.find(':')) + " needs a value";

@@ -285,6 +285,10 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"goals", good, "--strict", "--allow-errors"},
          "--strict cannot be given with --allow-errors (see tandrel-xml help goals)"},
         {{"--bogus"}, "unknown option --bogus (see tandrel-xml help)"},
+        // A switch is on or absent: a value given to one is a mistake, not a setting.
+        {{"write", good, output, "--strict=banana"}, "--strict takes no value (see tandrel-xml help write)"},
+        {{"write", good, output, "--quiet=yes"}, "--quiet takes no value (see tandrel-xml help write)"},
+        {{"goals", good, "--json=no"}, "--json takes no value (see tandrel-xml help goals)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);

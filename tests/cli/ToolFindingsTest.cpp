@@ -210,9 +210,10 @@ TEST_F(ToolFindingsTest, AnErrorStopsTheBatchBeforeAnyProjectIsWritten)
 TEST_F(ToolFindingsTest, AnUnreadableSettingsFileStopsTheBatchBeforeAnyProjectIsWritten)
 {
     const std::string job = Scratch("job.json");
-    TestSupport::WriteFileBytes(job, "{\"projects\": [{\"settings\": \"" + Fixture("clean.settings") +
-                                         "\", \"output\": \"a.xml\"}, {\"settings\": \"missing.settings\", "
-                                         "\"output\": \"b.xml\"}]}");
+    TestSupport::WriteFileBytes(job,
+                                "{\"projects\": [{\"settings\": " + nlohmann::json(Fixture("clean.settings")).dump() +
+                                    ", \"output\": \"a.xml\"}, {\"settings\": \"missing.settings\", "
+                                    "\"output\": \"b.xml\"}]}");
     const std::string said = "tandrel-xml: " + job + ", project 2: " + Scratch("missing.settings") +
                              ": cannot open: No such file or directory\n";
     const ToolRun stopped = Run({"batch", job});

@@ -247,7 +247,8 @@ std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs, st
     return named;
 }
 
-std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked)
+std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked,
+                              RunStop* stop)
 {
     const auto progress = std::make_shared<RunProgress>();
     ProjectCollection projects;
@@ -256,8 +257,12 @@ std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector
         projects.push_back(MakeToolProject(specs[i], i, progress));
     }
     std::vector<Check::ProjectCheck> checks;
+    std::string said;
     if (const auto failed = RunGuarded(
-            specs, *progress, [&] { checks = TandrelXmlConfig::CheckProjects(projects); }, [] {})) {
+            specs, *progress, [&] { checks = TandrelXmlConfig::CheckProjects(projects); }, [] {}, &said)) {
+        if (stop != nullptr) {
+            *stop = RunStop{progress->CurrentProject, said};
+        }
         return failed;
     }
     checked = NameChecks(specs, std::move(checks));
@@ -338,8 +343,9 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
     if (checkFirst) {
         held = HoldStandardInput(specs);
         std::vector<CheckedProject> checked;
-        if (const auto failed = CheckSpecs(held ? *held : specs, checked)) {
-            sayStopped(std::nullopt, "see above");
+        RunStop stop;
+        if (const auto failed = CheckSpecs(held ? *held : specs, checked, &stop)) {
+            sayStopped(stop.At, stop.Why.empty() ? std::string("see above") : stop.Why);
             return *failed;
         }
         const FindingFilter& shown = findings.Strict ? refusalsShown : filter;

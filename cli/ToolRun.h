@@ -46,7 +46,13 @@ std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
 
 // The check of every project, each read as the write reads it; the exit
 // status when one cannot be read.
-std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked);
+// Where a run stopped (the project, from 0, when known) and what was said.
+struct RunStop {
+    std::optional<std::size_t> At;
+    std::string Why;
+};
+std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked,
+                              RunStop* stop = nullptr);
 
 // Unless --allow-errors, the run stops when the check shows an error (or,
 // under --strict, a warning): the findings, then why nothing is written (or

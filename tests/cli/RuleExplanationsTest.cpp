@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace {
@@ -85,18 +85,33 @@ TEST(RuleExplanations, EveryRuleIsExplainedAndEveryExampleGivesItsRule)
 TEST(RuleExplanations, TheReadmeTableSaysWhatTheRuleTableSays)
 {
     const std::string readme = ReadWhole(TANDREL_README);
-    const std::regex row(R"(\n\| `([a-z-]+)` \| ([^|\n]+) \| [^|\n]+ \| ([^\n]+) \|)");
+    // A row: | `id` | severity | said by | meaning |
     std::vector<std::string> ids;
-    for (auto it = std::sregex_iterator(readme.begin(), readme.end(), row); it != std::sregex_iterator(); ++it) {
-        const std::string id = (*it)[1];
+    std::size_t at = 0;
+    while ((at = readme.find("\n| `", at)) != std::string::npos) {
+        const std::size_t start = at + 4;
+        const std::size_t lineEnd = std::min(readme.find('\n', start), readme.size());
+        at = lineEnd;
+        const std::string line = readme.substr(start, lineEnd - start);
+        const std::size_t idEnd = line.find("` | ");
+        if (idEnd == std::string::npos || line.size() < 2 || line.compare(line.size() - 2, 2, " |") != 0) {
+            continue;
+        }
+        const std::string id = line.substr(0, idEnd);
+        const std::size_t severityFrom = idEnd + 4;
+        const std::size_t severityEnd = line.find(" | ", severityFrom);
+        const std::size_t saidByEnd =
+            severityEnd == std::string::npos ? severityEnd : line.find(" | ", severityEnd + 3);
         Check::CheckRule rule{};
-        if (!Check::FindRule(id.c_str(), rule)) {
+        if (saidByEnd == std::string::npos || !Check::FindRule(id.c_str(), rule)) {
             continue; // another table's row
         }
         SCOPED_TRACE(id);
         ids.push_back(id);
-        EXPECT_EQ(0u, std::string((*it)[2]).rfind(Check::SeverityName(Check::RuleSeverity(rule)), 0));
-        EXPECT_EQ(Check::RuleMeaning(rule), std::string((*it)[3]));
+        const std::string severity = line.substr(severityFrom, severityEnd - severityFrom);
+        const std::string meaning = line.substr(saidByEnd + 3, line.size() - 2 - (saidByEnd + 3));
+        EXPECT_EQ(0u, severity.rfind(Check::SeverityName(Check::RuleSeverity(rule)), 0));
+        EXPECT_EQ(Check::RuleMeaning(rule), meaning);
     }
     std::vector<std::string> all;
     for (const Check::CheckRule rule : AllRules()) {

@@ -12,6 +12,7 @@ ToolCommand AddBatchCommand(CLI::App& app)
     struct BatchOptions {
         std::string Job;
         FindingOptions Findings;
+        bool MatchGuids = false;
     };
     const auto options = std::make_shared<BatchOptions>();
     CLI::App* command = app.add_subcommand(
@@ -20,11 +21,13 @@ ToolCommand AddBatchCommand(CLI::App& app)
         ->required()
         ->check(NonEmptyPath());
     AddFindingOptions(*command, options->Findings, "written (every project is checked first)");
+    AddMatchGuidsOption(*command, options->MatchGuids);
     command->footer("Example:\n  tandrel-xml batch examples/transient-job.json\n"
-                    "Job: {\"projects\": [{\"settings\": PATH, \"output\": PATH, \"nodeMap\": {GUID: ID},\n"
-                    "                     \"transient\": {\"timeStep\": S, \"duration\": D} or null}, ...]}");
+                    "Job: {\"projects\": [{\"settings\": PATH, \"output\": PATH, \"nodeMap\": {GUID: ID} or FILE,\n"
+                    "                     \"transient\": {\"timeStep\": S, \"duration\": D} or null,\n"
+                    "                     \"matchGuids\": true or false}, ...]}");
     return ToolCommand{command, [options] {
-                           return RunProjects(JobProjects(options->Job), options->Findings,
+                           return RunProjects(JobProjects(options->Job, options->MatchGuids), options->Findings,
                                               options->Job == "-" ? "standard input" : options->Job);
                        }};
 }

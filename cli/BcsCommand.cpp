@@ -47,8 +47,10 @@ ToolCommand AddBcsCommand(CLI::App& app)
     AddSettingsArgument(*command, options->Settings)->required();
     CLI::Option* json = command->add_flag("--json", options->Json, "One JSON object instead of a table");
     command
-        ->add_flag("--template", options->Template,
-                   "A node map with every GUID text mapped to null, for you to fill in")
+        ->add_flag(
+            "--template", options->Template,
+            "A node map with every GUID text mapped to null, for you to fill in: a comment after each key names its "
+            "boundary condition (index, Name, Type, faces, line); --node-map reads it as it is")
         ->excludes(json);
     command->footer("Example:\n  tandrel-xml bcs examples/pump-housing.settings --template > map.json");
     return ToolCommand{command, [options] { return RunBcs(options->Settings, options->Json, options->Template); }};

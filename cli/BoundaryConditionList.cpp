@@ -3,7 +3,10 @@
 #include "JsonOutput.h"
 #include "TextTable.h"
 
-#include <unordered_set>
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace TandrelTool {
 
@@ -33,19 +36,47 @@ std::string FormatBoundaryConditionsJson(const std::string& settings, const Chec
 
 std::string FormatNodeMapTemplate(const Check::ProjectPlan& plan)
 {
-    std::unordered_set<WideString> given;
-    std::string json;
+    // Each key once, at its first boundary condition (the write couples
+    // that one), with the others of that GUID text named in its comment.
+    std::vector<std::pair<std::string, std::string>> lines; // key: null, comment
+    std::unordered_map<WideString, std::size_t> given;
     for (const Check::PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
-        // A node map has each key once; the write couples the first
-        // boundary condition with it.
-        if (!given.insert(bc.Guid).second) {
+        const auto [position, inserted] = given.emplace(bc.Guid, lines.size());
+        if (!inserted) {
+            lines[position->second].second += ", also BC[" + std::to_string(bc.Index) + "]";
             continue;
         }
-        json += json.empty() ? "{\n  " : ",\n  ";
-        AppendJsonString(json, bc.Guid);
-        json += ": null";
+        std::string key;
+        AppendJsonString(key, bc.Guid);
+        // JSON quoting keeps a name with a line break or "*/" inside the comment.
+        std::string comment = "BC[" + std::to_string(bc.Index) + "] ";
+        if (bc.Name) {
+            AppendJsonString(comment, *bc.Name);
+        } else {
+            comment += "no Name";
+        }
+        comment += bc.Type ? ", Type " : ", no Type";
+        if (bc.Type) {
+            AppendJsonString(comment, *bc.Type);
+        }
+        comment += ", " + std::to_string(bc.FaceCount) + (bc.FaceCount == 1 ? " face" : " faces");
+        comment += ", line " + std::to_string(bc.Line);
+        lines.emplace_back(key + ": null", comment);
     }
-    return json.empty() ? "{}\n" : json + "\n}\n";
+    if (lines.empty()) {
+        return "{}\n";
+    }
+    std::size_t width = 0;
+    for (const auto& line : lines) {
+        width = std::max(width, line.first.size());
+    }
+    std::string json = "{\n";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        json += "  " + lines[i].first + (i + 1 < lines.size() ? "," : " ");
+        json.append(width - lines[i].first.size() + 1, ' ');
+        json += "// " + lines[i].second + "\n";
+    }
+    return json + "}\n";
 }
 
 } // namespace TandrelTool

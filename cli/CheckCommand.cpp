@@ -33,8 +33,9 @@ int RunCheck(const CheckOptions& options)
     if (options.Dot == "-" && options.Json) {
         throw ToolInputError("--dot", "--dot - and --json both write standard output: give --dot a file");
     }
-    const std::vector<ProjectSpec> specs =
-        options.Job.empty() ? std::vector<ProjectSpec>{SingleProject(options.Project, "")} : ReadJob(options.Job);
+    const std::vector<ProjectSpec> specs = options.Job.empty()
+                                               ? std::vector<ProjectSpec>{SingleProject(options.Project, "")}
+                                               : ReadJob(options.Job, options.Project.MatchGuids);
     std::vector<CheckedProject> checked;
     if (const auto failed = CheckSpecs(specs, checked)) {
         return *failed;

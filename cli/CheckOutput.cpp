@@ -24,7 +24,7 @@ using Check::ProjectPlan;
 std::vector<CheckRule> AllRules()
 {
     std::vector<CheckRule> rules;
-    for (int rule = 0; rule <= static_cast<int>(CheckRule::SharedNode); ++rule) {
+    for (int rule = 0; rule <= static_cast<int>(CheckRule::NodeKeyTakenAsGuid); ++rule) {
         rules.push_back(static_cast<CheckRule>(rule));
     }
     return rules;

@@ -116,7 +116,16 @@ ProjectOptionsAdded AddProjectOptions(CLI::App& command, ProjectOptions& options
     added.All.push_back(timeStep);
     added.All.push_back(duration);
     added.TimeStep = timeStep;
+    AddMatchGuidsOption(command, options.MatchGuids);
     return added;
+}
+
+void AddMatchGuidsOption(CLI::App& command, bool& matchGuids)
+{
+    command.add_flag("--match-guids", matchGuids,
+                     "Take a node-map key that is the same GUID as exactly one boundary condition's GUID text, "
+                     "written otherwise (case, braces, hyphens), as that text; each is noted "
+                     "(node-key-taken-as-guid). Without it keys match exactly, as the host's do");
 }
 
 void AddIgnoreOption(CLI::App& command, std::vector<std::string>& ignored)

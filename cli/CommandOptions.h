@@ -19,6 +19,10 @@ struct ProjectOptionsAdded {
 
 ProjectOptionsAdded AddProjectOptions(CLI::App& command, ProjectOptions& options);
 
+// --match-guids: opt-in GUID matching of the node-map keys (also in a job,
+// which `write` and `check` take it with as well).
+void AddMatchGuidsOption(CLI::App& command, bool& matchGuids);
+
 // --ignore RULE[,RULE], each id checked before anything is read.
 void AddIgnoreOption(CLI::App& command, std::vector<std::string>& ignored);
 

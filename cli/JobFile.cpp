@@ -6,6 +6,7 @@
 #include "NodeMapInput.h"
 #include "OutputFile.h"
 #include "ToolError.h"
+#include "ToolRun.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -67,7 +68,7 @@ ProjectSpec ParseProject(const JsonValue& project, const std::string& folder, co
     if (!project.IsObject()) {
         throw ToolInputError(where, "a project must be a JSON object");
     }
-    RefuseUnknownKeys(project, {"settings", "output", "nodeMap", "transient"}, where);
+    RefuseUnknownKeys(project, {"settings", "output", "nodeMap", "transient", "matchGuids"}, where);
     ProjectSpec spec;
     spec.Origin = where;
     spec.SettingsPath = PathMember(project, "settings", folder, where);
@@ -79,8 +80,25 @@ ProjectSpec ParseProject(const JsonValue& project, const std::string& folder, co
     }
     if (const JsonValue* nodeMap = project.Find("nodeMap")) {
         NodeMapBuilder builder;
-        builder.AddObject(*nodeMap, where);
+        try {
+            if (nodeMap->IsString()) {
+                // A node-map file, as --node-map takes it.
+                const std::string path = PathMember(project, "nodeMap", folder, where);
+                builder.AddObject(ParseNodeMapText(ReadInputText(path, path), path), path);
+            } else {
+                builder.AddObject(*nodeMap, where);
+            }
+        } catch (NullNodeIdError& error) {
+            error.SettingsPath = spec.SettingsPath;
+            throw;
+        }
         spec.NodeMap = builder.Map();
+    }
+    if (const JsonValue* matchGuids = project.Find("matchGuids")) {
+        if (matchGuids->GetKind() != JsonValue::Kind::Boolean) {
+            throw ToolInputError(where, "\"matchGuids\" must be true or false");
+        }
+        spec.MatchGuids = matchGuids->BooleanValue();
     }
     if (const JsonValue* transient = project.Find("transient"); transient != nullptr && !transient->IsNull()) {
         if (!transient->IsObject()) {
@@ -207,18 +225,26 @@ void AddCollisionFindings(const std::vector<ProjectSpec>& projects, std::vector<
     }
 }
 
-std::vector<ProjectSpec> ReadJob(const std::string& jobPath)
+std::vector<ProjectSpec> ReadJob(const std::string& jobPath, bool matchGuids)
 {
     const bool fromStandardInput = jobPath == "-";
     const std::string name = fromStandardInput ? "standard input" : jobPath;
     const WideString text = ReadInputText(jobPath, name, fromStandardInput);
     // A job on standard input has no folder of its own: the current one.
     const std::string folder = fromStandardInput ? "" : std::filesystem::path(jobPath).parent_path().string();
-    std::vector<ProjectSpec> projects = ParseJob(text, folder, name);
-    if (!fromStandardInput) {
-        for (ProjectSpec& project : projects) {
+    std::vector<ProjectSpec> projects;
+    try {
+        projects = ParseJob(text, folder, name);
+    } catch (const NullNodeIdError& error) {
+        ProjectSpec spec;
+        spec.SettingsPath = error.SettingsPath;
+        ThrowNamingBoundaryCondition(error, spec);
+    }
+    for (ProjectSpec& project : projects) {
+        if (!fromStandardInput) {
             project.JobPath = jobPath;
         }
+        project.MatchGuids = project.MatchGuids || matchGuids;
     }
     return projects;
 }

@@ -14,15 +14,18 @@ namespace TandrelTool {
 // Parses a decoded job file:
 //   {"projects": [{"settings": PATH, "output": PATH, "nodeMap": {...},
 //                  "transient": {"timeStep": S, "duration": D} or null}, ...]}
-// "nodeMap" and "transient" may be left out (empty map, steady). Relative
+// "nodeMap" may also be the path of a node-map file, read as --node-map
+// reads it. "nodeMap" and "transient" may be left out (empty map, steady). Relative
 // paths are taken relative to `jobFolder`. Unknown keys are errors, so that a
 // misspelt "nodeMap" cannot silently give an empty map. `jobName` names the
 // file in messages.
 std::vector<ProjectSpec> ParseJob(const WideString& text, const std::string& jobFolder, const std::string& jobName);
 
 // Reads and parses the job file `jobPath`; "-" reads it from standard input,
-// its relative paths then relative to the current folder.
-std::vector<ProjectSpec> ReadJob(const std::string& jobPath);
+// its relative paths then relative to the current folder. `matchGuids`
+// (--match-guids) turns GUID matching on for every project; a null node id
+// names its boundary condition.
+std::vector<ProjectSpec> ReadJob(const std::string& jobPath, bool matchGuids = false);
 
 // A job's (or a write's) output that would replace a file the run needs or
 // makes: the output of an earlier project, the job file itself or another

@@ -135,6 +135,45 @@ private:
     JsonValue m_result;
 };
 
+namespace {
+
+// The parser takes comments but no comma before a closing bracket: such a
+// comma becomes a space, so that positions in its messages stay right.
+void BlankTrailingCommas(std::string& text)
+{
+    std::size_t pendingComma = std::string::npos;
+    char previous = '\0'; // the last character outside strings, comments and blanks
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i) {
+                i += text[i] == '\\' ? 1 : 0;
+            }
+            pendingComma = std::string::npos;
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+            i = std::min(text.find('\n', i), text.size());
+        } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+            const auto end = text.find("*/", i + 2);
+            i = end == std::string::npos ? text.size() : end + 1;
+        } else if (c == ',') {
+            // Only a comma after a value: "{,}" and "[1,,]" stay errors.
+            pendingComma =
+                previous != '{' && previous != '[' && previous != ',' && previous != ':' ? i : std::string::npos;
+        } else if ((c == '}' || c == ']') && pendingComma != std::string::npos) {
+            text[pendingComma] = ' ';
+            pendingComma = std::string::npos;
+        } else if (!blank) {
+            pendingComma = std::string::npos;
+        }
+        if (!blank && c != '/') {
+            previous = c;
+        }
+    }
+}
+
+} // namespace
+
 double JsonValue::NumberValue() const noexcept
 {
     switch (m_kind) {
@@ -154,10 +193,15 @@ const JsonValue* JsonValue::Find(std::string_view key) const noexcept
     return found != m_members.end() && found->Key == key ? &found->Value : nullptr;
 }
 
-JsonValue ParseJsonText(const WideString& text)
+JsonValue ParseJsonText(const WideString& text, JsonSyntax syntax)
 {
     JsonBuilder builder;
-    nlohmann::json::sax_parse(Utf8::EncodeCodePoints(text), &builder);
+    std::string utf8 = Utf8::EncodeCodePoints(text);
+    const bool relaxed = syntax == JsonSyntax::Relaxed;
+    if (relaxed) {
+        BlankTrailingCommas(utf8);
+    }
+    nlohmann::json::sax_parse(utf8, &builder, nlohmann::json::input_format_t::json, true, relaxed);
     return builder.Result();
 }
 

@@ -59,6 +59,7 @@ public:
     // than 64 bits or with a fraction or exponent, Float.
     std::uint64_t UnsignedValue() const noexcept { return m_unsigned; }
     std::int64_t IntegerValue() const noexcept { return m_integer; }
+    bool BooleanValue() const noexcept { return m_boolean; }
     // Any number as a double.
     double NumberValue() const noexcept;
     // The text of a string, UTF-8.
@@ -86,11 +87,15 @@ struct JsonValue::Member {
     JsonValue Value;
 };
 
+// What a JSON input may hold beyond JSON: a node map is written by hand, so
+// it may keep `//` and `/* */` comments and a comma before `}` or `]`.
+enum class JsonSyntax { Strict, Relaxed };
+
 // Parses a decoded JSON input. A key given twice in one object is an error
 // at any depth (the parser alone would keep the last one silently:
 // JsonKeyGivenTwice), and so is any syntax error; both throw ToolInputError
 // with a one-line message.
-JsonValue ParseJsonText(const WideString& text);
+JsonValue ParseJsonText(const WideString& text, JsonSyntax syntax = JsonSyntax::Strict);
 
 // A text as it is quoted in messages: JSON string syntax, so that quotes and
 // control characters cannot break the message's single line.

@@ -20,6 +20,15 @@ std::string OutOfRange(std::string_view key)
 
 } // namespace
 
+JsonValue ParseNodeMapText(const WideString& text, const std::string& name)
+{
+    try {
+        return ParseJsonText(text, JsonSyntax::Relaxed);
+    } catch (const ToolInputError& error) {
+        throw ToolInputError(name, error.what());
+    }
+}
+
 void NodeMapBuilder::AddOption(std::string_view option)
 {
     const std::string subject = "--node " + std::string(option);
@@ -56,8 +65,8 @@ void NodeMapBuilder::AddObject(const JsonValue& object, const std::string& origi
     for (const auto& [key, value] : object.Members()) {
         if (value.IsNull()) {
             // A template from `bcs --template` not filled in yet.
-            throw ToolInputError(origin, "the node id of " + QuoteForMessage(key) +
-                                             " is null: give the network node (0 to 65535)");
+            throw NullNodeIdError(
+                origin, "the node id of " + QuoteForMessage(key) + " is null: give the network node (0 to 65535)", key);
         }
         // Integers only: 5.0 and "5" are refused like 70000 and -1 (-0 is a
         // signed integer 0, and taken).

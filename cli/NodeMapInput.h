@@ -12,6 +12,26 @@
 
 namespace TandrelTool {
 
+// A node id left null, as `bcs --template` writes them: the caller names
+// the key's boundary condition when it can read the document.
+class NullNodeIdError : public ToolInputError {
+public:
+    NullNodeIdError(const std::string& subject, const std::string& message, std::string key)
+        : ToolInputError(subject, message), m_key(std::move(key))
+    {
+    }
+    const std::string& Key() const noexcept { return m_key; } // UTF-8
+    // The document of the map's project, when the map came from a job.
+    std::string SettingsPath;
+
+private:
+    std::string m_key;
+};
+
+// A node-map file's text as JSON: comments and a trailing comma are taken,
+// so that a filled-in `bcs --template` reads as it is. Errors name `name`.
+JsonValue ParseNodeMapText(const WideString& text, const std::string& name);
+
 // Builds one project's node map (GUID text -> network node id) from
 // `--node GUID=ID` options and node-map JSON objects. The GUID text is kept
 // exactly as given, since the library matches it code unit by code unit. A

@@ -81,12 +81,13 @@ private:
     TransientSpec m_spec;
 };
 
-class ToolProject final : public ICorvaneProject {
+class ToolProject final : public ICorvaneProject, public IGuidMatchingProject {
 public:
     ToolProject(const ProjectSpec& spec, std::size_t index, const std::shared_ptr<RunProgress>& progress)
         : m_reader(std::make_shared<SettingsFileReader>(spec, index, progress)), m_path(spec.OutputPathText),
           m_nodeMap(std::make_shared<const NodeDictionary>(spec.NodeMap)),
-          m_transient(spec.Transient ? std::make_shared<FixedTransientData>(*spec.Transient) : nullptr)
+          m_transient(spec.Transient ? std::make_shared<FixedTransientData>(*spec.Transient) : nullptr),
+          m_matchGuids(spec.MatchGuids)
     {
     }
 
@@ -94,12 +95,14 @@ public:
     std::optional<WideString> XmlConfigPath() const override { return m_path; }
     std::shared_ptr<const NodeDictionary> NodeMap() const override { return m_nodeMap; }
     std::shared_ptr<ITransientData> OptionalTransientData() const override { return m_transient; }
+    bool MatchGuids() const override { return m_matchGuids; }
 
 private:
     std::shared_ptr<IStreamReader> m_reader;
     WideString m_path;
     std::shared_ptr<const NodeDictionary> m_nodeMap;
     std::shared_ptr<ITransientData> m_transient;
+    bool m_matchGuids;
 };
 
 } // namespace

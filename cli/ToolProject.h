@@ -30,6 +30,7 @@ struct ProjectSpec {
     WideString OutputPathText; // the path the library writes, as code units
     Tessaly::CorvaneUtils::NodeDictionary NodeMap;
     std::optional<TransientSpec> Transient;
+    bool MatchGuids = false; // --match-guids, a job's "matchGuids": true
 };
 
 // The settings file's and the output's names in messages, after the

@@ -3,9 +3,11 @@
 #include "InputFile.h"
 #include "JobFile.h"
 #include "JsonInput.h"
+#include "JsonOutput.h"
 #include "NodeMapInput.h"
 #include "OutputFile.h"
 #include "ToolError.h"
+#include "platform/Utf8.h"
 #include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include <cstdio>
@@ -17,6 +19,7 @@
 namespace TandrelTool {
 
 using namespace Tessaly::CorvaneUtils;
+namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 namespace {
 
@@ -135,6 +138,34 @@ std::optional<std::vector<ProjectSpec>> HoldStandardInput(const std::vector<Proj
 }
 
 } // namespace
+
+void ThrowNamingBoundaryCondition(const NullNodeIdError& error, const ProjectSpec& spec)
+{
+    std::string named;
+    // Standard input can be read only once: the write's own read is it.
+    if (!spec.SettingsFromStandardInput) {
+        try {
+            ProjectSpec bare;
+            bare.SettingsPath = spec.SettingsPath;
+            const auto progress = std::make_shared<RunProgress>();
+            const ProjectCollection projects{MakeToolProject(bare, 0, progress)};
+            const auto checks = TandrelXmlConfig::CheckProjects(projects);
+            for (const Check::PlannedBoundaryCondition& bc : checks.front().Plan.BoundaryConditions) {
+                if (Utf8::EncodeCodePoints(bc.Guid) == error.Key()) {
+                    named = " for BC[" + std::to_string(bc.Index) + "]";
+                    if (bc.Name) {
+                        named += ' ';
+                        AppendJsonString(named, *bc.Name);
+                    }
+                    break;
+                }
+            }
+        } catch (const std::exception&) {
+            // A document that cannot be read: the message stays as it is.
+        }
+    }
+    throw ToolInputError(error.Subject(), error.what() + named);
+}
 
 void Report(std::string_view subject, std::string_view message)
 {
@@ -331,27 +362,26 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
         }
         const std::string name = fromStandardInput ? "standard input" : options.NodeMapFile;
         const WideString text = ReadInputText(options.NodeMapFile, name, fromStandardInput);
-        JsonValue object;
         try {
-            object = ParseJsonText(text);
-        } catch (const ToolInputError& error) {
-            throw ToolInputError(name, error.what());
+            nodeMap.AddObject(ParseNodeMapText(text, name), name);
+        } catch (const NullNodeIdError& error) {
+            ThrowNamingBoundaryCondition(error, spec);
         }
-        nodeMap.AddObject(object, name);
     }
     for (const std::string& node : options.Nodes) {
         nodeMap.AddOption(node);
     }
     spec.NodeMap = nodeMap.TakeMap();
+    spec.MatchGuids = options.MatchGuids;
     if (options.Transient) {
         spec.Transient = TransientSpec{options.TimeStep, options.Duration};
     }
     return spec;
 }
 
-std::vector<ProjectSpec> JobProjects(const std::string& jobPath)
+std::vector<ProjectSpec> JobProjects(const std::string& jobPath, bool matchGuids)
 {
-    std::vector<ProjectSpec> projects = ReadJob(jobPath);
+    std::vector<ProjectSpec> projects = ReadJob(jobPath, matchGuids);
     RefuseSelfOverwrites(projects);
     return projects;
 }

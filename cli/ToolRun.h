@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CheckOutput.h"
+#include "NodeMapInput.h"
 #include "ToolProject.h"
 
 #include <optional>
@@ -65,13 +66,19 @@ struct ProjectOptions {
     double TimeStep = 0.0;
     double Duration = 0.0;
     bool Transient = false;
+    bool MatchGuids = false;
 };
 
 // The project of `write` or `check`, its node map read and merged.
 ProjectSpec SingleProject(const ProjectOptions& options, const std::string& output);
 
+// Rethrows a null node id with the boundary condition its key names in the
+// project's document, when the document can be read for it.
+[[noreturn]] void ThrowNamingBoundaryCondition(const NullNodeIdError& error, const ProjectSpec& spec);
+
 // A job file's projects ("-": standard input); a job that would lose a file
-// is refused (RefuseSelfOverwrites).
-std::vector<ProjectSpec> JobProjects(const std::string& jobPath);
+// is refused (RefuseSelfOverwrites). `matchGuids` (--match-guids) turns GUID
+// matching on for every project.
+std::vector<ProjectSpec> JobProjects(const std::string& jobPath, bool matchGuids = false);
 
 } // namespace TandrelTool

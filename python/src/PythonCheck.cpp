@@ -141,16 +141,17 @@ py::object CheckOne(const PythonProject& project)
     return CheckObject(checks.front());
 }
 
-py::object CheckSettings(py::object settings, py::object nodeMap, py::object transient)
+py::object CheckSettings(py::object settings, py::object nodeMap, py::object transient, bool matchGuids)
 {
     const DocumentKind kind = KindOfDocument(settings, "settings", "check_text");
-    return CheckOne(PythonProject(std::move(settings), kind, std::move(nodeMap), std::move(transient)));
+    return CheckOne(PythonProject(std::move(settings), kind, std::move(nodeMap), std::move(transient), matchGuids));
 }
 
-py::object CheckText(py::object text, py::object nodeMap, py::object transient)
+py::object CheckText(py::object text, py::object nodeMap, py::object transient, bool matchGuids)
 {
     RequireDocumentText(text);
-    return CheckOne(PythonProject(std::move(text), DocumentKind::Text, std::move(nodeMap), std::move(transient)));
+    return CheckOne(
+        PythonProject(std::move(text), DocumentKind::Text, std::move(nodeMap), std::move(transient), matchGuids));
 }
 
 void DefineFindingType(py::module_& module)
@@ -242,8 +243,8 @@ void BindCheck(py::module_& module)
     DefineCheckTypes(module);
 
     module.def("check", &CheckSettings, py::arg("settings"), py::arg("node_map") = py::none(),
-               py::arg("transient") = py::none(),
-               R"doc(check(settings, node_map=None, transient=None)
+               py::arg("transient") = py::none(), py::kw_only(), py::arg("match_guids") = false,
+               R"doc(check(settings, node_map=None, transient=None, *, match_guids=False)
 --
 
 The pre-flight check of one project: what a write of it will do (the Plan)
@@ -259,8 +260,8 @@ out. The ProjectCheck is false when a finding is an error. Holds the
 interpreter lock.)doc");
 
     module.def("check_text", &CheckText, py::arg("text"), py::arg("node_map") = py::none(),
-               py::arg("transient") = py::none(),
-               R"doc(check_text(text, node_map=None, transient=None)
+               py::arg("transient") = py::none(), py::kw_only(), py::arg("match_guids") = false,
+               R"doc(check_text(text, node_map=None, transient=None, *, match_guids=False)
 --
 
 As check, of the settings document `text` (a str) itself.)doc");

@@ -37,16 +37,17 @@ std::uint16_t NodeId(py::handle key, py::handle value)
 } // namespace
 
 PythonProject::PythonProject(py::object settings, DocumentKind kind, py::object output, py::object nodeMap,
-                             py::object transient)
+                             py::object transient, bool matchGuids)
     : m_settings(std::move(settings)), m_kind(kind), m_output(std::move(output)), m_outputPath(PathText(m_output)),
-      m_nodeMap(std::make_shared<NativeNodeMap>()), m_transient(std::move(transient))
+      m_nodeMap(std::make_shared<NativeNodeMap>()), m_transient(std::move(transient)), m_matchGuids(matchGuids)
 {
     TakeNodeMapAndTransient(nodeMap);
 }
 
-PythonProject::PythonProject(py::object settings, DocumentKind kind, py::object nodeMap, py::object transient)
+PythonProject::PythonProject(py::object settings, DocumentKind kind, py::object nodeMap, py::object transient,
+                             bool matchGuids)
     : m_settings(std::move(settings)), m_kind(kind), m_output(py::none()), m_nodeMap(std::make_shared<NativeNodeMap>()),
-      m_transient(std::move(transient))
+      m_transient(std::move(transient)), m_matchGuids(matchGuids)
 {
     TakeNodeMapAndTransient(nodeMap);
 }
@@ -94,6 +95,7 @@ std::shared_ptr<NativeCorvaneProject> PythonProject::MakeRecord() const
     record->XmlConfigPath = m_outputPath;
     // Shared: the core never changes a record.
     record->NodeMap = m_nodeMap;
+    record->MatchGuids = m_matchGuids;
     record->ProjectConfig = DocumentReader(m_settings, m_kind);
     if (m_transientData) {
         record->OptionalTransientData = std::make_shared<NativeTransientData>(*m_transientData);

@@ -21,9 +21,11 @@ class PythonProject {
 public:
     // `settings` is a document of `kind` (KindOfDocument). TypeError or
     // ValueError for arguments the library cannot take.
-    PythonProject(py::object settings, DocumentKind kind, py::object output, py::object nodeMap, py::object transient);
+    PythonProject(py::object settings, DocumentKind kind, py::object output, py::object nodeMap, py::object transient,
+                  bool matchGuids = false);
     // A project for the check, which writes nothing: no output at all.
-    PythonProject(py::object settings, DocumentKind kind, py::object nodeMap, py::object transient);
+    PythonProject(py::object settings, DocumentKind kind, py::object nodeMap, py::object transient,
+                  bool matchGuids = false);
 
     const py::object& Settings() const noexcept { return m_settings; }
     DocumentKind Kind() const noexcept { return m_kind; }
@@ -31,6 +33,8 @@ public:
     // A new dict of the node map as given.
     py::dict NodeMap() const;
     const py::object& Transient() const noexcept { return m_transient; }
+    // Opt-in GUID matching of the node map's keys (match_guids=True).
+    bool MatchGuids() const noexcept { return m_matchGuids; }
 
     // A record for one run, with a fresh reader of the settings.
     std::shared_ptr<Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeCorvaneProject> MakeRecord() const;
@@ -46,6 +50,7 @@ private:
     std::shared_ptr<Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeNodeMap> m_nodeMap;
     py::object m_transient;
     std::optional<Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeTransientData> m_transientData;
+    bool m_matchGuids = false;
 };
 
 // A record of each project of `projects` (an iterable of PythonProject), in

@@ -55,7 +55,8 @@ std::string ReprOf(const PythonProject& project)
         settingsText = Repr(settings);
     }
     return "Project(settings=" + settingsText + ", output=" + Repr(project.Output()) +
-           ", node_map=" + Repr(project.NodeMap()) + ", transient=" + Repr(project.Transient()) + ")";
+           ", node_map=" + Repr(project.NodeMap()) + ", transient=" + Repr(project.Transient()) +
+           (project.MatchGuids() ? ", match_guids=True)" : ")");
 }
 
 // A number of a transient run, refused as the tool refuses its options.
@@ -96,23 +97,27 @@ double TransientNumber(double number, const char* field)
     throw py::error_already_set();
 }
 
-PythonProject MakeProject(py::object settings, py::object output, py::object nodeMap, py::object transient)
+PythonProject MakeProject(py::object settings, py::object output, py::object nodeMap, py::object transient,
+                          bool matchGuids)
 {
     const DocumentKind kind = KindOfDocument(settings, "settings", "Project.from_text");
-    return PythonProject(std::move(settings), kind, std::move(output), std::move(nodeMap), std::move(transient));
+    return PythonProject(std::move(settings), kind, std::move(output), std::move(nodeMap), std::move(transient),
+                         matchGuids);
 }
 
-PythonProject MakeProjectOfText(py::object text, py::object output, py::object nodeMap, py::object transient)
+PythonProject MakeProjectOfText(py::object text, py::object output, py::object nodeMap, py::object transient,
+                                bool matchGuids)
 {
     RequireDocumentText(text);
     return PythonProject(std::move(text), DocumentKind::Text, std::move(output), std::move(nodeMap),
-                         std::move(transient));
+                         std::move(transient), matchGuids);
 }
 
-void WriteOneProject(py::object settings, py::object output, py::object nodeMap, py::object transient)
+void WriteOneProject(py::object settings, py::object output, py::object nodeMap, py::object transient, bool matchGuids)
 {
     py::list projects;
-    projects.append(py::cast(MakeProject(std::move(settings), output, std::move(nodeMap), std::move(transient))));
+    projects.append(
+        py::cast(MakeProject(std::move(settings), output, std::move(nodeMap), std::move(transient), matchGuids)));
     const ConfigurationResult result = WriteProjects(projects);
     if (!result.Succeeded()) {
         ThrowProjectRefused(result, output);
@@ -153,7 +158,7 @@ field.)doc")
 void BindProject(py::module_& module)
 {
     py::class_<PythonProject>(module, "Project", py::module_local(),
-                              R"doc(Project(settings, output, node_map=None, transient=None)
+                              R"doc(Project(settings, output, node_map=None, transient=None, *, match_guids=False)
 
 One coupled project of a run.
 
@@ -171,13 +176,17 @@ node_map: a mapping from the GUID text of a boundary condition (matched
   exactly, code unit by code unit) to the id of the network node it couples
   to, an int from 0 to 65535. Other types raise TypeError, ids out of range
   ValueError, naming the key, when the Project is made.
-transient: a Transient for a transient run, None for a steady one.)doc")
+transient: a Transient for a transient run, None for a steady one.
+match_guids: when True, a key that is the same GUID as exactly one boundary
+  condition's GUID text, written otherwise (case, braces, hyphens), is taken
+  as that text, and the check notes it (node-key-taken-as-guid).)doc")
         .def(py::init(&MakeProject), py::arg("settings"), py::arg("output"), py::arg("node_map") = py::none(),
-             py::arg("transient") = py::none(),
-             "__init__(self, settings, output, node_map=None, transient=None)\n--\n\n")
+             py::arg("transient") = py::none(), py::kw_only(), py::arg("match_guids") = false,
+             "__init__(self, settings, output, node_map=None, transient=None, *, match_guids=False)\n--\n\n")
         .def_static("from_text", &MakeProjectOfText, py::arg("text"), py::arg("output"),
-                    py::arg("node_map") = py::none(), py::arg("transient") = py::none(),
-                    R"doc(from_text(text, output, node_map=None, transient=None)
+                    py::arg("node_map") = py::none(), py::arg("transient") = py::none(), py::kw_only(),
+                    py::arg("match_guids") = false,
+                    R"doc(from_text(text, output, node_map=None, transient=None, *, match_guids=False)
 --
 
 The project of the settings document `text` (a str); the other arguments
@@ -186,6 +195,7 @@ are those of Project.)doc")
         .def_property_readonly("output", &PythonProject::Output, "The output path as given.")
         .def_property_readonly("node_map", &PythonProject::NodeMap, "A new dict of the node map.")
         .def_property_readonly("transient", &PythonProject::Transient, "The Transient, or None.")
+        .def_property_readonly("match_guids", &PythonProject::MatchGuids, "Whether GUID matching is on.")
         .def("__repr__", [](const PythonProject& project) { return ReprOf(project); });
 }
 
@@ -238,8 +248,9 @@ OSError, UnicodeDecodeError, ReadLimitError, MemoryError) passes out, with
 the projects before it written. Holds the interpreter lock.)doc");
 
     module.def("write_config_file", &WriteOneProject, py::arg("settings"), py::arg("output"),
-               py::arg("node_map") = py::none(), py::arg("transient") = py::none(),
-               R"doc(write_config_file(settings, output, node_map=None, transient=None)
+               py::arg("node_map") = py::none(), py::arg("transient") = py::none(), py::kw_only(),
+               py::arg("match_guids") = false,
+               R"doc(write_config_file(settings, output, node_map=None, transient=None, *, match_guids=False)
 --
 
 Writes one project's configuration file; the arguments are those of

@@ -59,6 +59,8 @@ class Project:
         output: _OutputPath,
         node_map: Optional[Mapping[str, SupportsIndex]] = None,
         transient: Optional[Transient] = None,
+        *,
+        match_guids: bool = False,
     ) -> None: ...
     @staticmethod
     def from_text(
@@ -66,6 +68,8 @@ class Project:
         output: _OutputPath,
         node_map: Optional[Mapping[str, SupportsIndex]] = None,
         transient: Optional[Transient] = None,
+        *,
+        match_guids: bool = False,
     ) -> Project: ...
     @property
     def settings(self) -> _Document: ...
@@ -75,6 +79,8 @@ class Project:
     def node_map(self) -> dict[str, int]: ...
     @property
     def transient(self) -> Optional[Transient]: ...
+    @property
+    def match_guids(self) -> bool: ...
 
 class Result:
     @property
@@ -174,6 +180,8 @@ def write_config_file(
     output: _OutputPath,
     node_map: Optional[Mapping[str, SupportsIndex]] = None,
     transient: Optional[Transient] = None,
+    *,
+    match_guids: bool = False,
 ) -> None: ...
 def goal_initial_values(settings: _Document) -> dict[uuid.UUID, float]: ...
 def goal_initial_values_text(text: str) -> dict[uuid.UUID, float]: ...
@@ -183,10 +191,14 @@ def check(
     settings: _Document,
     node_map: Optional[Mapping[str, SupportsIndex]] = None,
     transient: Optional[Transient] = None,
+    *,
+    match_guids: bool = False,
 ) -> ProjectCheck: ...
 def check_text(
     text: str,
     node_map: Optional[Mapping[str, SupportsIndex]] = None,
     transient: Optional[Transient] = None,
+    *,
+    match_guids: bool = False,
 ) -> ProjectCheck: ...
 def check_projects(projects: Iterable[Project]) -> list[ProjectCheck]: ...

@@ -253,3 +253,21 @@ def test_a_check_is_true_when_fine_as_a_result_is(tmp_path):
     assert not fine.has_errors and fine
     assert bool(tandrelxml.write_config_files([tandrelxml.Project(CLEAN, tmp_path / "out.xml")]))
     assert not tandrelxml.write_config_files([tandrelxml.Project.from_text(REFUSED[0][1], tmp_path / "out.xml")])
+
+
+def test_match_guids_takes_a_key_written_otherwise_only_when_asked_for(tmp_path):
+    lower = {"a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d": 3}
+    exact = tandrelxml.check(PUMP_HOUSING, lower)
+    assert [f.rule for f in exact.findings if f.severity == "error"] == ["unmatched-node-key"]
+    matched = tandrelxml.check(PUMP_HOUSING, lower, match_guids=True)
+    assert matched
+    assert [(f.rule, f.line) for f in matched.findings] == [("node-key-taken-as-guid", 88)]
+    output = tmp_path / "matched.xml"
+    project = tandrelxml.Project(PUMP_HOUSING, output, lower, match_guids=True)
+    assert project.match_guids and repr(project).endswith(", match_guids=True)")
+    assert tandrelxml.write_config_files([project])
+    assert '<Node_id value="3"/>' in output.read_text()
+    tandrelxml.write_config_file(PUMP_HOUSING, tmp_path / "one.xml", lower, match_guids=True)
+    assert (tmp_path / "one.xml").read_bytes() == output.read_bytes()
+    with pytest.raises(TypeError):
+        tandrelxml.check(PUMP_HOUSING, lower, None, True)  # keyword only

@@ -64,7 +64,10 @@ def test_every_name_has_a_docstring_that_help_shows():
     assert "interpreter lock" in shown
     # The signatures come from the docstrings' first lines (as stubtest reads them).
     assert "read_text(path)" in shown
-    assert str(inspect.signature(tandrelxml.Project.from_text)) == "(text, output, node_map=None, transient=None)"
+    assert (
+        str(inspect.signature(tandrelxml.Project.from_text))
+        == "(text, output, node_map=None, transient=None, *, match_guids=False)"
+    )
     assert "interpreter lock" in pydoc.render_doc(tandrelxml.write_config_files, renderer=pydoc.plaintext)
 
 

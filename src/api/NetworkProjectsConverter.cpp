@@ -44,6 +44,8 @@ std::shared_ptr<NativeCorvaneProject> CreateNativeCorvaneProject(const std::shar
     record->NodeMap = ToNativeProjectNodeMap(corvaneProject->NodeMap());
     record->ProjectConfig = std::make_shared<WrappedStreamReader>(corvaneProject->ProjectConfig());
     record->OptionalTransientData = ToNativeTransientData(corvaneProject->OptionalTransientData());
+    const auto* matching = dynamic_cast<const IGuidMatchingProject*>(corvaneProject.get());
+    record->MatchGuids = matching != nullptr && matching->MatchGuids();
     return record;
 }
 

@@ -45,8 +45,16 @@ public:
 
     void ProjectRead(const CKivoProjectSettings& settings) override
     {
-        Detail::CheckCoupling(settings, *m_project->NodeMap, *m_read, m_findings,
-                              m_extent == CheckExtent::FindingsAndPlan ? &m_plan : nullptr);
+        ProjectPlan* plan = m_extent == CheckExtent::FindingsAndPlan ? &m_plan : nullptr;
+        if (m_project->MatchGuids) {
+            // The keys as the write will take them, each taken one said.
+            std::vector<NativeTandrelXmlConfig::TakenGuidKey> taken;
+            const auto matched = NativeTandrelXmlConfig::MatchNodeMapGuids(settings, *m_project->NodeMap, &taken);
+            Detail::ReportTakenGuidKeys(taken, *m_read, m_findings);
+            Detail::CheckCoupling(settings, matched, *m_read, m_findings, plan);
+        } else {
+            Detail::CheckCoupling(settings, *m_project->NodeMap, *m_read, m_findings, plan);
+        }
         Detail::CheckAlreadyConfigured(settings, *m_read, m_findings);
         Detail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
         Detail::CheckGoals(settings, *m_read, m_findings, m_plan);

@@ -1,5 +1,6 @@
 #include "check/ProjectRules.h"
 
+#include "check/NearGuid.h"
 #include "config/NodeMapIndex.h"
 #include "goals/GoalValueSteps.h"
 #include "settings/DocumentNames.h"
@@ -275,6 +276,23 @@ WideString LaterBCWithGuid(const Node::NodeList* features, WideStringView guid)
     return WideString();
 }
 
+// "; did you mean BC[3] "Bypass inlet" {A1B2...}?": the boundary condition
+// of "Features_BC[0]" that a mistyped key stands for.
+void AppendDidYouMean(Message& message, const Node::NodeList* features, std::size_t index, WideStringView guid)
+{
+    message << "; did you mean BC[" << index << "]";
+    const Node::NodeList* bcs = ChildList((*features)[0], TANDREL_TEXT("BC"));
+    if (const auto name =
+            bcs != nullptr && index < bcs->size() ? ValueText((*bcs)[index], TANDREL_TEXT("Name")) : std::nullopt) {
+        message << " ";
+        message.Quoted(*name);
+    }
+    // Quoted only if it holds blanks, which could break the finding's line.
+    const bool plain = std::none_of(guid.begin(), guid.end(), [](WideChar c) { return Text::IsSpace(c); });
+    message << " ";
+    (plain ? message << guid : message.Quoted(guid)) << "?";
+}
+
 // The node map's keys that couple nothing, each with the likeliest reason:
 // the same GUID written otherwise, or a boundary condition the write never
 // looks at.
@@ -293,11 +311,15 @@ void ReportUnmatchedKeys(const CKivoProjectSettings& tree, const NativeNodeMap& 
     std::sort(keys.begin(), keys.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     // Only a key that couples nothing needs the GUIDs as their letters.
     std::unordered_map<WideString, std::size_t> byLetters;
+    std::vector<WideString> allLetters;
     if (!keys.empty()) {
+        allLetters.reserve(selection.Bcs.size());
         for (std::size_t i = 0; i < selection.Bcs.size(); ++i) {
-            byLetters.emplace(GuidLetters(selection.GuidOf(i)), i);
+            allLetters.push_back(GuidLetters(selection.GuidOf(i)));
+            byLetters.emplace(allLetters.back(), i);
         }
     }
+    const NearGuidIndex nearGuids(std::move(allLetters));
     const Node::NodeList* features = ChildList(tree, DocumentNames::FeaturesBC);
     for (const NativeNodeMap::value_type* key : keys) {
         Message message;
@@ -320,6 +342,10 @@ void ReportUnmatchedKeys(const CKivoProjectSettings& tree, const NativeNodeMap& 
             path = LaterBCWithGuid(features, key->first);
             if (!path.empty()) {
                 message << "; only \"" << path << "\" has it, and the write looks only at \"Features_BC[0]\"";
+            } else if (const auto nearest = nearGuids.Find(letters)) {
+                AppendDidYouMean(message, features, *nearest, selection.GuidOf(*nearest));
+                path = places.PathOf(*nearest);
+                line = places.LineOf(*nearest);
             }
         }
         findings.Add(CheckRule::UnmatchedNodeKey, std::move(path), line, message.Take());
@@ -365,6 +391,21 @@ void CheckCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMa
     ReportUnmatchedKeys(tree, nodeMap, selection, places, findings);
     if (plan != nullptr) {
         PlanBoundaryConditions(*bcs, selection, places, *plan);
+    }
+}
+
+void ReportTakenGuidKeys(const std::vector<NativeTandrelXmlConfig::TakenGuidKey>& taken, const ReadDiagnostics& read,
+                         Findings& findings)
+{
+    const BCPlaces places(read);
+    for (const NativeTandrelXmlConfig::TakenGuidKey& key : taken) {
+        Message message;
+        message << "node-map key ";
+        message.Quoted(key.Key);
+        message << " is taken as the GUID text of \"BC[" << key.Index << "]\", ";
+        message.Quoted(key.Guid);
+        message << ", the same GUID written otherwise (GUID matching is on)";
+        findings.Add(CheckRule::NodeKeyTakenAsGuid, places.PathOf(key.Index), places.LineOf(key.Index), message.Take());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "check/Findings.h"
 #include "check/Message.h"
 #include "check/ReadDiagnostics.h"
+#include "config/ConfigurationSteps.h"
 #include <tandrelxml/check/ProjectCheck.h>
 #include <tandrelxml/config/NativeCorvaneProject.h>
 #include <tandrelxml/settings/CKivoProjectSettings.h>
@@ -19,6 +20,11 @@ using NativeTandrelXmlConfig::NativeTransientData;
 
 // A time step or duration that gives a transient run no meaning.
 void CheckTransientData(const NativeTransientData& transient, Findings& findings);
+
+// A note of each node-map key that GUID matching took as a boundary
+// condition's GUID text.
+void ReportTakenGuidKeys(const std::vector<NativeTandrelXmlConfig::TakenGuidKey>& taken, const ReadDiagnostics& read,
+                         Findings& findings);
 
 // The boundary conditions of element 0 of "Features_BC" (tree as read),
 // which of them the node map couples, and the keys that couple nothing;

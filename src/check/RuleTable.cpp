@@ -48,6 +48,7 @@ constexpr RuleEntry Rules[] = {
     {CheckRule::NoAmbientParameters, "no-ambient-parameters", CheckSeverity::Note, CheckTopic::Goals},
     {CheckRule::IndexGap, "index-gap", CheckSeverity::Note, CheckTopic::Reading},
     {CheckRule::SharedNode, "shared-node", CheckSeverity::Note, CheckTopic::Configuration},
+    {CheckRule::NodeKeyTakenAsGuid, "node-key-taken-as-guid", CheckSeverity::Note, CheckTopic::Configuration},
 };
 
 constexpr bool InRuleOrder() noexcept

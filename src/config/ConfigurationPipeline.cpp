@@ -105,7 +105,9 @@ CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
 
 ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings)
 {
-    const ProjectStatus averaged = CreateAveragingNodes(settings, *project.NodeMap);
+    const ProjectStatus averaged = project.MatchGuids
+                                       ? CreateAveragingNodes(settings, MatchNodeMapGuids(settings, *project.NodeMap))
+                                       : CreateAveragingNodes(settings, *project.NodeMap);
     if (averaged != ProjectStatus::Written || !project.OptionalTransientData) {
         return averaged;
     }

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
@@ -52,6 +53,26 @@ ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeN
 // The averaging node of a boundary condition that leaves the tree.
 CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short nodeId);
 WideString GetGuid(const CKivoProjectSettings& node);
+
+// A GUID text's 32 hex digits in lower case, braces and hyphens taken out:
+// "{A1B2...-...}", "a1b2...-..." and "A1B2..." are one GUID. None for a
+// text of no such form.
+std::optional<WideString> GuidDigits(WideStringView text);
+
+// A node-map key that opt-in GUID matching took as a boundary condition's
+// GUID text.
+struct TakenGuidKey {
+    WideString Key;
+    std::size_t Index = 0; // the boundary condition in "Features_BC[0]"
+    WideString Guid;       // its text, which the key now is
+};
+
+// The node map with opt-in GUID matching: a key that matches no GUID text
+// of "Features_BC[0]" exactly, but is the same GUID as exactly one of its
+// texts, becomes that text (unless another key already is). A GUID written
+// in two texts matches neither. `taken`, when given, gets each such key.
+NativeNodeMap MatchNodeMapGuids(const CKivoProjectSettings& settings, const NativeNodeMap& nodeMap,
+                                std::vector<TakenGuidKey>* taken = nullptr);
 
 // Switches on the physical-time limit of a transient run (NoConvergenceOptions
 // leaves the tree unchanged).

@@ -53,19 +53,22 @@ TEST(ProjectCheck, EveryRuleIsFoundOnItsFixture)
 TEST(ProjectCheck, EveryRuleHasAFixture)
 {
     // What only a host's record can hold: tested on its own below; the
-    // outputs of a job, which the tool compares (its job fixtures).
-    std::set<std::string> covered = {"output-path-holds-nul", "output-collision", "output-replaces-settings"};
+    // outputs of a job, which the tool compares (its job fixtures). GUID
+    // matching is opt-in, which the C interface and the managed assembly do
+    // not offer: tested on its own too.
+    std::set<std::string> covered = {"output-path-holds-nul", "output-collision", "output-replaces-settings",
+                                     "node-key-taken-as-guid"};
     for (const FixtureCase& c : ReadCases()) {
         covered.insert(c.Rule);
     }
-    for (int rule = 0; rule <= static_cast<int>(CheckRule::SharedNode); ++rule) {
+    for (int rule = 0; rule <= static_cast<int>(CheckRule::NodeKeyTakenAsGuid); ++rule) {
         EXPECT_EQ(covered.count(RuleId(static_cast<CheckRule>(rule))), 1u) << RuleId(static_cast<CheckRule>(rule));
     }
 }
 
 TEST(ProjectCheck, RuleIdsNameTheirRules)
 {
-    for (int value = 0; value <= static_cast<int>(CheckRule::SharedNode); ++value) {
+    for (int value = 0; value <= static_cast<int>(CheckRule::NodeKeyTakenAsGuid); ++value) {
         const auto rule = static_cast<CheckRule>(value);
         CheckRule found = CheckRule::SharedNode;
         ASSERT_TRUE(FindRule(RuleId(rule), found)) << RuleId(rule);

@@ -394,7 +394,7 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
         "array-size-mismatch, output-path-holds-nul, output-collision, duplicate-bc-guid, goal-without-value, "
         "goal-left-out, repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, "
         "unexpected-header, unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, "
-        "output-replaces-settings, already-configured, no-ambient-parameters, index-gap, shared-node)";
+        "output-replaces-settings, already-configured, no-ambient-parameters, index-gap, shared-node, node-key-taken-as-guid)";
     const struct {
         std::vector<std::string> Args;
         std::string Message;
@@ -408,9 +408,11 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
          "--ignore: unknown rule \"no-such-rule\" " + rules + " (see tandrel-xml help check)"},
         {{"check", missing}, missing + ": cannot open: No such file or directory"},
         {{"check", settings, "--node-map", nullMap},
-         nullMap + ": the node id of \"g2\" is null: give the network node (0 to 65535)"},
+         nullMap + ": the node id of \"g2\" is null: give the network node (0 to 65535) for BC[1] \"say \\\"hi\\\" "
+                   "\\\\ W\xC3\xA4\\ud800rme\""},
         {{"check", "--job", job},
-         job + ", project 1: the node id of \"g2\" is null: give the network node (0 to 65535)"},
+         job + ", project 1: the node id of \"g2\" is null: give the network node (0 to 65535) for BC[1] \"say "
+               "\\\"hi\\\" \\\\ W\xC3\xA4\\ud800rme\""},
         {{"check", settings, "--time-step", "0.01"}, "--time-step needs --duration (see tandrel-xml help check)"},
         {{"bcs", missing}, missing + ": cannot open: No such file or directory"},
         {{"bcs", settings, "--json", "--template"},
@@ -512,11 +514,16 @@ TEST_F(CheckCommandTest, BcsListsTheBoundaryConditionsForANodeMap)
     const ToolRun pumpTemplate = Run({"bcs", Examples + "/pump-housing.settings", "--template"});
     EXPECT_EQ(0, pumpTemplate.Status) << pumpTemplate.Err;
     EXPECT_EQ("{\n"
-              "  \"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}\": null,\n"
-              "  \"{8F9E0D1C-2B3A-4958-A7B6-C5D4E3F2A1B0}\": null,\n"
-              "  \"{4B5C6D7E-8F90-4A1B-8C2D-E3F4A5B6C7D8}\": null,\n"
-              "  \"{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}\": null,\n"
-              "  \"{E9D8C7B6-A5F4-4E3D-9C2B-1A0F9E8D7C6B}\": null\n"
+              "  \"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}\": null, // BC[0] \"Coolant inlet\", Type \"Inlet Mass "
+              "Flow\", 2 faces, line 65\n"
+              "  \"{8F9E0D1C-2B3A-4958-A7B6-C5D4E3F2A1B0}\": null, // BC[1] \"Coolant outlet\", Type \"Static "
+              "Pressure\", 2 faces, line 73\n"
+              "  \"{4B5C6D7E-8F90-4A1B-8C2D-E3F4A5B6C7D8}\": null, // BC[2] \"Motor flange heat flux\", Type "
+              "\"Heat Flux\", 3 faces, line 81\n"
+              "  \"{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5D}\": null, // BC[3] \"Bypass inlet\", Type \"Inlet Volume "
+              "Flow\", 1 face, line 88\n"
+              "  \"{E9D8C7B6-A5F4-4E3D-9C2B-1A0F9E8D7C6B}\": null  // BC[4] \"Vent to environment\", Type "
+              "\"Environment Pressure\", 1 face, line 96\n"
               "}\n",
               pumpTemplate.Out);
     // Filled in, it runs; a null left in is refused naming its key.
@@ -543,13 +550,25 @@ TEST_F(CheckCommandTest, BcsListsTheBoundaryConditionsForANodeMap)
     EXPECT_EQ(2, refused.Status);
     EXPECT_EQ("tandrel-xml: " + halfFilled +
                   ": the node id of \"{4B5C6D7E-8F90-4A1B-8C2D-E3F4A5B6C7D8}\" is null: give the network node (0 to "
-                  "65535)\n",
+                  "65535) for BC[2] \"Motor flange heat flux\"\n",
               refused.Err);
     EXPECT_FALSE(fs::exists(Scratch("half.xml")));
+    // A job names the filled-in file as its node map, relative to the job.
+    const std::string settingsPath = fs::absolute(Examples + "/pump-housing.settings").string();
+    const std::string job = Write("job.json", "{\"projects\": [{\"settings\": \"" + settingsPath +
+                                                  "\", \"output\": \"job.xml\", \"nodeMap\": \"filled.json\"}]}");
+    const ToolRun batch = Run({"batch", job});
+    EXPECT_EQ(0, batch.Status) << batch.Err;
+    EXPECT_EQ(ReadFileBytes(Scratch("pump.xml")), ReadFileBytes(Scratch("job.xml")));
+    const std::string halfJob =
+        Write("half-job.json", "{\"projects\": [{\"settings\": \"" + settingsPath +
+                                   "\", \"output\": \"job.xml\", \"nodeMap\": \"half.json\"}]}");
+    EXPECT_EQ(refused.Err, Run({"batch", halfJob}).Err);
 
     // A GUID given twice is one key; a document without boundary conditions
     // has nothing to list.
-    EXPECT_EQ("{\n  \"{AAAAAAAA-0000-4000-8000-000000000001}\": null\n}\n",
+    EXPECT_EQ("{\n  \"{AAAAAAAA-0000-4000-8000-000000000001}\": null  // BC[0] \"Inlet\", Type \"Pressure\", 2 faces, "
+              "line 27, also BC[1]\n}\n",
               Run({"bcs", Fixture("duplicate-bc-guid.settings"), "--template"}).Out);
     const ToolRun none = Run({"bcs", Fixture("no-features-bc.settings")});
     EXPECT_EQ(1, none.Status);
@@ -572,6 +591,42 @@ TEST_F(CheckCommandTest, HelpShowsTheNewCommandsWithExamples)
     const std::string manPage = ReadFileBytes(TANDREL_MAN_PAGE);
     EXPECT_NE(std::string::npos, manPage.find(".SS check\n"));
     EXPECT_NE(std::string::npos, manPage.find(".SS bcs\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CheckCommandTest, MatchGuidsTakesAKeyWrittenOtherwiseOnlyWhenAskedFor)
+{
+    const std::string settings = fs::absolute(Examples + "/pump-housing.settings").string();
+    const std::string map = Write("lower.json", "{\"a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d\": 3}");
+    // Exact, as the host matches: the key couples nothing, an error.
+    const ToolRun exact = Run({"write", settings, Scratch("exact.xml"), "--node-map", map});
+    EXPECT_EQ(1, exact.Status);
+    EXPECT_NE(std::string::npos, exact.Err.find("unmatched-node-key")) << exact.Err;
+    const ToolRun matched = Run({"write", settings, Scratch("matched.xml"), "--node-map", map, "--match-guids"});
+    EXPECT_EQ(0, matched.Status) << matched.Err;
+    EXPECT_NE(std::string::npos, ReadFileBytes(Scratch("matched.xml")).find("<Node_id value=\"3\"/>"));
+    // check notes the key it took.
+    const ToolRun check = Run({"check", settings, "--node-map", map, "--match-guids"});
+    EXPECT_EQ(0, check.Status) << check.Out;
+    EXPECT_NE(std::string::npos,
+              check.Out.find(":88: note: node-key-taken-as-guid: node-map key "
+                             "\"a1b2c3d4-e5f6-4a7b-8c9d-0e1f2a3b4c5d\" is taken as the GUID text of \"BC[3]\""))
+        << check.Out;
+    // A job asks for it per project, and batch --match-guids for all.
+    const std::string project =
+        "{\"settings\": \"" + settings + "\", \"output\": \"job.xml\", \"nodeMap\": \"lower.json\"";
+    const std::string asked = Write("asked.json", "{\"projects\": [" + project + ", \"matchGuids\": true}]}");
+    const std::string plain = Write("plain.json", "{\"projects\": [" + project + "}]}");
+    EXPECT_EQ(0, Run({"batch", asked}).Status);
+    EXPECT_EQ(ReadFileBytes(Scratch("matched.xml")), ReadFileBytes(Scratch("job.xml")));
+    EXPECT_EQ(1, Run({"batch", plain}).Status);
+    EXPECT_EQ(0, Run({"batch", plain, "--match-guids"}).Status);
+    const std::string wrong = Write("wrong.json", "{\"projects\": [" + project + ", \"matchGuids\": 1}]}");
+    EXPECT_EQ("tandrel-xml: " + wrong + ", project 1: \"matchGuids\" must be true or false\n",
+              Run({"batch", wrong}).Err);
 }
 
 } // namespace

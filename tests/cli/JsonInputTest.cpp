@@ -34,6 +34,38 @@ TEST(JsonInputTest, TextThatIsNoJsonIsAnInputError)
     EXPECT_THROW(ParseJsonText(WideString{u'"', 0xDC00, u'"'}), ToolInputError);
 }
 
+TEST(JsonInputTest, RelaxedSyntaxTakesCommentsAndATrailingCommaOnly)
+{
+    using TandrelTool::JsonSyntax;
+    struct Case {
+        const WideChar* Text;
+        bool Relaxed; // taken relaxed; strict refuses every one of these
+    };
+    const Case cases[] = {
+        {TANDREL_TEXT("{\"a\": 1, // one\n \"b\": 2 /* two, } */,\n}"), true},
+        {TANDREL_TEXT("{\"a\": [1, 2,], \"b\": {\"c\": 3,},}"), true},
+        {TANDREL_TEXT("{\"a\": 1 , /* x */ }"), true},
+        // A comma inside a string is text, and no comma stands for a value.
+        {TANDREL_TEXT("{\"a,\": \"}\" ,, }"), false},
+        {TANDREL_TEXT("{,}"), false},
+        {TANDREL_TEXT("[1,,]"), false},
+        {TANDREL_TEXT("{\"a\":,}"), false},
+        {TANDREL_TEXT("{\"a\": 1 /* open"), false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_THROW(ParseJsonText(c.Text), ToolInputError);
+        if (c.Relaxed) {
+            EXPECT_NO_THROW(ParseJsonText(c.Text, JsonSyntax::Relaxed));
+        } else {
+            EXPECT_THROW(ParseJsonText(c.Text, JsonSyntax::Relaxed), ToolInputError);
+        }
+    }
+    const TandrelTool::JsonValue value =
+        ParseJsonText(TANDREL_TEXT("{\"k//\": \"/*v*/\", // c\n}"), JsonSyntax::Relaxed);
+    ASSERT_NE(nullptr, value.Find("k//"));
+    EXPECT_EQ("/*v*/", value.Find("k//")->Text());
+}
+
 TEST(JsonInputTest, ValuesKeepTheirKindAndObjectsTheirMembersInKeyOrder)
 {
     using Kind = TandrelTool::JsonValue::Kind;

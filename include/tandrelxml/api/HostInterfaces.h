@@ -53,6 +53,18 @@ public:
     virtual std::shared_ptr<ITransientData> OptionalTransientData() const = 0;
 };
 
+// Opt-in GUID matching for a project: a project object that also derives
+// from this and says true has a node-map key that is the same GUID as
+// exactly one boundary condition's GUID text, written otherwise (case,
+// braces, hyphens), taken as that text; the check notes each one
+// ("node-key-taken-as-guid"). Every other project's keys match code unit by
+// code unit, as the host's own do.
+class IGuidMatchingProject {
+public:
+    virtual ~IGuidMatchingProject() = default;
+    virtual bool MatchGuids() const = 0;
+};
+
 using ProjectCollection = std::vector<std::shared_ptr<ICorvaneProject>>;
 
 } // namespace Tessaly::CorvaneUtils

@@ -59,6 +59,7 @@ enum class CheckRule {
     NoAmbientParameters,
     IndexGap,
     SharedNode,
+    NodeKeyTakenAsGuid,
 };
 
 // What a rule is about: how the reader took the text (every command reads

@@ -49,6 +49,10 @@ struct NativeCorvaneProject {
     std::shared_ptr<NativeNodeMap> NodeMap;
     std::shared_ptr<INativeStreamReader> ProjectConfig;
     std::shared_ptr<NativeTransientData> OptionalTransientData;
+    // Opt-in: a key that is the same GUID as exactly one boundary condition's
+    // GUID text, written otherwise (case, braces, hyphens), is taken as that
+    // text. Off, keys match code unit by code unit, as the host's do.
+    bool MatchGuids = false;
 };
 
 using NativeProjectList = std::vector<std::shared_ptr<NativeCorvaneProject>>;

@@ -44,7 +44,7 @@ int RunCheck(const CheckOptions& options)
     if (!options.Dot.empty()) {
         std::vector<CoupledProject> coupled;
         for (std::size_t i = 0; i < checked.size(); ++i) {
-            coupled.push_back(CoupledProject{&checked[i], &specs[i].NodeMap});
+            coupled.push_back(CoupledProject{&checked[i], specs[i].NodeMap.get()});
         }
         const std::string dot = FormatCouplingDot(coupled);
         if (options.Dot == "-") {

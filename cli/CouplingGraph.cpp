@@ -2,9 +2,12 @@
 
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <set>
 
 namespace TandrelTool {
+
+using Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeNodeMap;
 namespace {
 
 namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
@@ -122,11 +125,18 @@ void AppendCluster(std::string& dot, std::size_t p, const CoupledProject& couple
             dot += "    " + id + " [label=" + label.Quoted() + ", " + Uncoupled + "];\n";
         }
     }
-    std::size_t key = 0;
-    for (const auto& [guid, nodeId] : *coupled.NodeMap) {
-        if (coupledGuids.count(guid) != 0) {
-            continue;
+    // The keys in text order, whatever the map's own.
+    std::vector<const NativeNodeMap::value_type*> unmatched;
+    for (const auto& entry : *coupled.NodeMap) {
+        if (coupledGuids.count(entry.first) == 0) {
+            unmatched.push_back(&entry);
         }
+    }
+    std::sort(unmatched.begin(), unmatched.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::size_t key = 0;
+    for (const auto* entry : unmatched) {
+        const WideString& guid = entry->first;
+        const unsigned short nodeId = entry->second;
         Label label;
         label.Line("node-map key").Line(guid).Line("matches no boundary condition");
         const std::string id = ProjectNode(p, "key", key++);

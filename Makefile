@@ -1,6 +1,6 @@
 # Thin entry points over the CMake presets; see README.md.
 
-BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev libboost-filesystem-dev \
+BUILD_PACKAGES := cmake ninja-build g++ make libboost-dev \
                   libgtest-dev libpugixml-dev libcli11-dev nlohmann-json3-dev help2man
 FUZZ_PACKAGES  := clang libclang-rt-14-dev
 # The comma locale that the number tests run under.
@@ -10,6 +10,9 @@ MONO_PACKAGES  := mono-mcs mono-runtime
 TEST_PACKAGES  := graphviz
 PYTHON_PACKAGES := pybind11-dev python3-pybind11 python3-dev python3-venv python3-pytest \
                    python3-setuptools python3-wheel python3-build mypy
+# The Windows build: MinGW-w64, GoogleTest's sources for it, Wine to run
+# its tests, zip for its package.
+WINDOWS_PACKAGES := g++-mingw-w64-x86-64-posix googletest wine wine64 zip
 
 # Debian's interpreter, whatever python3 comes first on PATH (pyenv, conda).
 PYTHON := /usr/bin/python3
@@ -17,20 +20,27 @@ VENV   := .venv
 # The Python module's wheel, as make wheel leaves it.
 WHEEL_DIR := build/dist
 
-.PHONY: all deps build wheel python demo test fault clang-test asan-test fuzz-build fuzz bench bench-dotnet clean
+.PHONY: all deps build ready wheel python demo test fault clang-test assert-test asan-test fuzz-build fuzz bench bench-dotnet clean \
+        windows windows-test windows-package windows-identity
 
 all: build
 
 deps:
 	@scripts/ensure-packages $(BUILD_PACKAGES) $(PYTHON_PACKAGES)
 
-build: deps
+# Configures and builds; installs nothing (make deps does that).
+build:
 	cmake --preset default
 	cmake --build --preset default
 
+# The packages, then the build: what the targets below start from, so that
+# each works on a fresh machine.
+ready: deps
+	@$(MAKE) --no-print-directory build
+
 # The Python module's wheel (python/pyproject.toml), its extension built in
 # the default build tree rather than a second one.
-wheel: build
+wheel: ready
 	rm -f $(WHEEL_DIR)/tandrelxml-*.whl
 	TANDREL_CMAKE_BUILD_DIR=$(CURDIR)/build/default $(PYTHON) -m build --wheel --no-isolation --outdir $(WHEEL_DIR) python
 
@@ -45,7 +55,7 @@ python: wheel
 
 # The managed assembly is tested under Mono against the shared library, and
 # swept with every native allocation failing in turn.
-test: build
+test: ready
 	@scripts/ensure-locale $(TEST_LOCALES)
 	@scripts/ensure-packages $(TEST_PACKAGES)
 	ctest --preset default
@@ -55,7 +65,7 @@ test: build
 
 # Only the fault sweeps (tests/fault), the large project's through the tool
 # too, in the release and the sanitizer builds, and the managed assembly's.
-fault: build
+fault: ready
 	@scripts/ensure-locale $(TEST_LOCALES)
 	ctest --preset fault
 	cmake --preset asan
@@ -67,7 +77,7 @@ fault: build
 # The main job on the example project: its configuration file for a transient
 # coupled run, then the goals' initial values.
 TOOL := build/default/cli/tandrel-xml
-demo: build
+demo: ready
 	@mkdir -p build/demo
 	$(TOOL) write examples/pump-housing.settings build/demo/pump-housing.xml \
 	  --node-map examples/pump-housing.nodemap.json --time-step 0.01 --duration 3600
@@ -76,21 +86,28 @@ demo: build
 	@echo "== goals of examples/pump-housing.settings"
 	$(TOOL) goals examples/pump-housing.settings
 
-# The same suite built with clang, which must build it warning-free too.
+# Configures, builds and tests the preset $(1).
+define preset_test
+	cmake --preset $(1)
+	cmake --build --preset $(1)
+	@scripts/ensure-locale $(TEST_LOCALES)
+	@scripts/ensure-packages $(TEST_PACKAGES)
+	ctest --preset $(1)
+endef
+
+# The same suite built with clang, which must build it warning-free too, and
+# each layer linked on its own.
 clang-test: deps
 	@scripts/ensure-packages $(FUZZ_PACKAGES)
-	cmake --preset clang
-	cmake --build --preset clang
-	@scripts/ensure-locale $(TEST_LOCALES)
-	@scripts/ensure-packages $(TEST_PACKAGES)
-	ctest --preset clang
+	$(call preset_test,clang)
+
+# Assertions (no NDEBUG) without the sanitizers, for a quicker look; CI runs
+# them in the sanitizer build.
+assert-test: deps
+	$(call preset_test,assert)
 
 asan-test: deps
-	cmake --preset asan
-	cmake --build --preset asan
-	@scripts/ensure-locale $(TEST_LOCALES)
-	@scripts/ensure-packages $(TEST_PACKAGES)
-	ctest --preset asan
+	$(call preset_test,asan)
 
 fuzz-build: deps
 	@scripts/ensure-packages $(FUZZ_PACKAGES)
@@ -102,14 +119,36 @@ FUZZ_SECONDS ?= 60
 fuzz: fuzz-build
 	fuzz/run-all build/fuzz $(FUZZ_SECONDS)
 
-bench: build
+bench: ready
 	build/default/bench/settings_bench
 	build/default/bench/pipeline_bench
 	build/default/bench/process_bench
 
-bench-dotnet: build
+bench-dotnet: ready
 	@scripts/ensure-packages $(MONO_PACKAGES)
 	dotnet/run bench build/default
+
+# The library (tandrelxml.dll with its import library, the static library)
+# and tandrel-xml.exe for 64-bit Windows, cross-built with MinGW-w64.
+windows:
+	@scripts/ensure-packages $(BUILD_PACKAGES) $(WINDOWS_PACKAGES)
+	cmake --preset windows
+	cmake --build --preset windows
+
+# The suites of the library, the C interface and the tool under Wine.
+windows-test: windows
+	scripts/with-wine ctest --preset windows
+
+# The Windows tool's outputs against the Linux tool's (scripts/windows-identity).
+windows-identity: build windows
+	scripts/with-wine scripts/windows-identity build/default/cli/tandrel-xml build/windows/bin/tandrel-xml.exe
+
+# The zip a Windows host's developers take (CPack): bin/, lib/, include/,
+# the managed assembly and README-windows.txt.
+windows-package: windows
+	@scripts/ensure-packages $(MONO_PACKAGES)
+	cmake --build --preset windows --target tandrelxml-managed
+	cd build/windows && cpack -G ZIP && unzip -l tandrelxml-*-windows-x86_64.zip
 
 clean:
 	rm -rf build

@@ -1,13 +1,13 @@
 #include "InputFile.h"
 
 #include "Descriptor.h"
+#include "SystemFile.h"
 #include "ToolError.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +20,7 @@ constexpr std::size_t SniffedBytes = 64;
 
 int OpenForReading(const std::string& path, const std::string& name)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = TandrelTool::OpenForReading(path);
     if (fd < 0) {
         throw ToolInputError(name, std::string("cannot open: ") + std::strerror(errno));
     }
@@ -31,7 +31,7 @@ int OpenForReading(const std::string& path, const std::string& name)
 std::size_t ReadSome(int fd, char* buffer, std::size_t size, const std::string& name)
 {
     for (;;) {
-        const ssize_t count = ::read(fd, buffer, size);
+        const long long count = ReadDescriptor(fd, buffer, size);
         if (count >= 0) {
             return static_cast<std::size_t>(count);
         }

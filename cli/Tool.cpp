@@ -1,5 +1,6 @@
 #include "Tool.h"
 
+#include "CommandLine.h"
 #include "JsonInput.h"
 #include "OutputFile.h"
 #include "ToolCommand.h"
@@ -9,7 +10,6 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -25,6 +25,8 @@ std::unique_ptr<CLI::App> MakeApp()
 {
     auto app = std::make_unique<CLI::App>(
         "Writes the configuration files of coupled Tessaly/Corvane runs and reads goal initial values.", "tandrel-xml");
+    // "/x" is a path on every system, an option nowhere.
+    app->allow_windows_style_options(false);
     app->set_version_flag("--version", std::string("tandrel-xml ") + TANDREL_VERSION);
     app->require_subcommand(1);
     app->footer("Examples:\n"
@@ -199,13 +201,10 @@ int Run(int argc, char** argv)
 
 int ToolMain(int argc, char** argv)
 {
-    // Past a file size limit (ulimit -f) a write then fails with EFBIG and
-    // is reported like a full disk, with the old file kept, instead of the
-    // kernel's SIGXFSZ ending the tool with a fragment left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
     ReserveStandardDescriptors();
     try {
-        return Run(argc, argv);
+        CommandLine arguments(argc, argv);
+        return Run(arguments.Count(), arguments.Values());
     } catch (const std::bad_alloc&) {
         Report("", "out of memory");
     } catch (const std::exception& error) {

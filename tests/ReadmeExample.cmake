@@ -16,7 +16,12 @@ math(EXPR start "${start} + 7")
 math(EXPR length "${end} - ${start} + 1")
 string(SUBSTRING "${text}" ${start} ${length} example)
 file(WRITE ${OUT} "${example}")
-execute_process(COMMAND ${CXX} -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I${INCLUDE} ${OUT}
+# A cross compiler finds Boost's headers only where it is told (BOOST).
+set(boost)
+if(BOOST)
+  set(boost -isystem ${BOOST})
+endif()
+execute_process(COMMAND ${CXX} -std=c++17 -Wall -Wextra -Werror -fsyntax-only -I${INCLUDE} ${boost} ${OUT}
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "README.md's C++ example (${OUT}) does not compile")

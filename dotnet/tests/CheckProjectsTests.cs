@@ -73,12 +73,10 @@ namespace Tessaly.CorvaneUtils.Tests
             { "error", CheckSeverity.Error }, { "warning", CheckSeverity.Warning }, { "note", CheckSeverity.Note },
         };
 
-        // Every row: the fixture checked as its run says finds that rule with
-        // that severity, line and path. All rows are tried before it fails.
-        private static void EveryFixtureFindsItsRule()
+        // The rows of cases.tsv, six cells each, "-" as it stands.
+        private static List<string[]> CheckCaseRows()
         {
-            var wrong = new List<string>();
-            int rows = 0;
+            var rows = new List<string[]>();
             foreach (string row in File.ReadAllLines(Path.Combine(checkData, "cases.tsv")))
             {
                 if (row.Length == 0 || row[0] == '#')
@@ -87,19 +85,23 @@ namespace Tessaly.CorvaneUtils.Tests
                 }
                 string[] c = row.Split('\t');
                 Check(c.Length == 6, "cases.tsv: not six columns: " + row);
-                ++rows;
-                int? line = c[4] == "-" ? (int?)null : int.Parse(c[4], CultureInfo.InvariantCulture);
-                string path = c[5] == "-" ? "" : c[5];
-                IReadOnlyList<CheckFinding> findings = CheckAll(Fixture(c[0], c[1]));
-                if (!findings.Any(f => f.Rule == c[2] && f.Severity == Severities[c[3]] && f.Line == line &&
-                                       f.Path == path && f.Project == 0 && f.Message.Length > 0))
-                {
-                    wrong.Add(c[0] + ": expected " + c[3] + " " + c[2] + " at line " + c[4] + ", '" + path + "'; found " +
-                              Describe(findings));
-                }
+                rows.Add(c);
             }
-            Check(rows > 0, "cases.tsv has cases");
-            Check(wrong.Count == 0, string.Join("\n", wrong));
+            Check(rows.Count > 0, "cases.tsv has cases");
+            return rows;
+        }
+
+        // One row: the fixture checked as its run says finds that rule with
+        // that severity, line and path, and writes nothing.
+        private static void FixtureFindsItsRule(string[] c)
+        {
+            int? line = c[4] == "-" ? (int?)null : int.Parse(c[4], CultureInfo.InvariantCulture);
+            string path = c[5] == "-" ? "" : c[5];
+            IReadOnlyList<CheckFinding> findings = CheckAll(Fixture(c[0], c[1]));
+            Check(findings.Any(f => f.Rule == c[2] && f.Severity == Severities[c[3]] && f.Line == line &&
+                                    f.Path == path && f.Project == 0 && f.Message.Length > 0),
+                  c[0] + ": expected " + c[3] + " " + c[2] + " at line " + c[4] + ", '" + path + "'; found " +
+                  Describe(findings));
             CheckEqual(0, Directory.GetFiles(folder).Length, "files");
         }
 

@@ -143,7 +143,10 @@ namespace Tessaly.CorvaneUtils.Tests
                 Run("GoalTextsThatAreNoGuid", GoalTextsThatAreNoGuid);
                 Run("TwoTextsOfTheSameGuid", TwoTextsOfTheSameGuid);
                 Run("GoalTextIsPassedWhole", GoalTextIsPassedWhole);
-                Run("EveryFixtureFindsItsRule", EveryFixtureFindsItsRule);
+                foreach (string[] row in CheckCaseRows())
+                {
+                    Run("FixtureFindsItsRule/" + row[0], () => FixtureFindsItsRule(row));
+                }
                 Run("CleanDocumentsHaveNoFinding", CleanDocumentsHaveNoFinding);
                 Run("FindingsOfACollectionNameTheirProjects", FindingsOfACollectionNameTheirProjects);
                 Run("FindingTextsArePassedWhole", FindingTextsArePassedWhole);

@@ -20,7 +20,8 @@ using Detail::ReadDiagnostics;
 // looked at before and after the adjust step, and its check kept.
 class CheckWatcher final : public IProjectRunWatcher {
 public:
-    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent, NativeTandrelXmlConfig::ProjectWrittenCallback written = {})
+    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent,
+                 NativeTandrelXmlConfig::ProjectWrittenCallback written = {})
         : m_checks(checks), m_extent(extent), m_written(std::move(written))
     {
     }
@@ -105,7 +106,8 @@ ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vecto
 }
 
 ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
-                                          CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
+                                          CheckExtent extent,
+                                          const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
 {
     checks.clear();
     CheckWatcher watcher(checks, extent, written);

@@ -1,10 +1,7 @@
 #include "platform/Utf8.h"
 
-#include <boost/filesystem/detail/utf8_codecvt_facet.hpp>
-
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <utility>
 
 namespace Tessaly::CorvaneUtils::Utf8 {
@@ -199,53 +196,34 @@ WideString DecodeTextFile(std::string_view bytes)
 
 namespace {
 
-std::locale WithCodeUnitFacet()
+// One unit below U+10000 (a surrogate too) as its two or three bytes.
+void AppendNonAsciiUnit(std::uint32_t unit, std::string& bytes)
 {
-    // The locale owns the facet only once it is made: if making it runs out
-    // of memory, the facet is still ours to delete.
-    auto facet = std::make_unique<boost::filesystem::detail::utf8_codecvt_facet>();
-    std::locale locale(std::locale(), facet.get());
-    facet.release();
-    return locale;
+    if (unit < 0x800) {
+        bytes.push_back(static_cast<char>(0xC0 | (unit >> 6)));
+        bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    } else {
+        bytes.push_back(static_cast<char>(0xE0 | (unit >> 12)));
+        bytes.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
+        bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+    }
 }
 
 } // namespace
 
-CodeUnitEncoder::CodeUnitEncoder()
-    : m_locale(WithCodeUnitFacet()), m_facet(std::use_facet<std::codecvt<wchar_t, char, std::mbstate_t>>(m_locale))
-{
-}
-
 bool CodeUnitEncoder::Append(const WideChar* text, std::size_t length, std::string& bytes)
 {
-    while (length > 0) {
-        // ASCII maps to itself; the facet's output for it is the same byte.
-        std::size_t ascii = 0;
-        while (ascii < length && static_cast<std::uint16_t>(text[ascii]) < 0x80) {
+    const WideChar* const end = text + length;
+    while (text != end) {
+        // ASCII runs, the bulk of a document, are copied as they are.
+        const WideChar* ascii = text;
+        while (ascii != end && static_cast<std::uint16_t>(*ascii) < 0x80) {
             ++ascii;
         }
-        bytes.append(text, text + ascii);
-        text += ascii;
-        length -= ascii;
-        std::size_t other = 0;
-        while (other < length && other < WideBlock && static_cast<std::uint16_t>(text[other]) >= 0x80) {
-            m_wide[other] = static_cast<wchar_t>(static_cast<std::uint16_t>(text[other]));
-            ++other;
+        bytes.append(text, ascii);
+        for (text = ascii; text != end && static_cast<std::uint16_t>(*text) >= 0x80; ++text) {
+            AppendNonAsciiUnit(static_cast<std::uint16_t>(*text), bytes);
         }
-        if (other == 0) {
-            continue;
-        }
-        char out[WideBlock * 3];
-        std::mbstate_t state{};
-        const wchar_t* fromNext = nullptr;
-        char* toNext = nullptr;
-        const auto result = m_facet.out(state, m_wide, m_wide + other, fromNext, out, out + sizeof out, toNext);
-        if (result != std::codecvt_base::ok || fromNext != m_wide + other) {
-            return false;
-        }
-        bytes.append(out, toNext);
-        text += other;
-        length -= other;
     }
     return true;
 }
@@ -267,13 +245,8 @@ std::string EncodeCodePoints(WideStringView text)
             bytes.push_back(static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F)));
             bytes.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
             bytes.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
-        } else if (unit < 0x800) {
-            bytes.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-            bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
         } else {
-            bytes.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-            bytes.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-            bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+            AppendNonAsciiUnit(unit, bytes);
         }
     }
     return bytes;

@@ -3,8 +3,6 @@
 #include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
-#include <cwchar>
-#include <locale>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -18,23 +16,17 @@
 // Decode reads either form back unit for unit.
 namespace Tessaly::CorvaneUtils::Utf8 {
 
-// The code-unit form, through Boost's facet; one encoder serves a whole file.
+// The code-unit form; one encoder serves a whole file.
 class CodeUnitEncoder {
 public:
-    CodeUnitEncoder();
+    CodeUnitEncoder() = default;
     CodeUnitEncoder(const CodeUnitEncoder&) = delete;
     CodeUnitEncoder& operator=(const CodeUnitEncoder&) = delete;
 
-    // Appends the encoding of [text, text + length) to bytes; false if the
-    // facet refuses a unit (it never does for 16-bit values).
+    // Appends the encoding of [text, text + length) to bytes. Every 16-bit
+    // value has one, so it never fails; the result stays for the callers
+    // that check it.
     bool Append(const WideChar* text, std::size_t length, std::string& bytes);
-
-private:
-    static constexpr std::size_t WideBlock = 256;
-
-    std::locale m_locale;
-    const std::codecvt<wchar_t, char, std::mbstate_t>& m_facet;
-    wchar_t m_wide[WideBlock];
 };
 
 // The code-point form.

@@ -4,6 +4,7 @@
 #include "settings/detail/SettingsStorage.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -156,6 +157,9 @@ CKivoProjectSettings::Arena* CKivoProjectSettings::MemoryForWriting()
 
 void CKivoProjectSettings::ReleaseArena() noexcept
 {
+    // A node inside a tree never holds the tree's memory; one outside holds
+    // what it points to.
+    assert(!m_holdsArena || m_arena != nullptr);
     if (m_holdsArena) {
         if (m_arena->RemoveHolder()) {
             delete m_arena;

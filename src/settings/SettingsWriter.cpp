@@ -1,5 +1,6 @@
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
+#include "platform/FileOpen.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -221,12 +222,11 @@ CKivoProjectSettings::WriteStatus CKivoProjectSettings::WriteFile(const WideStri
     int ignored = 0;
     int& error = systemError != nullptr ? *systemError : ignored;
     error = 0;
-    std::string narrowName;
     // A NUL would silently name a shorter path, another file.
-    if (!Tessaly::CorvaneUtils::SettingsText::ToFileName(fileName, narrowName)) {
+    if (fileName.find(WideChar(0)) != WideString::npos) {
         return WriteStatus::PathHoldsNul;
     }
-    FilePointer file(std::fopen(narrowName.c_str(), "w"));
+    FilePointer file(Tessaly::CorvaneUtils::Platform::OpenTextFileForWriting(fileName));
     if (!file) {
         // The C library could not allocate the stream: not a file we cannot open.
         if (errno == ENOMEM) {

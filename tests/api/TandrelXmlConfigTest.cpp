@@ -169,7 +169,7 @@ TEST(TandrelXmlConfig, AHostsGlobalLocaleChangesNoNumber)
                 Indexed("BC", 0, Entry("GUID", "g1") + "<Faces_Keys size=\"2\"> 007 1234567 </Faces_Keys>\n")) +
         Indexed("ExcelParameter", 0, Entry("ExcelParameterType", "1077") + Entry("ExcelParameterValue", "0.005")) +
         Goals({{"1", guid}}) + Ambient({{"1", "293.5"}}));
-    TestSupport::GlobalLocale host("de_DE.UTF-8");
+    TestSupport::GlobalLocale host(TestSupport::CommaLocaleName);
     if (!host.Active) {
         GTEST_SKIP() << "de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
     }
@@ -187,7 +187,7 @@ TEST(TandrelXmlConfig, AHostsGlobalLocaleChangesNoNumber)
     const auto goals = TandrelXmlConfig::PopulateAmbientParameterValues(text);
     ASSERT_EQ(goals.size(), 1u);
     EXPECT_EQ(goals.begin()->second, 293.5);
-    EXPECT_EQ(std::locale().name(), "de_DE.UTF-8");
+    EXPECT_EQ(std::locale().name(), TestSupport::CommaLocaleName);
 }
 
 // The root saves the name LC_NUMERIC has when it is made and puts it back;

@@ -218,12 +218,7 @@ TEST_P(CapiCheckFixture, FindsItsRule)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CapiCheckFixture, testing::ValuesIn(ReadCases()),
-                         [](const testing::TestParamInfo<FixtureCase>& param) {
-                             std::string name = param.param.Fixture;
-                             std::replace(name.begin(), name.end(), '-', '_');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, CapiCheckFixture, testing::ValuesIn(ReadCases()), TestSupport::CheckCaseName());
 
 TEST(CapiCheck, CleanFixtureHasNoFindingSteadyOrTransient)
 {

@@ -9,7 +9,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 static int failures = 0;
 static int checks = 0;
@@ -23,7 +22,10 @@ static int checks = 0;
         }                                                                                                              \
     } while (0)
 
-static char folder[] = "/tmp/tandrel-capi-XXXXXX";
+/* The scratch folder and a locale name other than "C" that this system's C
+ * runtime knows, from the command line (tests/capi/CMakeLists.txt). */
+static const char* folder = NULL;
+static const char* otherLocale = NULL;
 
 /* Every text a test widens, released at exit. */
 static void* texts[256];
@@ -75,7 +77,8 @@ static int Exists(const char* path)
 
 static char* ReadFile(const char* path)
 {
-    FILE* file = fopen(path, "rb");
+    /* Text mode: the system's line ends read back as line feeds. */
+    FILE* file = fopen(path, "r");
     if (file == NULL) {
         return NULL;
     }
@@ -283,7 +286,7 @@ static void NativeFailureRestoresTheLocale(void)
     for (int level = 0; level < Levels; ++level) {
         used += (size_t)snprintf(deep + used, sizeof deep - used, "<a index=\"0\">\n");
     }
-    const char* before = setlocale(LC_NUMERIC, "C.utf8");
+    const char* before = setlocale(LC_NUMERIC, otherLocale);
     Source source = MakeSource(deep);
     char* path = PathIn("deep.xml");
     tandrel_project project = MakeProject(&source, path, NULL, 0);
@@ -293,14 +296,14 @@ static void NativeFailureRestoresTheLocale(void)
     CHECK(strstr(tandrel_last_error_message(), "deeper") != NULL);
     CHECK(!Exists(path));
     if (before != NULL) {
-        CHECK(strcmp(setlocale(LC_NUMERIC, NULL), "C.utf8") == 0);
+        CHECK(strcmp(setlocale(LC_NUMERIC, NULL), otherLocale) == 0);
     }
 
     tandrel_goal_values* values = (tandrel_goal_values*)&result;
     CHECK(tandrel_collect_goal_initial_values(WidenString(deep), &values) == TANDREL_NATIVE_ERROR);
     CHECK(values == NULL);
     if (before != NULL) {
-        CHECK(strcmp(setlocale(LC_NUMERIC, NULL), "C.utf8") == 0);
+        CHECK(strcmp(setlocale(LC_NUMERIC, NULL), otherLocale) == 0);
     }
     setlocale(LC_NUMERIC, "C");
     free(path);
@@ -562,12 +565,14 @@ static void EveryStatusHasItsMessage(void)
     CHECK(strcmp(tandrel_project_status_message(-1), unknown) == 0);
 }
 
-int main(void)
+int main(int argc, char** argv)
 {
-    if (mkdtemp(folder) == NULL) {
-        perror("mkdtemp");
+    if (argc != 3) {
+        fprintf(stderr, "usage: capi_tests EMPTY-FOLDER LOCALE\n");
         return 2;
     }
+    folder = argv[1];
+    otherLocale = argv[2];
     ReportsItsVersion();
     EveryStatusHasItsMessage();
     WritesACoupledProjectWhateverTheHostsBlockSize();
@@ -583,7 +588,6 @@ int main(void)
     CheckOfNoProjectsAndOfNoCheck();
     FailedChecksAreReportedAndGiveNoCheck();
     ReleaseTexts();
-    rmdir(folder);
     printf("%d passed, %d failed\n", checks - failures, failures);
     return failures == 0 ? 0 : 1;
 }

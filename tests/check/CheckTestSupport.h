@@ -24,12 +24,7 @@ namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 inline std::filesystem::path TestData()
 {
-    const char* data = std::getenv("TANDREL_TEST_DATA");
-    if (data == nullptr) {
-        ADD_FAILURE() << "TANDREL_TEST_DATA is not set";
-        return {};
-    }
-    return data;
+    return TANDREL_TEST_DATA;
 }
 
 inline std::filesystem::path Fixtures()

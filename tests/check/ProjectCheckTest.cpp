@@ -30,24 +30,23 @@ ProjectCheck CheckFixture(const std::string& fixture, const std::string& run)
     return Check(ReadText(Fixtures() / (fixture + ".settings")), NodeMapOf(fixture), RunOf(run));
 }
 
-TEST(ProjectCheck, EveryRuleIsFoundOnItsFixture)
+// One test per row of the fixture table.
+class ProjectCheckFixture : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(ProjectCheckFixture, FindsItsRule)
 {
-    const std::vector<FixtureCase> cases = ReadCases();
-    ASSERT_GE(cases.size(), 27u);
-    for (const FixtureCase& c : cases) {
-        SCOPED_TRACE(c.Fixture);
-        const ProjectCheck check = CheckFixture(c.Fixture, c.Run);
-        bool found = false;
-        for (const CheckFinding& finding : check.Findings) {
-            if (RuleId(finding.Rule) == c.Rule && SeverityName(finding.Severity) == c.Severity &&
-                finding.Line == c.Line && Narrow(finding.Path) == c.Path) {
-                found = true;
-            }
+    const FixtureCase& c = GetParam();
+    const ProjectCheck check = CheckFixture(c.Fixture, c.Run);
+    bool found = false;
+    for (const CheckFinding& finding : check.Findings) {
+        if (RuleId(finding.Rule) == c.Rule && SeverityName(finding.Severity) == c.Severity && finding.Line == c.Line &&
+            Narrow(finding.Path) == c.Path) {
+            found = true;
         }
-        EXPECT_TRUE(found) << "expected " << c.Line << ": " << c.Severity << ": " << c.Rule << " [" << c.Path
-                           << "], found:\n"
-                           << Describe(check.Findings);
     }
+    EXPECT_TRUE(found) << "expected " << c.Line << ": " << c.Severity << ": " << c.Rule << " [" << c.Path
+                       << "], found:\n"
+                       << Describe(check.Findings);
 }
 
 TEST(ProjectCheck, EveryRuleHasAFixture)
@@ -58,7 +57,9 @@ TEST(ProjectCheck, EveryRuleHasAFixture)
     // not offer: tested on its own too.
     std::set<std::string> covered = {"output-path-holds-nul", "output-collision", "output-replaces-settings",
                                      "node-key-taken-as-guid"};
-    for (const FixtureCase& c : ReadCases()) {
+    const std::vector<FixtureCase> cases = ReadCases();
+    ASSERT_GE(cases.size(), 27u);
+    for (const FixtureCase& c : cases) {
         covered.insert(c.Rule);
     }
     for (int rule = 0; rule <= static_cast<int>(CheckRule::NodeKeyTakenAsGuid); ++rule) {
@@ -158,43 +159,43 @@ std::string AveragedNodeIds(const std::string& file)
 // averaging nodes of the planned couplings in document order, the time step
 // where planned; and the check that rides along a write finds the same and
 // changes no byte of the file.
-TEST(ProjectCheck, AgreesWithTheWriteOnEveryFixture)
+TEST_P(ProjectCheckFixture, AgreesWithTheWrite)
 {
     TestSupport::TempFolder folder;
-    for (const FixtureCase& c : ReadCases()) {
-        SCOPED_TRACE(c.Fixture);
-        const WideString text = ReadText(Fixtures() / (c.Fixture + ".settings"));
-        const NativeNodeMap nodeMap = NodeMapOf(c.Fixture);
-        const auto transient = RunOf(c.Run);
-        const ProjectCheck alone = Check(text, nodeMap, transient);
+    const FixtureCase& c = GetParam();
+    const WideString text = ReadText(Fixtures() / (c.Fixture + ".settings"));
+    const NativeNodeMap nodeMap = NodeMapOf(c.Fixture);
+    const auto transient = RunOf(c.Run);
+    const ProjectCheck alone = Check(text, nodeMap, transient);
 
-        const std::filesystem::path plain = folder.Path() / (c.Fixture + ".plain.xml");
-        const std::filesystem::path checked = folder.Path() / (c.Fixture + ".checked.xml");
-        const ConfigurationResult written =
-            WriteTandrelXmlConfigFilesWithResult({ProjectOf(text, nodeMap, transient, Utf8::Decode(plain.string()))});
-        std::vector<ProjectCheck> checks;
-        const ConfigurationResult alongside =
-            WriteAndCheckProjects({ProjectOf(text, nodeMap, transient, Utf8::Decode(checked.string()))}, checks,
-                                  CheckExtent::FindingsOnly); // as the tool rides along
+    const std::filesystem::path plain = folder.Path() / (c.Fixture + ".plain.xml");
+    const std::filesystem::path checked = folder.Path() / (c.Fixture + ".checked.xml");
+    const ConfigurationResult written =
+        WriteTandrelXmlConfigFilesWithResult({ProjectOf(text, nodeMap, transient, Utf8::Decode(plain.string()))});
+    std::vector<ProjectCheck> checks;
+    const ConfigurationResult alongside =
+        WriteAndCheckProjects({ProjectOf(text, nodeMap, transient, Utf8::Decode(checked.string()))}, checks,
+                              CheckExtent::FindingsOnly); // as the tool rides along
 
-        EXPECT_EQ(alongside.Status, written.Status);
-        EXPECT_EQ(alone.Plan.Status, written.Status);
-        ASSERT_EQ(checks.size(), 1u);
-        EXPECT_EQ(Describe(checks[0].Findings), Describe(alone.Findings));
-        EXPECT_TRUE(checks[0].Plan.BoundaryConditions.empty());
-        if (!written.Succeeded()) {
-            EXPECT_FALSE(std::filesystem::exists(plain));
-            EXPECT_FALSE(std::filesystem::exists(checked));
-            continue;
-        }
-        const std::string file = TestSupport::ReadFileBytes(plain);
-        EXPECT_EQ(TestSupport::ReadFileBytes(checked), file);
-        EXPECT_EQ(AveragedNodeIds(file), PlannedNodeIds(alone.Plan));
-        for (const PlannedTimeStep& step : alone.Plan.TimeSteps) {
-            EXPECT_NE(file.find("<ExcelParameterValue value=\"" + Narrow(step.Text) + "\"/>"), std::string::npos);
-        }
+    EXPECT_EQ(alongside.Status, written.Status);
+    EXPECT_EQ(alone.Plan.Status, written.Status);
+    ASSERT_EQ(checks.size(), 1u);
+    EXPECT_EQ(Describe(checks[0].Findings), Describe(alone.Findings));
+    EXPECT_TRUE(checks[0].Plan.BoundaryConditions.empty());
+    if (!written.Succeeded()) {
+        EXPECT_FALSE(std::filesystem::exists(plain));
+        EXPECT_FALSE(std::filesystem::exists(checked));
+        return;
+    }
+    const std::string file = TestSupport::ReadFileBytes(plain);
+    EXPECT_EQ(TestSupport::ReadFileBytes(checked), file);
+    EXPECT_EQ(AveragedNodeIds(file), PlannedNodeIds(alone.Plan));
+    for (const PlannedTimeStep& step : alone.Plan.TimeSteps) {
+        EXPECT_NE(file.find("<ExcelParameterValue value=\"" + Narrow(step.Text) + "\"/>"), std::string::npos);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProjectCheckFixture, testing::ValuesIn(ReadCases()), TestSupport::CheckCaseName());
 
 TEST(ProjectCheck, WritesNothing)
 {

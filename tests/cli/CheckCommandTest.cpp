@@ -56,56 +56,61 @@ protected:
     TestSupport::TempFolder m_scratch;
 };
 
-TEST_F(CheckCommandTest, EveryFixtureGivesTheFindingOfItsRule)
-{
-    const std::vector<CheckCase> cases = ReadCases();
-    std::set<std::string> rules;
-    for (const CheckCase& c : cases) {
-        SCOPED_TRACE(c.Fixture + " (" + c.Run + ")");
-        rules.insert(c.Rule);
-        const std::string settings = Fixture(c.Fixture + ".settings");
-        const std::vector<std::string> options = RunOptions(c.Fixture, c.Run);
-        const ToolRun text = Run({"check", settings}, options);
-        if (c.Run == "transient:0:3600") {
-            // The tool never hands the library a time step of 0.
-            EXPECT_EQ(2, text.Status);
-            EXPECT_EQ(
-                "tandrel-xml: --time-step: must be a finite number above 0, not \"0\" (see tandrel-xml help check)\n",
-                text.Err);
-            continue;
-        }
-        EXPECT_EQ(c.Severity == "error" ? 1 : 0, text.Status) << text.Err;
-        EXPECT_EQ("", text.Err);
-        const std::string start =
-            settings + (c.Line == 0 ? "" : ":" + std::to_string(c.Line)) + ": " + c.Severity + ": " + c.Rule + ": ";
-        const std::string end = c.Path.empty() ? "" : " [" + c.Path + "]";
-        bool found = false;
-        for (const std::string& line : Lines(text.Out)) {
-            found = found || (line.rfind(start, 0) == 0 && line.size() >= end.size() &&
-                              line.compare(line.size() - end.size(), end.size(), end) == 0);
-        }
-        EXPECT_TRUE(found) << start << "..." << end << " not in\n" << text.Out;
+// One test per row of the fixture table: the finding line and its JSON.
+class CheckCommandFixture : public CheckCommandTest, public testing::WithParamInterface<CheckCase> {};
 
-        const ToolRun json = Run({"check", settings, "--json"}, options);
-        EXPECT_EQ(text.Status, json.Status);
-        const Json parsed = Json::parse(json.Out);
-        ASSERT_EQ(1u, parsed["projects"].size());
-        EXPECT_EQ(settings, parsed["projects"][0]["settings"]);
-        const Json expected = {{"rule", c.Rule},
-                               {"severity", c.Severity},
-                               {"path", c.Path},
-                               {"line", c.Line == 0 ? Json() : Json(c.Line)}};
-        found = false;
-        for (const Json& finding : parsed["projects"][0]["findings"]) {
-            found = found || (finding["rule"] == expected["rule"] && finding["severity"] == expected["severity"] &&
-                              finding["path"] == expected["path"] && finding["line"] == expected["line"] &&
-                              finding["message"].is_string());
-        }
-        EXPECT_TRUE(found) << expected.dump() << " not in " << json.Out;
+TEST_P(CheckCommandFixture, GivesTheFindingOfItsRule)
+{
+    const CheckCase& c = GetParam();
+    const std::string settings = Fixture(c.Fixture + ".settings");
+    const std::vector<std::string> options = RunOptions(c.Fixture, c.Run);
+    const ToolRun text = Run({"check", settings}, options);
+    if (c.Run == "transient:0:3600") {
+        // The tool never hands the library a time step of 0.
+        EXPECT_EQ(2, text.Status);
+        EXPECT_EQ("tandrel-xml: --time-step: must be a finite number above 0, not \"0\" (see tandrel-xml help check)\n",
+                  text.Err);
+        return;
     }
-    // Every rule has its fixture, but a path holding a NUL, which neither the
-    // command line nor a job can give, and the outputs of a job, which have
-    // their job fixtures (below).
+    EXPECT_EQ(c.Severity == "error" ? 1 : 0, text.Status) << text.Err;
+    EXPECT_EQ("", text.Err);
+    const std::string start =
+        settings + (c.Line == 0 ? "" : ":" + std::to_string(c.Line)) + ": " + c.Severity + ": " + c.Rule + ": ";
+    const std::string end = c.Path.empty() ? "" : " [" + c.Path + "]";
+    bool found = false;
+    for (const std::string& line : Lines(text.Out)) {
+        found = found || (line.rfind(start, 0) == 0 && line.size() >= end.size() &&
+                          line.compare(line.size() - end.size(), end.size(), end) == 0);
+    }
+    EXPECT_TRUE(found) << start << "..." << end << " not in\n" << text.Out;
+
+    const ToolRun json = Run({"check", settings, "--json"}, options);
+    EXPECT_EQ(text.Status, json.Status);
+    const Json parsed = Json::parse(json.Out);
+    ASSERT_EQ(1u, parsed["projects"].size());
+    EXPECT_EQ(settings, parsed["projects"][0]["settings"]);
+    const Json expected = {
+        {"rule", c.Rule}, {"severity", c.Severity}, {"path", c.Path}, {"line", c.Line == 0 ? Json() : Json(c.Line)}};
+    found = false;
+    for (const Json& finding : parsed["projects"][0]["findings"]) {
+        found = found || (finding["rule"] == expected["rule"] && finding["severity"] == expected["severity"] &&
+                          finding["path"] == expected["path"] && finding["line"] == expected["line"] &&
+                          finding["message"].is_string());
+    }
+    EXPECT_TRUE(found) << expected.dump() << " not in " << json.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckCommandFixture, testing::ValuesIn(ReadCases()), TestSupport::CheckCaseName());
+
+// Every rule has its fixture, but a path holding a NUL, which neither the
+// command line nor a job can give, and the outputs of a job.
+TEST(CheckCommandFixtures, CoverEveryRule)
+{
+    std::set<std::string> rules;
+    for (const CheckCase& c : ReadCases()) {
+        rules.insert(c.Rule);
+    }
+    // The outputs of a job have their job fixtures (below).
     rules.insert({"output-collision", "output-replaces-settings"});
     for (int rule = 0; rule <= static_cast<int>(Check::CheckRule::SharedNode); ++rule) {
         if (static_cast<Check::CheckRule>(rule) == Check::CheckRule::OutputPathHoldsNul) {
@@ -245,8 +250,8 @@ TEST_F(CheckCommandTest, TheJsonIsExactlyInItsShape)
                              "--duration", "5", "--json"});
     EXPECT_EQ(1, run.Status) << run.Err;
     EXPECT_EQ(
-        "{\"projects\": [{\"settings\": \"" + settings +
-            "\", \"findings\": ["
+        "{\"projects\": [{\"settings\": " + nlohmann::json(settings).dump() +
+            ", \"findings\": ["
             "{\"rule\": \"unmatched-node-key\", \"severity\": \"error\", \"path\": \"\", \"line\": null, \"message\": "
             "\"node-map key \\\"nowhere\\\" matches no boundary condition's \\\"GUID\\\" text: network node 9 is not "
             "coupled\"}, "
@@ -353,7 +358,7 @@ TEST_F(CheckCommandTest, ThePlanIsWhatTheWriteAndTheGoalsDo)
     std::vector<std::string> write = {"write", project[0], Scratch("pump.xml")};
     write.insert(write.end(), project.begin() + 1, project.end());
     ASSERT_EQ(0, Run(write).Status);
-    const std::string written = ReadFileBytes(Scratch("pump.xml"));
+    const std::string written = TestSupport::ReadTextFileBytes(Scratch("pump.xml"));
 
     std::size_t coupled = 0;
     for (const Json& bc : plan["boundaryConditions"]) {
@@ -502,8 +507,8 @@ TEST_F(CheckCommandTest, BcsListsTheBoundaryConditionsForANodeMap)
               "1   g2    say \"hi\" \\ W\xC3\xA4\xED\xA0\x80rme  Wall  0      33\n",
               table.Out);
     const ToolRun json = Run({"bcs", settings, "--json"});
-    EXPECT_EQ("{\"settings\": \"" + settings +
-                  "\", \"boundaryConditions\": ["
+    EXPECT_EQ("{\"settings\": " + nlohmann::json(settings).dump() +
+                  ", \"boundaryConditions\": ["
                   "{\"index\": 0, \"path\": \"Features_BC[0]/BC[0]\", \"line\": 29, \"guid\": \"g1\", \"name\": null, "
                   "\"type\": null, \"faceCount\": 2}, "
                   "{\"index\": 1, \"path\": \"Features_BC[0]/BC[1]\", \"line\": 33, \"guid\": \"g2\", \"name\": "
@@ -535,7 +540,7 @@ TEST_F(CheckCommandTest, BcsListsTheBoundaryConditionsForANodeMap)
     const ToolRun write = Run({"write", Examples + "/pump-housing.settings", Scratch("pump.xml"), "--node-map", map});
     EXPECT_EQ(0, write.Status) << write.Err;
     EXPECT_EQ(5, [&] {
-        const std::string written = ReadFileBytes(Scratch("pump.xml"));
+        const std::string written = TestSupport::ReadTextFileBytes(Scratch("pump.xml"));
         int count = 0;
         for (auto at = written.find("<Node_id "); at != std::string::npos; at = written.find("<Node_id ", at + 1)) {
             ++count;
@@ -588,6 +593,10 @@ TEST_F(CheckCommandTest, HelpShowsTheNewCommandsWithExamples)
     }
     EXPECT_NE(std::string::npos, Run({"help", "check"}).Out.find("Examples:\n  tandrel-xml check "));
     EXPECT_NE(std::string::npos, Run({"help", "bcs"}).Out.find("Example:\n  tandrel-xml bcs "));
+    // A cross build makes no man page: it would have to run the tool.
+    if (std::string(TANDREL_MAN_PAGE).empty()) {
+        return;
+    }
     const std::string manPage = ReadFileBytes(TANDREL_MAN_PAGE);
     EXPECT_NE(std::string::npos, manPage.find(".SS check\n"));
     EXPECT_NE(std::string::npos, manPage.find(".SS bcs\n"));

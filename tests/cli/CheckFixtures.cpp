@@ -11,7 +11,10 @@ namespace CliTest {
 
 std::string Fixture(const std::string& file)
 {
-    return std::string(TANDREL_CHECK_DATA_DIR) + "/" + file;
+    // Joined as the tool joins a job's folder and its paths ("\\" on Windows),
+    // with its drive there ("/work/..." would be on the drive of the folder
+    // it is joined to).
+    return (std::filesystem::absolute(TANDREL_CHECK_DATA_DIR) / file).string();
 }
 
 std::vector<CheckCase> ReadCases()

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 using TandrelTool::ParseJob;
 using TandrelTool::ProjectSpec;
 using TandrelTool::ToolInputError;
@@ -26,6 +28,12 @@ std::string ErrorOf(const std::string& json)
     }
 }
 
+// A path of the job's folder "jobs" as the system joins it ("jobs\\a" on Windows).
+std::string InJobs(const std::string& path)
+{
+    return (std::filesystem::path("jobs") / path).string();
+}
+
 TEST(JobFileTest, PathsAreRelativeToTheJobFolder)
 {
     const auto projects = Parse(R"({"projects": [
@@ -34,15 +42,15 @@ TEST(JobFileTest, PathsAreRelativeToTheJobFolder)
         {"settings": "sub/b.settings", "output": "b.xml", "transient": null},
         {"settings": "c.settings", "output": "c.xml"}]})");
     ASSERT_EQ(3u, projects.size());
-    EXPECT_EQ("jobs/a.settings", projects[0].SettingsPath);
+    EXPECT_EQ(InJobs("a.settings"), projects[0].SettingsPath);
     EXPECT_EQ("/abs/a.xml", projects[0].OutputPath);
     EXPECT_EQ(TANDREL_TEXT("/abs/a.xml"), projects[0].OutputPathText);
     EXPECT_EQ(3, projects[0].NodeMap->at(TANDREL_TEXT("g")));
     ASSERT_TRUE(projects[0].Transient);
     EXPECT_EQ(0.5, projects[0].Transient->TimeStep);
     EXPECT_EQ(10.0, projects[0].Transient->Duration);
-    EXPECT_EQ("jobs/sub/b.settings", projects[1].SettingsPath);
-    EXPECT_EQ("jobs/b.xml", projects[1].OutputPath);
+    EXPECT_EQ(InJobs("sub/b.settings"), projects[1].SettingsPath);
+    EXPECT_EQ(InJobs("b.xml"), projects[1].OutputPath);
     EXPECT_FALSE(projects[1].Transient);
     EXPECT_TRUE(projects[2].NodeMap->empty());
     EXPECT_FALSE(projects[2].SettingsFromStandardInput);

@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 using CliTest::RunTool;
 using CliTest::ToolRun;
 using TestSupport::ReadFileBytes;
+using TestSupport::ReadTextFileBytes;
 
 const std::string Header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                            "<settings product=\"regression test\" version =\"1\">\n";
@@ -134,7 +135,7 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
     EXPECT_EQ(0, run.Status) << run.Err;
     EXPECT_EQ(NoTimeStepLine(settings), run.Err);
     EXPECT_EQ("", run.Out);
-    EXPECT_EQ(TransientOutput, ReadFileBytes(output));
+    EXPECT_EQ(TransientOutput, ReadTextFileBytes(output));
 
     // What the tool wrote, it reads back: no averaging node is lost or added.
     const ToolRun again =
@@ -147,7 +148,7 @@ TEST_F(TandrelXmlToolTest, WriteGivesTheConfigurationFileByteForByte)
         << again.Err;
     EXPECT_EQ(TransientOutput.substr(0, TransientOutput.find("<TS_Averaging_Nodes")) +
                   "<TS_Averaging_Nodes index=\"0\">\n</TS_Averaging_Nodes>\n</settings>\n",
-              ReadFileBytes(Path("again.xml")));
+              ReadTextFileBytes(Path("again.xml")));
 }
 
 TEST_F(TandrelXmlToolTest, DashIsStandardOutputAndTheNodeMapFromStandardInput)
@@ -189,7 +190,7 @@ TEST_F(TandrelXmlToolTest, EveryInputEncodingGivesTheSameFile)
             Run({"write", "-", output, "--node-map", map, "--time-step", "1", "--duration", "3600", "--allow-errors"},
                 input.Bytes);
         EXPECT_EQ(0, run.Status) << run.Err;
-        EXPECT_EQ(expected, ReadFileBytes(output));
+        EXPECT_EQ(expected, ReadTextFileBytes(output));
     }
 }
 
@@ -411,7 +412,7 @@ TEST_F(BatchTest, RunsEveryProjectInOrder)
 {
     const ToolRun run = RunJob(&Project);
     EXPECT_EQ(0, run.Status) << run.Err;
-    EXPECT_EQ(TransientOutput, ReadFileBytes(Path("1.xml")));
+    EXPECT_EQ(TransientOutput, ReadTextFileBytes(Path("1.xml")));
     EXPECT_TRUE(fs::exists(Path("2.xml")));
     EXPECT_TRUE(fs::exists(Path("3.xml")));
 }
@@ -442,7 +443,7 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
                       ", project 2: " + Path("2.settings") + ": " + c.Message + "\n",
                   run.Err);
         // The projects before the failure are written, none after it.
-        EXPECT_EQ(TransientOutput, ReadFileBytes(Path("1.xml")));
+        EXPECT_EQ(TransientOutput, ReadTextFileBytes(Path("1.xml")));
         EXPECT_FALSE(fs::exists(Path("2.xml")));
         EXPECT_FALSE(fs::exists(Path("3.xml")));
     }
@@ -468,7 +469,9 @@ TEST_F(BatchTest, AJobThatWouldOverwriteItselfWritesNothing)
     File("1.settings", Project);
     File("2.settings", Project);
     fs::create_directory(Path("sub"));
-    fs::create_symlink("1.xml", Path("link.xml"));
+    // MinGW's library makes no symbolic links: that case then stays out.
+    std::error_code noLink;
+    fs::create_symlink("1.xml", Path("link.xml"), noLink);
     // Run from the job's own folder, the paths are the job's as written; from
     // elsewhere, joined to the job's folder. Either way, existing or not, one
     // file is one file.
@@ -510,6 +513,9 @@ TEST_F(BatchTest, AJobThatWouldOverwriteItselfWritesNothing)
         {R"({"settings": "1.settings", "output": "1.xml"}, {"settings": "2.settings", "output": "2.xml"})", true, ""},
     };
     for (const auto& c : cases) {
+        if (noLink && std::string(c.Projects).find("link.xml") != std::string::npos) {
+            continue;
+        }
         SCOPED_TRACE(c.Projects);
         File("2.settings", Project);
         File("1.settings", Project);
@@ -568,7 +574,7 @@ TEST_F(BatchTest, AJobOnStandardInputTakesPathsFromTheCurrentFolder)
          "transient": {"timeStep": 0.01, "duration": 3600}}]})",
                                 where);
     EXPECT_EQ(0, run.Status) << run.Err;
-    EXPECT_EQ(TransientOutput, ReadFileBytes(Path("1.xml")));
+    EXPECT_EQ(TransientOutput, ReadTextFileBytes(Path("1.xml")));
 
     const ToolRun bad =
         RunTool({"batch", "-"}, m_folder.Path(), R"({"projects": [{"settings": "1.settings"}]})", where);
@@ -631,6 +637,9 @@ TEST_F(TandrelXmlToolTest, HelpCommandAndManPageFollowEveryCommand)
     EXPECT_EQ((std::vector<std::string>{"write", "goals", "batch", "check", "bcs", "help"}), commands);
 
     // The man page is made from the same help at build time.
+    if (std::string(TANDREL_MAN_PAGE).empty()) {
+        GTEST_SKIP() << "a cross build makes no man page: it would have to run the tool";
+    }
     const std::string manPage = ReadFileBytes(TANDREL_MAN_PAGE);
     ASSERT_FALSE(manPage.empty());
     for (const std::string& command : commands) {
@@ -650,7 +659,7 @@ TEST_F(TandrelXmlToolTest, TheExamplesRun)
     const ToolRun write = Run({"write", examples + "/pump-housing.settings", Path("pump.xml"), "--node-map",
                                examples + "/pump-housing.nodemap.json", "--time-step", "0.01", "--duration", "3600"});
     EXPECT_EQ(0, write.Status) << write.Err;
-    const std::string written = ReadFileBytes(Path("pump.xml"));
+    const std::string written = ReadTextFileBytes(Path("pump.xml"));
     EXPECT_EQ(3, [&] {
         int count = 0;
         for (auto at = written.find("<TS_Averaging_Node index="); at != std::string::npos;

@@ -12,6 +12,7 @@
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <sstream>
@@ -123,7 +124,7 @@ TEST_F(ToolFindingsTest, WriteSaysTheFindingsOfReadingAndConfiguration)
     const std::string noBCList = CheckLine("no-bc-list", "no-bc-list");
     const std::string refused = "tandrel-xml: " + Fixture("no-bc-list.settings") +
                                 ": not written: the document's \"Features_BC\" node has no \"BC\" list\n";
-    const auto stoppedAt = [this](const std::string& fixture) {
+    const auto stoppedAt = [](const std::string& fixture) {
         return "tandrel-xml: " + Fixture(fixture + ".settings") + ": not written: the check found ";
     };
     const std::string stopped = stoppedAt("unknown-tag");
@@ -183,9 +184,11 @@ TEST_F(ToolFindingsTest, WriteSaysTheFindingsOfReadingAndConfiguration)
 TEST_F(ToolFindingsTest, AnErrorStopsTheBatchBeforeAnyProjectIsWritten)
 {
     const std::string job = Scratch("job.json");
-    TestSupport::WriteFileBytes(job, "{\"projects\": [{\"settings\": \"" + Fixture("clean.settings") +
-                                         "\", \"output\": \"a.xml\"}, {\"settings\": \"" +
-                                         Fixture("document-truncated.settings") + "\", \"output\": \"b.xml\"}]}");
+    // JSON strings: a Windows path holds backslashes.
+    TestSupport::WriteFileBytes(
+        job, "{\"projects\": [{\"settings\": " + nlohmann::json(Fixture("clean.settings")).dump() +
+                 ", \"output\": \"a.xml\"}, {\"settings\": " +
+                 nlohmann::json(Fixture("document-truncated.settings")).dump() + ", \"output\": \"b.xml\"}]}");
     const ToolRun stopped = Run({"batch", job});
     EXPECT_EQ(1, stopped.Status);
     EXPECT_EQ(CheckLine("document-truncated", "document-truncated") + "tandrel-xml: " + job +

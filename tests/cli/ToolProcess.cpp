@@ -5,12 +5,112 @@
 #include <csignal>
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include "SystemFile.h"
+
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace CliTest {
+
+#if defined(_WIN32)
+
+namespace {
+
+// One argument as CommandLineToArgvW reads it back: quoted, with the
+// backslashes before a quote doubled.
+void AppendQuoted(std::wstring& line, const std::wstring& argument)
+{
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+HANDLE OpenStream(const std::filesystem::path& path, bool forWriting)
+{
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE file = ::CreateFileW(path.wstring().c_str(), forWriting ? GENERIC_WRITE : GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                                      forWriting ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        throw std::runtime_error("cannot open " + path.string());
+    }
+    return file;
+}
+
+} // namespace
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch, const std::string& input,
+                const ToolLimits& limits)
+{
+    if (limits.FileSizeLimit) {
+        throw std::logic_error("a file size limit needs a POSIX system");
+    }
+    const auto in = scratch / "tool.stdin";
+    const auto out = scratch / "tool.stdout";
+    const auto err = scratch / "tool.stderr";
+    TestSupport::WriteFileBytes(in, input);
+
+    const std::wstring tool = std::filesystem::absolute(TANDREL_XML_TOOL).wstring();
+    std::wstring line;
+    AppendQuoted(line, tool);
+    for (const std::string& arg : args) {
+        line += L' ';
+        AppendQuoted(line, TandrelTool::WidePath(arg));
+    }
+    const HANDLE streams[] = {OpenStream(in, false), OpenStream(out, true), OpenStream(err, true)};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = streams[0];
+    startup.hStdOutput = streams[1];
+    startup.hStdError = streams[2];
+    // Started without the stream, as `>&-` starts a POSIX program.
+    if (limits.ClosedDescriptor == 0) {
+        startup.hStdInput = nullptr;
+    } else if (limits.ClosedDescriptor == 1) {
+        startup.hStdOutput = nullptr;
+    }
+    PROCESS_INFORMATION process{};
+    const std::wstring folder = limits.WorkingFolder ? limits.WorkingFolder->wstring() : std::wstring();
+    const BOOL started = ::CreateProcessW(tool.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                          folder.empty() ? nullptr : folder.c_str(), &startup, &process);
+    for (const HANDLE stream : streams) {
+        ::CloseHandle(stream);
+    }
+    if (!started) {
+        throw std::runtime_error("cannot start the tool");
+    }
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = 0;
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    // The streams as text: the tool writes its lines with the system's line
+    // end, and a configuration file on standard output has it too.
+    ToolRun run;
+    run.Status = static_cast<int>(status);
+    run.Out = TestSupport::ReadTextFileBytes(out);
+    run.Err = TestSupport::ReadTextFileBytes(err);
+    return run;
+}
+
+#else
 
 pid_t StartTool(const std::vector<std::string>& args, const std::filesystem::path& scratch, const std::string& input,
                 const ToolLimits& limits)
@@ -78,5 +178,7 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::pat
 {
     return WaitForTool(StartTool(args, scratch, input, limits), scratch);
 }
+
+#endif
 
 } // namespace CliTest

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
 #include <string>
 #include <vector>
 
@@ -33,9 +34,12 @@ struct ToolLimits {
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                 const std::string& input = {}, const ToolLimits& limits = {});
 
-// The same in two steps, for a test that acts while the tool runs.
+#if !defined(_WIN32)
+// The same in two steps, for a test that acts while the tool runs (POSIX
+// systems: it signals the tool's process).
 pid_t StartTool(const std::vector<std::string>& args, const std::filesystem::path& scratch,
                 const std::string& input = {}, const ToolLimits& limits = {});
 ToolRun WaitForTool(pid_t child, const std::filesystem::path& scratch);
+#endif
 
 } // namespace CliTest

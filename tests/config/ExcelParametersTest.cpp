@@ -86,12 +86,12 @@ TEST(ExcelParameters, TimeStepTakesSixFixedDecimalsWhereTheyReadBackAsTheStep)
 
 TEST(ExcelParameters, TimeStepKeepsDecimalPointUnderCommaLocale)
 {
-    NumericLocale locale("de_DE.UTF-8");
+    NumericLocale locale(TestSupport::CommaLocaleName);
     if (!locale.Active) {
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     }
     EXPECT_EQ(Narrow(ValueOf(ReadTransient(Parameter1077, 2.5), TANDREL_TEXT("P"))), "2.500000");
-    EXPECT_EQ(NumericLocale::Current(), "de_DE.UTF-8");
+    EXPECT_EQ(NumericLocale::Current(), TestSupport::CommaLocaleName);
 }
 
 TEST(ExcelParameters, OnlyTheExactTypeTextMatches)

@@ -1,17 +1,27 @@
 #include "ConfigTestSupport.h"
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+
+#include <cerrno>
 
 using namespace ConfigTest;
 
-TEST(NativeCorvaneProject, DefaultRecordIsEmpty)
+// A record as a host makes it is refused until it is filled in: without a
+// node map or reader before anything is read, without a path when its file
+// is to be opened, after the document is read (nothing is written).
+TEST(NativeCorvaneProject, ADefaultRecordIsRunOnlyAsFarAsItIsFilledIn)
 {
-    const NativeCorvaneProject project;
-    EXPECT_TRUE(project.XmlConfigPath.empty());
-    EXPECT_FALSE(project.NodeMap);
-    EXPECT_FALSE(project.ProjectConfig);
-    EXPECT_FALSE(project.OptionalTransientData);
-    const NativeTransientData transient;
-    EXPECT_EQ(transient.TimeStep, 0.0);
-    EXPECT_EQ(transient.Duration, 0.0);
+    auto project = std::make_shared<NativeCorvaneProject>();
+    EXPECT_THROW(WriteTandrelXmlConfigFilesWithResult({project}), InvalidProjectError);
+
+    const auto reader = std::make_shared<CountingReader>(TestSupport::Document(
+        TANDREL_TEXT("<Features_BC index=\"0\">\n<BC index=\"0\">\n<GUID value=\"g\"/>\n</BC>\n</Features_BC>\n")));
+    project->ProjectConfig = reader;
+    project->NodeMap = std::make_shared<NativeNodeMap>();
+    const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({project});
+    EXPECT_EQ(result.ProjectsWritten, 0u);
+    EXPECT_EQ(result.Status, ProjectStatus::CannotOpenOutput);
+    EXPECT_EQ(result.SystemError, ENOENT);
+    EXPECT_GT(reader->ReadNextCalls, 0u);
 }
 
 TEST(NativeCorvaneProject, ReadBlockMakesTheSameCallsAsSingleReads)

@@ -39,12 +39,7 @@ const NativeNodeMap NodeMap = {
 
 std::string ExpectedFile(const std::string& name)
 {
-    const char* data = std::getenv("TANDREL_TEST_DATA");
-    if (data == nullptr) {
-        ADD_FAILURE() << "TANDREL_TEST_DATA is not set";
-        return std::string();
-    }
-    return ReadFileBytes(std::filesystem::path(data) / "config" / name);
+    return ReadFileBytes(std::filesystem::path(TANDREL_TEST_DATA) / "config" / name);
 }
 
 WideString Body(const WideString& body)
@@ -73,17 +68,17 @@ TEST(NativeTandrelXmlConfig, EmptyListSucceeds)
 TEST(NativeTandrelXmlConfig, SteadyAndTransientFilesAreExact)
 {
     const TempFolder folder;
-    NumericLocale locale("C.utf8");
+    NumericLocale locale(TestSupport::OtherLocaleName);
     const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
         MakeProject(WidePath(folder, "steady.xml"), Source(ProjectText), NodeMap),
         MakeProject(WidePath(folder, "transient.xml"), Source(ProjectText), NodeMap, Transient(0.01, 3600.0)),
     });
     EXPECT_TRUE(result.Succeeded()) << Describe(result.Status);
     EXPECT_EQ(result.ProjectsWritten, 2u);
-    EXPECT_EQ(ReadFileBytes(folder.Path("steady.xml")), ExpectedFile("steady.xml"));
-    EXPECT_EQ(ReadFileBytes(folder.Path("transient.xml")), ExpectedFile("transient.xml"));
+    EXPECT_EQ(ReadTextFileBytes(folder.Path("steady.xml")), ExpectedFile("steady.xml"));
+    EXPECT_EQ(ReadTextFileBytes(folder.Path("transient.xml")), ExpectedFile("transient.xml"));
     if (locale.Active) {
-        EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+        EXPECT_EQ(NumericLocale::Current(), TestSupport::OtherLocaleName);
     }
 }
 
@@ -101,9 +96,9 @@ TEST(NativeTandrelXmlConfig, StopsAtTheFirstProjectThatFails)
     EXPECT_FALSE(result.Succeeded());
     EXPECT_EQ(result.ProjectsWritten, 1u);
     EXPECT_EQ(result.Status, ProjectStatus::NoFeaturesBC);
-    EXPECT_NE(ReadFileBytes(folder.Path("first.xml")).find("<Node_id value=\"1\"/>"), std::string::npos);
-    EXPECT_EQ(ReadFileBytes(folder.Path("second.xml")), "old second");
-    EXPECT_EQ(ReadFileBytes(folder.Path("third.xml")), "old third");
+    EXPECT_NE(ReadTextFileBytes(folder.Path("first.xml")).find("<Node_id value=\"1\"/>"), std::string::npos);
+    EXPECT_EQ(ReadTextFileBytes(folder.Path("second.xml")), "old second");
+    EXPECT_EQ(ReadTextFileBytes(folder.Path("third.xml")), "old third");
     EXPECT_EQ(third->EndOfStreamCalls, 0u);
 
     EXPECT_FALSE(WriteTandrelXmlConfigFiles({MakeProject(WidePath(folder, "x.xml"), Source(TANDREL_TEXT("")))}));
@@ -148,7 +143,7 @@ TEST(NativeTandrelXmlConfig, SamePathTwiceKeepsTheSecond)
     });
     EXPECT_TRUE(result.Succeeded());
     EXPECT_EQ(result.ProjectsWritten, 2u);
-    const std::string written = ReadFileBytes(folder.Path("same.xml"));
+    const std::string written = ReadTextFileBytes(folder.Path("same.xml"));
     EXPECT_NE(written.find("<Name value=\"second\"/>"), std::string::npos);
     EXPECT_EQ(written.find("<GUID value=\"g\"/>"), std::string::npos);
 }
@@ -166,6 +161,10 @@ TEST(NativeTandrelXmlConfig, OutputThatCannotBeWrittenStopsTheRun)
         {TANDREL_TEXT("/dev/full"), ProjectStatus::OutputIncomplete, ENOSPC},
     };
     for (const auto& [path, status, systemError] : cases) {
+        // A full device where the system has one (Wine's /dev/full takes every write).
+        if (path == TANDREL_TEXT("/dev/full") && !std::filesystem::exists("/dev/full")) {
+            continue;
+        }
         const auto later = Source(Minimal);
         const ConfigurationResult result = WriteTandrelXmlConfigFilesWithResult({
             MakeProject(path, Source(Minimal)),
@@ -195,11 +194,11 @@ TEST(NativeTandrelXmlConfig, TextReachesTheReaderUnitForUnit)
              TANDREL_TEXT("<Features_BC index=\"0\">\n<BC index=\"0\">\n</BC>\n</Features_BC>\n"));
     ASSERT_GT(longText.size(), 300000u);
     ASSERT_TRUE(WriteTandrelXmlConfigFiles({
-        MakeProject(WidePath(folder, "nul.xml"), Source(withNul)),
+        MakeProject(WidePath(folder, "with-nul.xml"), Source(withNul)),
         MakeProject(WidePath(folder, "long.xml"), Source(longText)),
     }));
-    EXPECT_NE(ReadFileBytes(folder.Path("nul.xml")).find("<Name value=\"a\"/>\n"), std::string::npos);
-    const std::string written = ReadFileBytes(folder.Path("long.xml"));
+    EXPECT_NE(ReadTextFileBytes(folder.Path("with-nul.xml")).find("<Name value=\"a\"/>\n"), std::string::npos);
+    const std::string written = ReadTextFileBytes(folder.Path("long.xml"));
     EXPECT_NE(written.find("<Long value=\"" + std::string(300000, 'x') + "\"/>\n"), std::string::npos);
     EXPECT_EQ(written.substr(written.size() - 12), "</settings>\n");
 }
@@ -249,7 +248,7 @@ TEST(NativeTandrelXmlConfig, ABrokenProjectListIsRefusedWithoutHangingOrCrashing
 TEST(NativeTandrelXmlConfig, ExceptionsPassWithTheLocaleRestoredAndNoFile)
 {
     const TempFolder folder;
-    NumericLocale locale("C.utf8");
+    NumericLocale locale(TestSupport::OtherLocaleName);
     WideString deep;
     for (int i = 0; i < CKivoProjectSettings::MaxReadDepth + 8; ++i) {
         deep += TANDREL_TEXT("<N index=\"0\">\n");
@@ -261,7 +260,7 @@ TEST(NativeTandrelXmlConfig, ExceptionsPassWithTheLocaleRestoredAndNoFile)
     EXPECT_THROW(run(Source(Body(deep))), CKivoReadLimitError);
     EXPECT_FALSE(std::filesystem::exists(folder.Path("out.xml")));
     if (locale.Active) {
-        EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+        EXPECT_EQ(NumericLocale::Current(), TestSupport::OtherLocaleName);
     }
 }
 

@@ -128,7 +128,7 @@ TEST(TransientSettings, MissingFeaturesStopBeforeConvergenceOptions)
 
 TEST(TransientSettings, LimitKeepsDecimalPointUnderCommaLocale)
 {
-    NumericLocale locale("de_DE.UTF-8");
+    NumericLocale locale(TestSupport::CommaLocaleName);
     if (!locale.Active) {
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     }

@@ -25,12 +25,14 @@ template <class Scan> void ExpectFoundEverywhere(Scan scan, WideChar unit, bool 
 
 TEST(UnitScan, FindsEveryUnitThatMayBreakXmlContent)
 {
-    for (const WideChar unit : {u'<', u'>', u'&', u'"', WideChar(0), WideChar(8), WideChar(0x0E), WideChar(0x1F),
-                                WideChar(0xFFFE), WideChar(0xFFFF)}) {
+    for (const WideChar unit :
+         std::initializer_list<WideChar>{u'<', u'>', u'&', u'"', WideChar(0), WideChar(8), WideChar(0x0E),
+                                         WideChar(0x1F), WideChar(0xFFFE), WideChar(0xFFFF)}) {
         ExpectFoundEverywhere(FindXmlContentSpecial, unit, true);
     }
-    for (const WideChar unit : {u' ', u'\t', u'\n', u'\r', u'\v', u'\f', u'=', u'?', u'a', WideChar(0x7F),
-                                WideChar(0xD83D), WideChar(0xFFFD)}) {
+    for (const WideChar unit :
+         std::initializer_list<WideChar>{u' ', u'\t', u'\n', u'\r', u'\v', u'\f', u'=', u'?', u'a', WideChar(0x7F),
+                                         WideChar(0xD83D), WideChar(0xFFFD)}) {
         ExpectFoundEverywhere(FindXmlContentSpecial, unit, false);
     }
 }

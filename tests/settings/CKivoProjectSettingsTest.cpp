@@ -16,9 +16,9 @@ using namespace TestSupport;
 
 namespace {
 
-// "C.utf8" is a name other than "C" on every machine we run on, so a root
-// made under it shows the switch and the restore.
-constexpr const char* OtherLocale = "C.utf8";
+// A name other than "C" on every machine we run on, so a root made under it
+// shows the switch and the restore.
+constexpr const char* OtherLocale = TestSupport::OtherLocaleName;
 
 CKivoProjectSettings NodeWithValue(const WideChar* name, const WideChar* text)
 {
@@ -481,7 +481,7 @@ TEST_F(CKivoProjectSettingsLocale, AssignmentsLeaveEachNodeItsOwnSavedName)
 
 TEST_F(CKivoProjectSettingsLocale, UnderACommaLocaleNumbersKeepTheDecimalPoint)
 {
-    NumericLocale comma("de_DE.UTF-8");
+    NumericLocale comma(TestSupport::CommaLocaleName);
     if (!comma.Active) {
         GTEST_SKIP() << "de_DE.UTF-8 is not installed (localedef -i de_DE -f UTF-8 de_DE.UTF-8)";
     }
@@ -494,7 +494,7 @@ TEST_F(CKivoProjectSettingsLocale, UnderACommaLocaleNumbersKeepTheDecimalPoint)
         EXPECT_TRUE(root.GetValue(TANDREL_TEXT("e"), read));
         EXPECT_EQ(read, 2.25);
     }
-    EXPECT_EQ(NumericLocale::Current(), "de_DE.UTF-8");
+    EXPECT_EQ(NumericLocale::Current(), TestSupport::CommaLocaleName);
 }
 
 } // namespace

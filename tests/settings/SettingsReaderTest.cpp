@@ -253,7 +253,7 @@ TEST(SettingsReaderCallback, NoReplaceForNodesThatDoNotEnd)
 
 TEST(SettingsReaderCallback, AnExceptionPassesOutAndTheTreeKeepsWhatWasStored)
 {
-    NumericLocale other("C.utf8");
+    NumericLocale other(TestSupport::OtherLocaleName);
     ASSERT_TRUE(other.Active);
     auto callback = boost::make_shared<RecordingCallback>();
     callback->ThrowOnFind = true;
@@ -265,7 +265,7 @@ TEST(SettingsReaderCallback, AnExceptionPassesOutAndTheTreeKeepsWhatWasStored)
         EXPECT_THROW(root.Read(stream, callback), std::runtime_error);
         EXPECT_EQ(Describe(root), R"({a="1"})");
     }
-    EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+    EXPECT_EQ(NumericLocale::Current(), TestSupport::OtherLocaleName);
     EXPECT_THROW(
         {
             CKivoProjectSettings root;
@@ -274,7 +274,7 @@ TEST(SettingsReaderCallback, AnExceptionPassesOutAndTheTreeKeepsWhatWasStored)
             root.Read(againStream, callback);
         },
         std::runtime_error);
-    EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+    EXPECT_EQ(NumericLocale::Current(), TestSupport::OtherLocaleName);
 }
 
 // --- bad input ----------------------------------------------------------------
@@ -328,7 +328,7 @@ TEST(SettingsReaderBadInput, TheDeepestAllowedNestingReads)
 
 TEST(SettingsReaderBadInput, NestingDeeperThanTheLimitEndsTheRead)
 {
-    NumericLocale other("C.utf8");
+    NumericLocale other(TestSupport::OtherLocaleName);
     ASSERT_TRUE(other.Active);
     const WideString text = Document(TANDREL_TEXT("<before value=\"1\"/>\n") +
                                      Nested(CKivoProjectSettings::MaxReadDepth + 1, TANDREL_TEXT("")));
@@ -341,7 +341,7 @@ TEST(SettingsReaderBadInput, NestingDeeperThanTheLimitEndsTheRead)
         EXPECT_TRUE(root.GetValue(TANDREL_TEXT("before"), before));
         EXPECT_EQ(DepthOf(root), CKivoProjectSettings::MaxReadDepth);
     }
-    EXPECT_EQ(NumericLocale::Current(), "C.utf8");
+    EXPECT_EQ(NumericLocale::Current(), TestSupport::OtherLocaleName);
 }
 
 TEST(SettingsReaderBadInput, AnIndexBeyondWhatTheTextCanHoldEndsTheRead)
@@ -561,7 +561,7 @@ TEST(SettingsReaderBadInput, TheDeepestTreeFitsAHostThreadStack)
     EXPECT_TRUE(copiesEqual);
     EXPECT_TRUE(written);
     EXPECT_EQ(streamed.size(), text.size()) << "the same elements, regrouped";
-    EXPECT_EQ(ReadFileBytes(file).size(), text.size());
+    EXPECT_EQ(ReadTextFileBytes(file).size(), text.size());
 }
 
 // Text drained in blocks is read where it lies; names, values and words that

@@ -61,10 +61,10 @@ struct LocaleCase {
 };
 
 const LocaleCase LocaleCases[] = {
-    {"C.utf8", "C.utf8", nullptr},
-    {"LC_NUMERIC de_DE", "de_DE.UTF-8", nullptr},
-    {"global de_DE", nullptr, "de_DE.UTF-8"},
-    {"global de_DE, LC_NUMERIC C.utf8", "C.utf8", "de_DE.UTF-8"},
+    {TestSupport::OtherLocaleName, TestSupport::OtherLocaleName, nullptr},
+    {"LC_NUMERIC de_DE", TestSupport::CommaLocaleName, nullptr},
+    {"global de_DE", nullptr, TestSupport::CommaLocaleName},
+    {"global de_DE, LC_NUMERIC C.utf8", TestSupport::OtherLocaleName, TestSupport::CommaLocaleName},
 };
 
 // Runs `check` once under each locale case; the process's locales are as

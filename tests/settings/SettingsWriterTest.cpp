@@ -174,7 +174,7 @@ TEST(SettingsWriterFile, HoldsTheTextAsUtf8OfEachUnitWithBareLineFeeds)
     TempFolder folder;
     const CKivoProjectSettings tree = SampleTree();
     ASSERT_TRUE(tree.Write(W(folder.Path("out.xml").string())));
-    const std::string bytes = ReadFileBytes(folder.Path("out.xml"));
+    const std::string bytes = ReadTextFileBytes(folder.Path("out.xml"));
     EXPECT_EQ(bytes, Utf8OfEachUnit(WriteText(tree)));
     EXPECT_NE(bytes.find("<t value=\"\xC3\xA9\xE2\x82\xAC\xED\xA0\xBD\xED\xB8\x80\xED\xB0\x80\xEF\xBF\xBF\"/>\n"),
               std::string::npos);
@@ -194,7 +194,7 @@ TEST(SettingsWriterFile, LongRunsOfNonAsciiAreEncodedWhole)
     tree.SetValue(TANDREL_TEXT("t"), text);
     tree.SetArray(TANDREL_TEXT("L"), std::vector<WideString>(3000, TANDREL_TEXT("\u4e2d\u6587")));
     ASSERT_TRUE(tree.Write(W(folder.Path("wide.xml").string())));
-    EXPECT_EQ(ReadFileBytes(folder.Path("wide.xml")), Utf8OfEachUnit(WriteText(tree)));
+    EXPECT_EQ(ReadTextFileBytes(folder.Path("wide.xml")), Utf8OfEachUnit(WriteText(tree)));
 }
 
 TEST(SettingsWriterFile, ReplacesAnExistingFile)
@@ -203,7 +203,7 @@ TEST(SettingsWriterFile, ReplacesAnExistingFile)
     const fs::path path = folder.Path("out.xml");
     WriteFileBytes(path, std::string(10000, 'o'));
     EXPECT_TRUE(CKivoProjectSettings().Write(W(path.string())));
-    EXPECT_EQ(ReadFileBytes(path), Utf8OfEachUnit(Header + TANDREL_TEXT("</settings>\n")));
+    EXPECT_EQ(ReadTextFileBytes(path), Utf8OfEachUnit(Header + TANDREL_TEXT("</settings>\n")));
 }
 
 TEST(SettingsWriterFile, AFileThatCannotBeOpenedIsFalse)
@@ -252,8 +252,21 @@ TEST(SettingsWriterFile, APathWithANulOpensNothing)
     EXPECT_TRUE(fs::is_empty(folder.Path()));
 }
 
+TEST(SettingsWriterFile, ANameOutsideTheAnsiCodePageAndTheFirstPlaneNamesThatFile)
+{
+    TempFolder folder;
+    const WideString name = TANDREL_TEXT("out\u00e9\u0436\u20ac\U0001F600.xml");
+    EXPECT_TRUE(SampleTree().Write(W(folder.Path().string()) + TANDREL_TEXT("/") + name));
+    const fs::path expected = folder.Path() / fs::u8path("out\xC3\xA9\xD0\xB6\xE2\x82\xAC\xF0\x9F\x98\x80.xml");
+    EXPECT_TRUE(fs::exists(expected));
+    EXPECT_EQ(ReadTextFileBytes(expected), Utf8OfEachUnit(WriteText(SampleTree())));
+}
+
 TEST(SettingsWriterFile, ANonAsciiPathIsTheFileNameInUtf8)
 {
+    if (!FileNamesAreBytes) {
+        GTEST_SKIP() << "file names here are UTF-16, not bytes";
+    }
     TempFolder folder;
     const WideString name =
         TANDREL_TEXT("\u00e9\u20ac\U0001F600") + WideString(1, WideChar(0xDC00)) + TANDREL_TEXT(".xml");
@@ -261,7 +274,7 @@ TEST(SettingsWriterFile, ANonAsciiPathIsTheFileNameInUtf8)
     // The pair is one character of four bytes, the unpaired surrogate three.
     const fs::path expected = folder.Path("\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xED\xB0\x80.xml");
     EXPECT_TRUE(fs::exists(expected));
-    EXPECT_EQ(ReadFileBytes(expected), Utf8OfEachUnit(WriteText(SampleTree())));
+    EXPECT_EQ(ReadTextFileBytes(expected), Utf8OfEachUnit(WriteText(SampleTree())));
 
     // A high surrogate without its low one stays three bytes; the content
     // keeps every unit on its own, the pair too.
@@ -269,7 +282,7 @@ TEST(SettingsWriterFile, ANonAsciiPathIsTheFileNameInUtf8)
     tree.SetValue(TANDREL_TEXT("v"), WideString(TANDREL_TEXT("\U0001F600")));
     EXPECT_TRUE(tree.Write(W(folder.Path().string()) + TANDREL_TEXT("/") + WideString(1, WideChar(0xD83D)) +
                            TANDREL_TEXT("x.xml")));
-    const std::string content = ReadFileBytes(folder.Path("\xED\xA0\xBDx.xml"));
+    const std::string content = ReadTextFileBytes(folder.Path("\xED\xA0\xBDx.xml"));
     EXPECT_NE(content.find("<v value=\"\xED\xA0\xBD\xED\xB8\x80\"/>"), std::string::npos) << content;
 }
 

@@ -31,6 +31,21 @@ inline void PrintTo(const CheckCase& c, std::ostream* out)
     *out << c.Fixture << " (" << c.Run << ")";
 }
 
+// The test's name: the fixture's, as an identifier (the fixture names are
+// unique in the table).
+struct CheckCaseName {
+    template <class ParamInfo> std::string operator()(const ParamInfo& info) const
+    {
+        std::string name = info.param.Fixture;
+        for (char& c : name) {
+            if (c == '-') {
+                c = '_';
+            }
+        }
+        return name;
+    }
+};
+
 inline std::vector<CheckCase> ReadCheckCases(const std::filesystem::path& table)
 {
     std::ifstream file(table);

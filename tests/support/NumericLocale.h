@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestSystem.h"
+
 #include <clocale>
 #include <locale>
 #include <stdexcept>

@@ -164,6 +164,7 @@ TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects
                                                       CheckExtent extent = CheckExtent::FindingsAndPlan);
 // The same, telling `written` of each project written.
 TANDREL_API ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vector<ProjectCheck>& checks,
-                                                      CheckExtent extent, const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
+                                                      CheckExtent extent,
+                                                      const NativeTandrelXmlConfig::ProjectWrittenCallback& written);
 
 } // namespace Tessaly::CorvaneUtils::Check

@@ -9,6 +9,7 @@
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <ios>
 #include <string>
@@ -48,6 +49,9 @@ public:
 
     ~CharSource()
     {
+        // What is handed back (to a wmembuf, or put back into a stream) is
+        // the rest of the current block.
+        assert(m_pos <= m_end);
         if (m_memory != nullptr) {
             m_memory->Consume(static_cast<std::size_t>(m_pos - m_memory->Next()));
         } else if (m_drained == nullptr && m_buffer != nullptr) {
@@ -136,6 +140,8 @@ public:
     // asked about.
     std::size_t LineAt(const WideChar* position) noexcept
     {
+        // Lines are counted forwards within the current block only.
+        assert(m_lineFrom <= position && position <= m_end);
         m_lines += UnitScan::Count(m_lineFrom, position, LineFeed);
         m_lineFrom = position;
         return m_lines + 1;
@@ -366,6 +372,7 @@ private:
 
     void EnterBlock() noexcept
     {
+        assert(m_nextBlock < m_blocks.size() && m_remainingAfter >= m_blocks[m_nextBlock].Size);
         CountRestOfBlock();
         ++m_blockStamp;
         const auto& block = m_blocks[m_nextBlock++];
@@ -378,6 +385,8 @@ private:
 
     bool Refill()
     {
+        // A block is left only when it is read to its end: nothing is skipped.
+        assert(m_pos == m_end);
         if (m_stable) {
             while (m_nextBlock < m_blocks.size()) {
                 EnterBlock();
@@ -426,9 +435,13 @@ private:
         std::streamsize got = 0;
         // Units are copied out of the get area, never taken one by one as an
         // int_type: that form turns U+FFFF, the end-of-file value, into U+FFFD.
-        if (avail <= 0 && !Traits::eq_int_type(m_buffer->sgetc(), Traits::eof())) {
+        if (avail <= 0) {
+            // Where the end-of-file value is itself a unit (U+FFFF, with a
+            // 16-bit wint_t on Windows), only the get area that sgetc fills
+            // tells a unit from the end.
+            const Traits::int_type next = m_buffer->sgetc();
             avail = m_buffer->in_avail();
-            if (avail <= 0) {
+            if (avail <= 0 && !Traits::eq_int_type(next, Traits::eof())) {
                 // A buffer without a get area has no other way to hand them out.
                 into[0] = Traits::to_char_type(m_buffer->sbumpc());
                 got = 1;

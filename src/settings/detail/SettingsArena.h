@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 
 namespace Tessaly::CorvaneUtils::Detail {
@@ -15,7 +16,12 @@ public:
     SettingsArena() noexcept = default;
     SettingsArena(const SettingsArena&) = delete;
     SettingsArena& operator=(const SettingsArena&) = delete;
-    ~SettingsArena() { ReleaseAll(); }
+    ~SettingsArena()
+    {
+        // Destroyed by its last holder, or never held: none may point here.
+        assert(m_holders == 0);
+        ReleaseAll();
+    }
 
     // Room aligned for any of the tree's records (8 bytes); throws
     // std::bad_alloc.
@@ -45,7 +51,11 @@ public:
     // Nodes outside a tree that hold this arena; the last one to let go
     // destroys it.
     void AddHolder() noexcept { ++m_holders; }
-    bool RemoveHolder() noexcept { return --m_holders == 0; }
+    bool RemoveHolder() noexcept
+    {
+        assert(m_holders > 0);
+        return --m_holders == 0;
+    }
     std::size_t Holders() const noexcept { return m_holders; }
 
 private:

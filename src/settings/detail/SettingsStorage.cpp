@@ -4,6 +4,7 @@
 
 #include "settings/detail/SettingsStorage.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -130,6 +131,8 @@ void CopyMap(const Node::SortedMap<V>& from, Node::SortedMap<V>& to, SettingsAre
 
 void SettingsStorage::DeepCopy(const Node& from, Node& to, SettingsArena& arena)
 {
+    // The copy replaces the maps without releasing them: `to` holds nothing.
+    assert(to.m_values.empty() && to.m_arrays.empty() && to.m_children.empty());
     const bool sameArena = from.m_arena == &arena;
     CopyMap(from.m_values, to.m_values, arena, sameArena);
     CopyMap(from.m_arrays, to.m_arrays, arena, sameArena);
@@ -171,6 +174,10 @@ void SettingsStorage::Finish(Node& node) noexcept
     if (!SortedAndUnique<Node::NodeList>(node.m_children.m_data, node.m_children.m_size)) {
         StableSortByName<Node::NodeList>(node.m_children.m_data, node.m_children.m_size);
     }
+    // Every lookup is a binary search: one entry per name, in order.
+    assert(SortedAndUnique<Node::Text>(node.m_values.m_data, node.m_values.m_size));
+    assert(SortedAndUnique<Node::WordList>(node.m_arrays.m_data, node.m_arrays.m_size));
+    assert(SortedAndUnique<Node::NodeList>(node.m_children.m_data, node.m_children.m_size));
 }
 
 } // namespace Tessaly::CorvaneUtils::Detail

@@ -7,6 +7,7 @@
 #include "settings/detail/SettingsArena.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -166,6 +167,10 @@ public:
         Entry<V>& entry = InsertAt(map, at, arena);
         entry.first.m_data = kept.m_data;
         entry.first.m_length = kept.m_length;
+        // A lookup that missed in a sorted map put the name between its
+        // neighbours.
+        assert(at == 0 || map.m_data[at - 1].first.View().compare(name) < 0);
+        assert(at + 1 == map.m_size || name.compare(map.m_data[at + 1].first.View()) < 0);
         return entry;
     }
 

@@ -3,6 +3,8 @@
 #include "Descriptor.h"
 #include "ToolError.h"
 
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -30,8 +32,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* CannotOpen = "the output file cannot be opened: ";
-constexpr const char* Incomplete = "the output file could not be written completely: ";
+using Tessaly::CorvaneUtils::NativeTandrelXmlConfig::ProjectStatus;
+
+// The library's words for the same failures, so that a file of the tool's
+// own is said as the library says its outputs.
+std::string Said(ProjectStatus status)
+{
+    return std::string(Tessaly::CorvaneUtils::NativeTandrelXmlConfig::Describe(status)) + ": ";
+}
 constexpr const char* TemporaryName = ".tandrel-xml-XXXXXX";
 constexpr int CleanedSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
@@ -79,13 +87,13 @@ std::string FollowLinks(const std::string& name, std::string path)
             target.resize(target.size() * 2);
         }
         if (length < 0) {
-            throw SystemError(name, CannotOpen, errno);
+            throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), errno);
         }
         target.resize(static_cast<std::size_t>(length));
         const fs::path link(path);
         path = fs::path(target).is_absolute() ? target : (link.parent_path() / target).string();
     }
-    throw SystemError(name, CannotOpen, ELOOP);
+    throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), ELOOP);
 }
 
 std::string FolderOf(const std::string& path)
@@ -101,7 +109,7 @@ std::string CreateTemporaryFile(const std::string& name, const std::string& fold
     std::string path = folder + "/" + TemporaryName;
     const Descriptor file(::mkostemp(path.data(), O_CLOEXEC));
     if (file.Get() < 0) {
-        throw SystemError(name, CannotOpen, errno);
+        throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), errno);
     }
     // The replaced file's owner where we may give it (where not, the file is
     // ours, as a new one would be); its bits in any case.
@@ -111,7 +119,7 @@ std::string CreateTemporaryFile(const std::string& name, const std::string& fold
     if (::fchmod(file.Get(), mode) != 0) {
         const int error = errno;
         ::unlink(path.c_str());
-        throw SystemError(name, CannotOpen, error);
+        throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), error);
     }
     return path;
 }
@@ -128,7 +136,7 @@ void CopyToStandardOutput(const std::string& path, const std::string& name)
 {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.Get() < 0) {
-        throw SystemError(name, Incomplete, errno);
+        throw SystemError(name, Said(ProjectStatus::OutputIncomplete), errno);
     }
     char block[65536];
     for (;;) {
@@ -137,7 +145,7 @@ void CopyToStandardOutput(const std::string& path, const std::string& name)
             continue;
         }
         if (count < 0) {
-            throw SystemError(name, Incomplete, errno);
+            throw SystemError(name, Said(ProjectStatus::OutputIncomplete), errno);
         }
         if (count == 0) {
             return;
@@ -148,7 +156,7 @@ void CopyToStandardOutput(const std::string& path, const std::string& name)
                 continue;
             }
             if (written < 0) {
-                throw SystemError(name, Incomplete, errno);
+                throw SystemError(name, Said(ProjectStatus::OutputIncomplete), errno);
             }
             done += written;
         }
@@ -170,7 +178,7 @@ OutputFiles::Output PlanOutput(const std::string& output, const std::string& nam
         std::error_code error;
         const fs::path folder = fs::temp_directory_path(error);
         if (error) {
-            throw ToolOutputError(name, CannotOpen + error.message());
+            throw ToolOutputError(name, Said(ProjectStatus::CannotOpenOutput) + error.message());
         }
         planned.LibraryPath = CreateTemporaryFile(name, folder.string(), 0600, nullptr);
         return planned;
@@ -180,18 +188,18 @@ OutputFiles::Output PlanOutput(const std::string& output, const std::string& nam
     struct stat status {};
     if (::stat(output.c_str(), &status) != 0) {
         if (errno != ENOENT) {
-            throw SystemError(name, CannotOpen, errno);
+            throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), errno);
         }
         planned.Road = OutputRoad::Replace;
         planned.Target = FollowLinks(output, output);
         planned.LibraryPath = CreateTemporaryFile(name, FolderOf(planned.Target), NewFileMode(), nullptr);
     } else if (S_ISDIR(status.st_mode)) {
-        throw SystemError(name, CannotOpen, EISDIR);
+        throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), EISDIR);
     } else if (S_ISREG(status.st_mode)) {
         // A file we could not write ourselves is not replaced either.
         const Descriptor check(::open(output.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
         if (check.Get() < 0) {
-            throw SystemError(name, CannotOpen, errno);
+            throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), errno);
         }
         planned.Road = OutputRoad::Replace;
         planned.Target = FollowLinks(output, output);
@@ -241,7 +249,7 @@ void WriteOutputFile(const std::string& output, const std::string& name, std::st
     {
         Descriptor file(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
         if (file.Get() < 0) {
-            throw SystemError(name, CannotOpen, errno);
+            throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), errno);
         }
         while (!bytes.empty()) {
             const ssize_t written = ::write(file.Get(), bytes.data(), bytes.size());
@@ -249,12 +257,12 @@ void WriteOutputFile(const std::string& output, const std::string& name, std::st
                 continue;
             }
             if (written < 0) {
-                throw SystemError(name, Incomplete, errno);
+                throw SystemError(name, Said(ProjectStatus::OutputIncomplete), errno);
             }
             bytes.remove_prefix(static_cast<std::size_t>(written));
         }
         if (::close(file.Release()) != 0) {
-            throw SystemError(name, Incomplete, errno);
+            throw SystemError(name, Said(ProjectStatus::OutputIncomplete), errno);
         }
     }
     outputs.CommitUpTo(1);

@@ -10,6 +10,7 @@
 #include "ToolError.h"
 
 #include "platform/Utf8.h"
+#include <tandrelxml/config/NativeTandrelXmlConfig.h>
 
 #include <atomic>
 #include <cerrno>
@@ -40,8 +41,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* CannotOpen = "the output file cannot be opened: ";
-constexpr const char* Incomplete = "the output file could not be written completely: ";
+using Tessaly::CorvaneUtils::NativeTandrelXmlConfig::ProjectStatus;
+
+// The library's words for the same failures, so that a file of the tool's
+// own is said as the library says its outputs.
+std::string Said(ProjectStatus status)
+{
+    return std::string(Tessaly::CorvaneUtils::NativeTandrelXmlConfig::Describe(status)) + ": ";
+}
 
 // The temporary files the console handler removes; one lock with the steps
 // that make, register and put them in place.
@@ -101,10 +108,10 @@ std::wstring CreateTemporaryFile(const std::string& name, const std::wstring& fo
             return path;
         }
         if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-            throw LastError(name, CannotOpen);
+            throw LastError(name, Said(ProjectStatus::CannotOpenOutput));
         }
     }
-    throw SystemError(name, CannotOpen, EEXIST);
+    throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), EEXIST);
 }
 
 void CopyToStandardOutput(const std::wstring& path, const std::string& name)
@@ -112,7 +119,7 @@ void CopyToStandardOutput(const std::wstring& path, const std::string& name)
     const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
-        throw LastError(name, Incomplete);
+        throw LastError(name, Said(ProjectStatus::OutputIncomplete));
     }
     struct Closer {
         HANDLE Handle;
@@ -134,13 +141,13 @@ void CopyToStandardOutput(const std::wstring& path, const std::string& name)
     for (;;) {
         DWORD count = 0;
         if (!::ReadFile(file, block, sizeof block, &count, nullptr)) {
-            throw LastError(name, Incomplete);
+            throw LastError(name, Said(ProjectStatus::OutputIncomplete));
         }
         if (count == 0) {
             return;
         }
         if (std::fwrite(block, 1, count, stdout) != count || std::fflush(stdout) != 0) {
-            throw SystemError(name, Incomplete, errno);
+            throw SystemError(name, Said(ProjectStatus::OutputIncomplete), errno);
         }
     }
 }
@@ -170,7 +177,7 @@ OutputFiles::Output PlanOutput(const std::string& output, const std::string& nam
         wchar_t folder[MAX_PATH + 1];
         const DWORD length = ::GetTempPathW(MAX_PATH + 1, folder);
         if (length == 0 || length > MAX_PATH) {
-            throw LastError(name, CannotOpen);
+            throw LastError(name, Said(ProjectStatus::CannotOpenOutput));
         }
         std::wstring trimmed(folder, length);
         while (!trimmed.empty() && (trimmed.back() == L'\\' || trimmed.back() == L'/')) {
@@ -183,7 +190,7 @@ OutputFiles::Output PlanOutput(const std::string& output, const std::string& nam
     const std::wstring wide = WidePath(output);
     const DWORD attributes = ::GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        throw SystemError(name, CannotOpen, EISDIR);
+        throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), EISDIR);
     }
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
@@ -192,7 +199,7 @@ OutputFiles::Output PlanOutput(const std::string& output, const std::string& nam
             const HANDLE device = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                 nullptr, OPEN_EXISTING, 0, nullptr);
             if (device == INVALID_HANDLE_VALUE) {
-                throw SystemError(name, CannotOpen, ErrnoOfWindowsError(error));
+                throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), ErrnoOfWindowsError(error));
             }
             ::CloseHandle(device);
             planned.Road = OutputRoad::InPlace;
@@ -206,7 +213,7 @@ OutputFiles::Output PlanOutput(const std::string& output, const std::string& nam
     const HANDLE existing = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, 0, nullptr);
     if (existing == INVALID_HANDLE_VALUE) {
-        throw LastError(name, CannotOpen);
+        throw LastError(name, Said(ProjectStatus::CannotOpenOutput));
     }
     const DWORD type = ::GetFileType(existing);
     ::CloseHandle(existing);
@@ -253,12 +260,12 @@ void WriteOutputFile(const std::string& output, const std::string& name, std::st
     {
         std::FILE* file = ::_wfopen(WidePath(path).c_str(), L"wb");
         if (file == nullptr) {
-            throw SystemError(name, CannotOpen, errno);
+            throw SystemError(name, Said(ProjectStatus::CannotOpenOutput), errno);
         }
         const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
         const int writeError = errno;
         if (std::fclose(file) != 0 || !written) {
-            throw SystemError(name, Incomplete, written ? errno : writeError);
+            throw SystemError(name, Said(ProjectStatus::OutputIncomplete), written ? errno : writeError);
         }
     }
     outputs.CommitUpTo(1);

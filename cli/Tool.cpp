@@ -29,6 +29,9 @@ std::unique_ptr<CLI::App> MakeApp()
     app->allow_windows_style_options(false);
     app->set_version_flag("--version", std::string("tandrel-xml ") + TANDREL_VERSION);
     app->require_subcommand(1);
+    // A switch is on or absent (`--quiet=yes` would otherwise set it, and
+    // `--strict=no` clear it); commands take this default when added.
+    app->option_defaults()->disable_flag_override();
     app->footer("Examples:\n"
                 "  tandrel-xml write examples/pump-housing.settings out.xml "
                 "--node-map examples/pump-housing.nodemap.json\n"
@@ -97,27 +100,30 @@ std::string UsageMessage(const CLI::App& app, const CLI::App& command, const CLI
 {
     const std::string text = error.what();
     const bool mismatch = dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr;
-    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
-        const std::vector<std::string> extras = app.remaining(true);
-        for (const std::string& extra : extras) {
-            if (extra.size() > 1 && extra[0] == '-') {
-                const std::string name = extra.substr(0, extra.find('='));
-                return "unknown option " + name + DidYouMean(command, name);
-            }
+    // A misspelt option comes first: what it leaves missing (`--time-step
+    // needs --duration`, `SETTINGS is missing`) follows from it.
+    const std::vector<std::string> extras = app.remaining(true);
+    for (const std::string& extra : extras) {
+        if (extra.size() > 1 && extra[0] == '-') {
+            const std::string name = extra.substr(0, extra.find('='));
+            return "unknown option " + name + DidYouMean(command, name);
         }
+    }
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr) {
         return "unexpected argument " + (extras.empty() ? text : QuoteForMessage(extras.front()));
     }
     if (mismatch && text.find("At Most") != std::string::npos) {
         return text.substr(0, text.find(':')) + " is given more than once";
     }
+    if (const std::size_t at = text.find(" was given a disallowed flag override");
+        mismatch && at != std::string::npos) {
+        return "--" + text.substr(0, at) + " takes no value";
+    }
     if (mismatch && text.find(" missing") != std::string::npos) {
         return text.substr(0, text.find(':')) + " needs a value";
     }
     if (dynamic_cast<const CLI::RequiredError*>(&error) != nullptr && &command == &app) {
-        const std::vector<std::string> extras = app.remaining();
-        return extras.empty() || extras.front().size() < 2 || extras.front()[0] != '-'
-                   ? "a command is needed"
-                   : "unknown option " + extras.front();
+        return "a command is needed";
     }
     const auto replaced = [&text](const char* from, const char* to) {
         const std::size_t at = text.find(from);

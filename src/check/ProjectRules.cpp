@@ -1,6 +1,7 @@
 #include "check/ProjectRules.h"
 
 #include "check/NearGuid.h"
+#include "config/ConfigurationSteps.h"
 #include "config/NodeMapIndex.h"
 #include "goals/GoalValueSteps.h"
 #include "settings/DocumentNames.h"
@@ -442,7 +443,8 @@ void CheckTimeStepPlaced(const ReadDiagnostics& read, Findings& findings, const 
         return;
     }
     Message message;
-    message << "no node has an \"ExcelParameterType\" of exactly \"1077\": the project keeps its own time step";
+    message << "no node has an \"ExcelParameterType\" of exactly \""
+            << NativeTandrelXmlConfig::TimeStepExcelParameterType << "\": the project keeps its own time step";
     const auto& nearMisses = read.TypeNearMisses();
     for (std::size_t i = 0; i < nearMisses.size() && i < 3; ++i) {
         message << (i == 0 ? "; " : ", ") << "\"" << nearMisses[i].Path << "\" has ";

@@ -1,6 +1,7 @@
 #include "check/ReadDiagnostics.h"
 
 #include "check/OutputForm.h"
+#include "config/ConfigurationSteps.h"
 #include "config/NodeMapIndex.h"
 #include "platform/UnitScan.h"
 #include "settings/DocumentNames.h"
@@ -11,8 +12,6 @@
 
 namespace Tessaly::CorvaneUtils::Check::Detail {
 namespace {
-
-constexpr WideStringView TimeStepTypeText = TANDREL_TEXT("1077");
 
 std::uint64_t HashOf(WideStringView text) noexcept
 {
@@ -38,14 +37,16 @@ WideStringView Trimmed(WideStringView text) noexcept
 // "1077.0") but that the exact match of the substitution does not take.
 bool MeansTimeStepType(WideStringView text)
 {
-    if (text == TimeStepTypeText) {
+    using NativeTandrelXmlConfig::TimeStepExcelParameterType;
+    static const WideString exact = SettingsText::FromInteger(TimeStepExcelParameterType);
+    if (text == exact) {
         return false;
     }
     const WideStringView trimmed = Trimmed(text);
     std::int32_t integer = 0;
     double number = 0.0;
-    return (SettingsText::ToInt32(trimmed, integer) && integer == 1077) ||
-           (SettingsText::ToDouble(trimmed, number) && number == 1077.0);
+    return (SettingsText::ToInt32(trimmed, integer) && integer == TimeStepExcelParameterType) ||
+           (SettingsText::ToDouble(trimmed, number) && number == TimeStepExcelParameterType);
 }
 
 std::uint64_t EmptyGuidHash() noexcept

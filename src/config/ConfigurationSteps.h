@@ -17,6 +17,10 @@
 
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 
+// The "ExcelParameterType" of the Excel parameter that carries a transient
+// run's time step; its text must be exactly this number's.
+constexpr int TimeStepExcelParameterType = 1077;
+
 // Room of the drain buffer before the first code unit is read (512 KiB).
 constexpr std::size_t DrainBufferUnits = 0x40000;
 

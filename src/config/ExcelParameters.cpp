@@ -13,8 +13,6 @@
 namespace Tessaly::CorvaneUtils::NativeTandrelXmlConfig {
 namespace {
 
-constexpr int TimeStepExcelParameterType = 1077;
-
 // Type code text as the document holds it -> replacement value text.
 using SubstitutionMap = std::map<WideString, WideString>;
 

@@ -27,7 +27,7 @@ inline constexpr ProjectStatusEntry ProjectStatuses[] = {
     {ProjectStatus::OutputIncomplete, "output-incomplete", "the output file could not be written completely"},
 };
 
-namespace StatusTableDetail {
+namespace Detail {
 constexpr bool EachAtItsValue()
 {
     for (std::size_t i = 0; i < std::size(ProjectStatuses); ++i) {
@@ -37,8 +37,8 @@ constexpr bool EachAtItsValue()
     }
     return true;
 }
-} // namespace StatusTableDetail
-static_assert(StatusTableDetail::EachAtItsValue(), "ProjectStatuses holds each status at its enum value");
+} // namespace Detail
+static_assert(Detail::EachAtItsValue(), "ProjectStatuses holds each status at its enum value");
 
 // The entry of `status`; nullptr for a value outside the enum.
 constexpr const ProjectStatusEntry* FindProjectStatus(ProjectStatus status) noexcept

@@ -283,9 +283,17 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"write", good, output, "--time-step", "1", "--time-step", "2", "--duration", "1"},
          "--time-step is given more than once (see tandrel-xml help write)"},
         {{"write", good, output, "extra"}, "unexpected argument \"extra\" (see tandrel-xml help write)"},
+        // A misspelt option is named even where it leaves something else missing.
+        {{"write", good, output, "--time-step", "1", "--duraton", "5"},
+         "unknown option --duraton; did you mean --duration? (see tandrel-xml help write)"},
+        {{"goals", "--jsn"}, "unknown option --jsn; did you mean --json? (see tandrel-xml help goals)"},
         {{"goals", good, "--strict", "--allow-errors"},
          "--strict cannot be given with --allow-errors (see tandrel-xml help goals)"},
         {{"--bogus"}, "unknown option --bogus (see tandrel-xml help)"},
+        // A switch is on or absent: a value given to one is a mistake, not a setting.
+        {{"write", good, output, "--strict=banana"}, "--strict takes no value (see tandrel-xml help write)"},
+        {{"write", good, output, "--quiet=yes"}, "--quiet takes no value (see tandrel-xml help write)"},
+        {{"goals", good, "--json=no"}, "--json takes no value (see tandrel-xml help goals)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);

@@ -204,6 +204,30 @@ TEST_F(ToolFindingsTest, AnErrorStopsTheBatchBeforeAnyProjectIsWritten)
     EXPECT_TRUE(fs::exists(Scratch("b.xml")));
 }
 
+// The check reads every project before anything is written, so a later
+// settings file that cannot be read leaves the earlier outputs unwritten too;
+// past the check (--allow-errors) the host's road writes the ones before it.
+TEST_F(ToolFindingsTest, AnUnreadableSettingsFileStopsTheBatchBeforeAnyProjectIsWritten)
+{
+    const std::string job = Scratch("job.json");
+    TestSupport::WriteFileBytes(job,
+                                "{\"projects\": [{\"settings\": " + nlohmann::json(Fixture("clean.settings")).dump() +
+                                    ", \"output\": \"a.xml\"}, {\"settings\": \"missing.settings\", "
+                                    "\"output\": \"b.xml\"}]}");
+    const std::string said = "tandrel-xml: " + job + ", project 2: " + Scratch("missing.settings") +
+                             ": cannot open: No such file or directory\n";
+    const ToolRun stopped = Run({"batch", job});
+    EXPECT_EQ(2, stopped.Status);
+    EXPECT_EQ(said, stopped.Err);
+    EXPECT_FALSE(fs::exists(Scratch("a.xml")));
+
+    const ToolRun allowed = Run({"batch", job, "--allow-errors", "--quiet"});
+    EXPECT_EQ(2, allowed.Status);
+    EXPECT_EQ(said, allowed.Err);
+    EXPECT_TRUE(fs::exists(Scratch("a.xml")));
+    EXPECT_FALSE(fs::exists(Scratch("b.xml")));
+}
+
 TEST_F(ToolFindingsTest, StrictReadsStandardInputOnce)
 {
     const std::string clean = ReadFileBytes(Fixture("clean.settings"));

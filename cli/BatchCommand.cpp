@@ -28,7 +28,7 @@ ToolCommand AddBatchCommand(CLI::App& app)
                     "                     \"matchGuids\": true or false}, ...]}");
     return ToolCommand{command, [options] {
                            return RunProjects(JobProjects(options->Job, options->MatchGuids), options->Findings,
-                                              options->Job == "-" ? "standard input" : options->Job);
+                                              options->Job == "-" ? "standard input" : options->Job, true);
                        }};
 }
 

@@ -3,6 +3,7 @@
 
 #include "CommandOptions.h"
 #include "CouplingGraph.h"
+#include "GraphvizRender.h"
 #include "JobFile.h"
 #include "OutputFile.h"
 #include "ToolCommand.h"
@@ -20,6 +21,7 @@ struct CheckOptions {
     std::string Job;
     bool Json = false;
     std::string Dot;
+    std::string Svg;
     std::vector<std::string> Ignore;
 };
 
@@ -41,21 +43,32 @@ int RunCheck(const CheckOptions& options)
         return *failed;
     }
     const int status = CountShown(checked, filter, Check::CheckSeverity::Error) == 0 ? Done : JobFailed;
-    if (!options.Dot.empty()) {
+    if (!options.Dot.empty() || !options.Svg.empty()) {
         std::vector<CoupledProject> coupled;
         for (std::size_t i = 0; i < checked.size(); ++i) {
-            coupled.push_back(CoupledProject{&checked[i], specs[i].NodeMap.get()});
+            coupled.push_back(CoupledProject{&checked[i], specs[i].NodeMap.get(), specs[i].MatchGuids});
         }
         const std::string dot = FormatCouplingDot(coupled);
-        if (options.Dot == "-") {
+        if (!options.Svg.empty()) {
+            try {
+                RenderSvg(dot, options.Svg);
+            } catch (const ToolOutputError& error) {
+                Report(error.Output(), std::string("not written: ") + error.what());
+                return UsageOrInputError;
+            }
+        }
+        if (options.Dot.empty()) {
+            // The picture goes to its file; the findings and tables still print.
+        } else if (options.Dot == "-") {
             const int printed = PrintToStandardOutput(dot);
             return printed == Done ? status : printed;
-        }
-        try {
-            WriteOutputFile(options.Dot, options.Dot, dot);
-        } catch (const ToolOutputError& error) {
-            Report(error.Output(), std::string("not written: ") + error.what());
-            return UsageOrInputError;
+        } else {
+            try {
+                WriteOutputFile(options.Dot, options.Dot, dot);
+            } catch (const ToolOutputError& error) {
+                Report(error.Output(), std::string("not written: ") + error.what());
+                return UsageOrInputError;
+            }
         }
     }
     std::string text;
@@ -93,11 +106,17 @@ ToolCommand AddCheckCommand(CLI::App& app)
                      "of the findings and tables)")
         ->type_name("FILE")
         ->check(NonEmptyPath());
+    command
+        ->add_option("--svg", options->Svg,
+                     "Render the coupling graph into an SVG file through Graphviz's dot (says so when dot is not "
+                     "installed)")
+        ->type_name("FILE")
+        ->check(NonEmptyPath());
     AddIgnoreOption(*command, options->Ignore);
     command->footer("Examples:\n  tandrel-xml check examples/pump-housing.settings "
                     "--node-map examples/pump-housing.nodemap.json --time-step 0.01 --duration 3600\n"
                     "  tandrel-xml check --job examples/transient-job.json --json\n"
-                    "  tandrel-xml check --job examples/transient-job.json --dot - | dot -Tsvg > coupling.svg\n"
+                    "  tandrel-xml check --job examples/transient-job.json --svg coupling.svg\n"
                     "Findings: SETTINGS:LINE: SEVERITY: RULE: MESSAGE [PATH]\n"
                     "Exit status: 0 no error found, 1 an error found, 2 usage or input error");
     CLI::Option* timeStep = project.TimeStep;

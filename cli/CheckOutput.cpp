@@ -20,16 +20,6 @@ using Check::CheckRule;
 using Check::CheckSeverity;
 using Check::ProjectPlan;
 
-// Every rule, in the order the library declares them.
-std::vector<CheckRule> AllRules()
-{
-    std::vector<CheckRule> rules;
-    for (int rule = 0; rule <= static_cast<int>(CheckRule::NodeKeyTakenAsGuid); ++rule) {
-        rules.push_back(static_cast<CheckRule>(rule));
-    }
-    return rules;
-}
-
 void AppendOneLine(std::string& line, std::string_view text)
 {
     for (const char c : text) {
@@ -123,7 +113,12 @@ std::string FormatPlanTable(const CheckedProject& project)
     AppendOneLine(text, project.Settings);
     text += plan.Transient ? ": transient run; " : ": steady run; ";
     if (plan.Status == Check::ProjectStatus::Written) {
-        text += "write writes its configuration file\n";
+        text += "write writes its configuration file";
+        if (!project.Output.empty()) {
+            text += " to ";
+            AppendOneLine(text, project.Output == "-" ? std::string("standard output") : project.Output);
+        }
+        text += '\n';
     } else {
         text += "write refuses the project: ";
         text += Tessaly::CorvaneUtils::NativeTandrelXmlConfig::Describe(plan.Status);
@@ -157,6 +152,15 @@ std::string FormatPlanTable(const CheckedProject& project)
 }
 
 } // namespace
+
+std::vector<CheckRule> AllRules()
+{
+    std::vector<CheckRule> rules;
+    for (std::size_t rule = 0; rule < Check::RuleCount(); ++rule) {
+        rules.push_back(static_cast<CheckRule>(rule));
+    }
+    return rules;
+}
 
 std::set<CheckRule> ParseIgnoredRules(const std::vector<std::string>& ids)
 {

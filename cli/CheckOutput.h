@@ -17,10 +17,15 @@ namespace Check = Tessaly::CorvaneUtils::Check;
 struct CheckedProject {
     std::string Settings;
     Check::ProjectCheck Result;
+    // Where the write puts its file (a job's project); empty: not known.
+    std::string Output = std::string();
 };
 
 // The rules that `--ignore` names, each value one id. An unknown id is a
 // ToolInputError naming it and listing the ids.
+// Every rule, in the order the library declares them.
+std::vector<Check::CheckRule> AllRules();
+
 std::set<Check::CheckRule> ParseIgnoredRules(const std::vector<std::string>& ids);
 
 // Which findings a command shows: those of its topics, notes or not, less

@@ -1,5 +1,7 @@
 #include "CouplingGraph.h"
 
+#include "check/NearGuid.h"
+#include "config/ConfigurationSteps.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -11,6 +13,19 @@ using Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeNodeMap;
 namespace {
 
 namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
+namespace NativeTandrelXmlConfig = Tessaly::CorvaneUtils::NativeTandrelXmlConfig;
+
+// A text without braces, hyphens and case, as a GUID's digits are.
+WideString GuidLetters(WideStringView text)
+{
+    WideString letters;
+    for (const WideChar c : text) {
+        if (c != u'{' && c != u'}' && c != u'-') {
+            letters.push_back(c >= u'A' && c <= u'Z' ? static_cast<WideChar>(c - u'A' + u'a') : c);
+        }
+    }
+    return letters;
+}
 
 bool IsSurrogate(WideChar unit) noexcept
 {
@@ -87,12 +102,31 @@ std::string ProjectNode(std::size_t project, const char* kind, std::size_t index
 
 constexpr const char* Uncoupled = "style=dashed, color=gray45, fontcolor=gray45";
 constexpr const char* Unmatched = "style=dashed, color=red3, fontcolor=red3";
+constexpr const char* UnmatchedKey = "style=\"filled,dashed\", color=red3, fillcolor=mistyrose, fontcolor=red3";
+
+// The boundary condition a key that matches none nearly names: the same
+// GUID written otherwise, or one slip of the keyboard away from its GUID.
+const Check::PlannedBoundaryCondition* NearlyMatched(const Check::ProjectPlan& plan, const WideString& key)
+{
+    const auto keyDigits = NativeTandrelXmlConfig::GuidDigits(key);
+    const WideString keyLetters = keyDigits ? *keyDigits : GuidLetters(key);
+    for (const Check::PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
+        const auto digits = NativeTandrelXmlConfig::GuidDigits(bc.Guid);
+        if (digits && (*digits == keyLetters || Check::Detail::IsOneSlipApart(keyLetters, *digits))) {
+            return &bc;
+        }
+    }
+    return nullptr;
+}
 
 void AppendCluster(std::string& dot, std::size_t p, const CoupledProject& coupled, std::string& edges,
                    std::set<unsigned>& nodes)
 {
     const Check::ProjectPlan& plan = coupled.Project->Result.Plan;
     Label title;
+    if (plan.ProjectName) {
+        title.Line(*plan.ProjectName);
+    }
     title.Line(PathText(coupled.Project->Settings));
     if (plan.Status != Check::ProjectStatus::Written) {
         title.Line(std::string("write refuses it: ") +
@@ -137,12 +171,21 @@ void AppendCluster(std::string& dot, std::size_t p, const CoupledProject& couple
     for (const auto* entry : unmatched) {
         const WideString& guid = entry->first;
         const unsigned short nodeId = entry->second;
+        const Check::PlannedBoundaryCondition* near = NearlyMatched(plan, guid);
+        if (coupled.MatchGuids && near != nullptr && near->NodeId == nodeId &&
+            NativeTandrelXmlConfig::GuidDigits(guid) == NativeTandrelXmlConfig::GuidDigits(near->Guid)) {
+            continue; // taken as that boundary condition's text: its edge is drawn
+        }
         Label label;
         label.Line("node-map key").Line(guid).Line("matches no boundary condition");
         const std::string id = ProjectNode(p, "key", key++);
         nodes.insert(nodeId);
-        dot += "    " + id + " [shape=note, label=" + label.Quoted() + ", " + Unmatched + "];\n";
+        dot += "    " + id + " [shape=note, label=" + label.Quoted() + ", " + UnmatchedKey + "];\n";
         edges += "  " + id + " -> " + NetworkNode(nodeId) + " [label=\"not coupled\", " + Unmatched + "];\n";
+        if (near != nullptr) {
+            dot += "    " + id + " -> " + ProjectNode(p, "bc", near->Index) + " [label=\"nearly\", " + Unmatched +
+                   ", constraint=false];\n";
+        }
     }
     dot += "  }\n";
 }

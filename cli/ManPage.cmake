@@ -49,6 +49,13 @@ if(footer GREATER -1)
     endif()
   endforeach()
 endif()
+# The check's rules, as `rules` lists them from the one rule table.
+execute_process(COMMAND "${TOOL}" rules OUTPUT_VARIABLE rules RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${TOOL} rules failed")
+endif()
+preformatted("${rules}" rules)
+string(APPEND include "[CHECK RULES]\n${rules}")
 file(WRITE "${OUTPUT}.include" "${include}")
 
 execute_process(

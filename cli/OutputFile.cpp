@@ -48,8 +48,18 @@ std::atomic<std::atomic<const char*>*> PendingFiles{nullptr};
 std::atomic<std::size_t> PendingCount{0};
 struct sigaction PreviousActions[std::size(CleanedSignals)];
 
+// The line the handler says before the tool stops (what a batch did so
+// far): two buffers, so that one is whole while the other is refilled.
+char InterruptLines[2][512];
+std::size_t InterruptLengths[2];
+std::atomic<int> CurrentInterruptLine{-1};
+
 extern "C" void RemovePendingFilesAndStop(int signal)
 {
+    if (const int line = CurrentInterruptLine.load(); line >= 0) {
+        const ssize_t ignored = ::write(STDERR_FILENO, InterruptLines[line], InterruptLengths[line]);
+        static_cast<void>(ignored);
+    }
     std::atomic<const char*>* pending = PendingFiles.load();
     const std::size_t count = PendingCount.load();
     for (std::size_t i = 0; pending != nullptr && i < count; ++i) {
@@ -64,6 +74,24 @@ extern "C" void RemovePendingFilesAndStop(int signal)
     ::sigaction(signal, &action, nullptr);
     ::raise(signal);
 }
+
+} // namespace
+
+void SetInterruptLine(const std::string& line)
+{
+    if (line.empty()) {
+        CurrentInterruptLine.store(-1);
+        return;
+    }
+    const int next = CurrentInterruptLine.load() == 0 ? 1 : 0;
+    const std::size_t length = std::min(line.size(), sizeof InterruptLines[next] - 1);
+    std::memcpy(InterruptLines[next], line.data(), length);
+    InterruptLines[next][length] = '\n';
+    InterruptLengths[next] = length + 1;
+    CurrentInterruptLine.store(next);
+}
+
+namespace {
 
 ToolOutputError SystemError(const std::string& name, const std::string& what, int error)
 {

@@ -24,6 +24,10 @@ namespace TandrelTool {
 // - "-" (standard output): a temporary file whose bytes Commit copies to
 //   standard output, so that a project that fails sends nothing there.
 // Failures throw ToolOutputError naming the output, with the system's cause.
+// The line said on standard error when a signal stops the tool (what a
+// batch did so far); empty: none.
+void SetInterruptLine(const std::string& line);
+
 class OutputFiles {
 public:
     // Room for `count` outputs; the signal handlers are set from here on.

@@ -66,10 +66,23 @@ ToolOutputError LastError(const std::string& name, const std::string& what)
     return SystemError(name, what, ErrnoOfWindowsError(::GetLastError()));
 }
 
+// The line the handler says before the tool stops (what a batch did so far).
+std::mutex InterruptLock;
+std::string InterruptLine;
+
 BOOL WINAPI RemovePendingFilesAndStop(DWORD event)
 {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
+    }
+    {
+        // The handler runs on a thread of its own: it may lock and write.
+        const std::lock_guard<std::mutex> lock(InterruptLock);
+        if (!InterruptLine.empty()) {
+            DWORD written = 0;
+            ::WriteFile(::GetStdHandle(STD_ERROR_HANDLE), InterruptLine.data(),
+                        static_cast<DWORD>(InterruptLine.size()), &written, nullptr);
+        }
     }
     // The library may hold a temporary file open: the C runtime's streams
     // are closed first, which Windows asks before a file can go.
@@ -251,6 +264,12 @@ std::string LinkTarget(const std::string& path)
     // MinGW's library follows no symbolic links (nor makes any); the system
     // does, where a path holds one.
     return path;
+}
+
+void SetInterruptLine(const std::string& line)
+{
+    const std::lock_guard<std::mutex> lock(InterruptLock);
+    InterruptLine = line.empty() ? std::string() : line + "\n";
 }
 
 void WriteOutputFile(const std::string& output, const std::string& name, std::string_view bytes)

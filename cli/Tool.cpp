@@ -54,8 +54,9 @@ std::unique_ptr<CLI::App> MakeApp()
 
 std::vector<ToolCommand> AddCommands(CLI::App& app)
 {
-    return {AddWriteCommand(app), AddGoalsCommand(app), AddBatchCommand(app),
-            AddCheckCommand(app), AddBcsCommand(app),   AddHelpCommand(app)};
+    return {AddWriteCommand(app), AddGoalsCommand(app),      AddBatchCommand(app),
+            AddCheckCommand(app), AddBcsCommand(app),        AddRulesCommand(app),
+            AddRuleCommand(app),  AddCompletionCommand(app), AddHelpCommand(app)};
 }
 
 // Edits (insert, delete, replace) from one text to the other.

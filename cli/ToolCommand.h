@@ -19,6 +19,9 @@ ToolCommand AddGoalsCommand(CLI::App& app);
 ToolCommand AddBatchCommand(CLI::App& app);
 ToolCommand AddCheckCommand(CLI::App& app);
 ToolCommand AddBcsCommand(CLI::App& app);
+ToolCommand AddRulesCommand(CLI::App& app);
+ToolCommand AddRuleCommand(CLI::App& app);
+ToolCommand AddCompletionCommand(CLI::App& app);
 // Last, so that the listing ends with it.
 ToolCommand AddHelpCommand(CLI::App& app);
 

@@ -35,21 +35,27 @@ bool IsOutputStatus(NativeTandrelXmlConfig::ProjectStatus status)
 // status when it threw.
 template <typename Call, typename BeforeReport>
 std::optional<int> RunGuarded(const std::vector<ProjectSpec>& specs, const RunProgress& progress, Call&& call,
-                              BeforeReport&& beforeReport)
+                              BeforeReport&& beforeReport, std::string* said = nullptr)
 {
     const auto currentName = [&] {
         return progress.CurrentProject ? SettingsName(specs.at(*progress.CurrentProject)) : std::string();
+    };
+    const auto say = [said](std::string_view subject, const std::string& message) {
+        Report(subject, message);
+        if (said != nullptr) {
+            *said = message;
+        }
     };
     try {
         call();
         return std::nullopt;
     } catch (const ToolOutputError& error) {
         beforeReport();
-        Report(error.Output(), std::string("not written: ") + error.what());
+        say(error.Output(), std::string("not written: ") + error.what());
         return JobFailed;
     } catch (const ToolInputError& error) {
         beforeReport();
-        Report(error.Subject(), error.what());
+        say(error.Subject(), error.what());
         return UsageOrInputError;
     } catch (const std::bad_alloc&) {
         Report(currentName(), "out of memory");
@@ -57,7 +63,7 @@ std::optional<int> RunGuarded(const std::vector<ProjectSpec>& specs, const RunPr
     } catch (const std::exception& error) {
         // The reader's limits: a document the library cannot take in.
         beforeReport();
-        Report(currentName(), error.what());
+        say(currentName(), error.what());
         return UsageOrInputError;
     }
 }
@@ -138,6 +144,20 @@ std::optional<std::vector<ProjectSpec>> HoldStandardInput(const std::vector<Proj
 }
 
 } // namespace
+
+std::string RunSummary(std::size_t written, std::size_t total, std::optional<std::size_t> stoppedAt,
+                       const std::string& why)
+{
+    std::string line = "written: " + std::to_string(written) + " of " + Counted(total, "project");
+    for (std::size_t i = 0; i < written; ++i) {
+        line += (i == 0 ? " (" : ", ") + std::to_string(i + 1);
+    }
+    line += written > 0 ? "); stopped" : "; stopped";
+    if (stoppedAt) {
+        line += " at project " + std::to_string(*stoppedAt + 1);
+    }
+    return line + ": " + why;
+}
 
 void ThrowNamingBoundaryCondition(const NullNodeIdError& error, const ProjectSpec& spec)
 {
@@ -221,13 +241,14 @@ std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs, st
     std::vector<CheckedProject> named;
     named.reserve(checks.size());
     for (std::size_t i = 0; i < checks.size(); ++i) {
-        named.push_back(CheckedProject{specs.at(i).SettingsPath, std::move(checks[i])});
+        named.push_back(CheckedProject{specs.at(i).SettingsPath, std::move(checks[i]), specs.at(i).OutputPath});
     }
     AddCollisionFindings(specs, named);
     return named;
 }
 
-std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked)
+std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked,
+                              RunStop* stop)
 {
     const auto progress = std::make_shared<RunProgress>();
     ProjectCollection projects;
@@ -236,8 +257,12 @@ std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector
         projects.push_back(MakeToolProject(specs[i], i, progress));
     }
     std::vector<Check::ProjectCheck> checks;
+    std::string said;
     if (const auto failed = RunGuarded(
-            specs, *progress, [&] { checks = TandrelXmlConfig::CheckProjects(projects); }, [] {})) {
+            specs, *progress, [&] { checks = TandrelXmlConfig::CheckProjects(projects); }, [] {}, &said)) {
+        if (stop != nullptr) {
+            *stop = RunStop{progress->CurrentProject, said};
+        }
         return failed;
     }
     checked = NameChecks(specs, std::move(checks));
@@ -277,7 +302,8 @@ std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, c
 // findings show no error, so that an error leaves every output as it was.
 // A job, --strict, or an output written in place (a device, a pipe) is
 // checked in full before anything is written instead.
-int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject)
+int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject,
+                bool sayWhatWasDone)
 {
     using Check::CheckRule;
     using Check::CheckTopic;
@@ -289,25 +315,56 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
     OutputFiles outputs(specs.size());
     std::optional<ToolOutputError> unprepared;
     const std::vector<WideString> paths = PrepareOutputs(specs, outputs, unprepared);
+    // What a stopped batch did, in its last line (and in the line a signal
+    // that stops it says).
+    std::size_t committed = 0;
+    const auto sayStopped = [&](std::optional<std::size_t> stoppedAt, const std::string& why) {
+        if (sayWhatWasDone) {
+            Report(subject, RunSummary(committed, specs.size(), stoppedAt, why));
+        }
+    };
+    // The first project whose findings stop the run, and what they are.
+    const auto sayStoppedByCheck = [&](const std::vector<CheckedProject>& checked, const FindingFilter& shown) {
+        for (std::size_t i = 0; i < checked.size(); ++i) {
+            const std::vector<CheckedProject> one{checked[i]};
+            if (CountShown(one, shown, Check::CheckSeverity::Error) != 0) {
+                return sayStopped(i, "its check found an error");
+            }
+            if (findings.Strict && CountShown(one, shown, Check::CheckSeverity::Warning) != 0) {
+                return sayStopped(i, "its check found a warning (--strict)");
+            }
+        }
+    };
+    if (sayWhatWasDone) {
+        SetInterruptLine("tandrel-xml: " + subject + ": " + RunSummary(0, specs.size(), 0, "interrupted"));
+    }
     const bool checkFirst = findings.Strict || (!findings.AllowErrors && (specs.size() > 1 || outputs.WritesInPlace()));
     std::optional<std::vector<ProjectSpec>> held;
     if (checkFirst) {
         held = HoldStandardInput(specs);
         std::vector<CheckedProject> checked;
-        if (const auto failed = CheckSpecs(held ? *held : specs, checked)) {
+        RunStop stop;
+        if (const auto failed = CheckSpecs(held ? *held : specs, checked, &stop)) {
+            sayStopped(stop.At, stop.Why.empty() ? std::string("see above") : stop.Why);
             return *failed;
         }
-        if (const auto stopped =
-                StopForFindings(checked, findings.Strict ? refusalsShown : filter, findings, subject, "not written")) {
+        const FindingFilter& shown = findings.Strict ? refusalsShown : filter;
+        if (const auto stopped = StopForFindings(checked, shown, findings, subject, "not written")) {
+            sayStoppedByCheck(checked, shown);
             return *stopped;
         }
     }
     const auto progress = std::make_shared<RunProgress>();
     const ProjectCollection projects = MakeProjects(held ? *held : specs, paths, progress);
     const bool commitWhenWritten = findings.AllowErrors || checkFirst;
-    const NativeTandrelXmlConfig::ProjectWrittenCallback written = [&outputs, commitWhenWritten](std::size_t index) {
+    const NativeTandrelXmlConfig::ProjectWrittenCallback written = [&](std::size_t index) {
         if (commitWhenWritten) {
             outputs.CommitUpTo(index + 1);
+            committed = index + 1;
+            if (sayWhatWasDone && committed < specs.size()) {
+                SetInterruptLine("tandrel-xml: " + subject + ": " +
+                                 RunSummary(committed, specs.size(), committed, "interrupted"));
+            }
         }
     };
     std::vector<Check::ProjectCheck> checks;
@@ -321,6 +378,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
         }
     };
     int status = Done;
+    std::string said;
     if (const auto failed = RunGuarded(
             specs, *progress,
             [&] {
@@ -334,16 +392,30 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
                     checked = NameChecks(specs, std::move(checks));
                     if (const auto stopped = StopForFindings(checked, filter, findings, subject, "not written")) {
                         status = *stopped;
+                        sayStoppedByCheck(checked, filter);
                         return;
                     }
                     outputs.CommitUpTo(result.ProjectsWritten);
+                    committed = result.ProjectsWritten;
                 }
                 printFindings();
                 status = ReportRunEnd(specs, result, unprepared);
+                if (!result.Succeeded()) {
+                    std::string why = NativeTandrelXmlConfig::Describe(result.Status);
+                    if (result.SystemError != 0) {
+                        why += std::string(": ") + std::strerror(result.SystemError);
+                    }
+                    sayStopped(result.ProjectsWritten, why);
+                } else if (unprepared) {
+                    sayStopped(result.ProjectsWritten, unprepared->what());
+                }
             },
-            printFindings)) {
+            printFindings, &said)) {
+        sayStopped(progress->CurrentProject, said.empty() ? std::string("see above") : said);
+        SetInterruptLine("");
         return *failed;
     }
+    SetInterruptLine("");
     return status;
 }
 

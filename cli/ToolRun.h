@@ -46,7 +46,13 @@ std::vector<CheckedProject> NameChecks(const std::vector<ProjectSpec>& specs,
 
 // The check of every project, each read as the write reads it; the exit
 // status when one cannot be read.
-std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked);
+// Where a run stopped (the project, from 0, when known) and what was said.
+struct RunStop {
+    std::optional<std::size_t> At;
+    std::string Why;
+};
+std::optional<int> CheckSpecs(const std::vector<ProjectSpec>& specs, std::vector<CheckedProject>& checked,
+                              RunStop* stop = nullptr);
 
 // Unless --allow-errors, the run stops when the check shows an error (or,
 // under --strict, a warning): the findings, then why nothing is written (or
@@ -56,7 +62,14 @@ std::optional<int> StopForFindings(const std::vector<CheckedProject>& checked, c
 
 // The host's road for `write` and `batch`: every project converted first,
 // then the library's run; `subject` names the run in a --strict stop.
-int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject);
+// `sayWhatWasDone` (batch): a run that stops ends with one line, RunSummary.
+int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& findings, const std::string& subject,
+                bool sayWhatWasDone = false);
+
+// "written: 2 of 5 projects (1, 2); stopped at project 3: WHY" (`stoppedAt`
+// counts from 0; none when the run cannot tell).
+std::string RunSummary(std::size_t written, std::size_t total, std::optional<std::size_t> stoppedAt,
+                       const std::string& why);
 
 // One project's inputs on the command line, as `write` and `check` take them.
 struct ProjectOptions {

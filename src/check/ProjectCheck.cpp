@@ -47,6 +47,9 @@ public:
     void ProjectRead(const CKivoProjectSettings& settings) override
     {
         ProjectPlan* plan = m_extent == CheckExtent::FindingsAndPlan ? &m_plan : nullptr;
+        if (WideString name; settings.GetValue(TANDREL_TEXT("ProjectName"), name)) {
+            m_plan.ProjectName = std::move(name);
+        }
         if (m_project->MatchGuids) {
             // The keys as the write will take them, each taken one said.
             std::vector<NativeTandrelXmlConfig::TakenGuidKey> taken;

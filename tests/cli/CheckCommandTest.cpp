@@ -306,8 +306,8 @@ TEST_F(CheckCommandTest, TheTextGivesTheFindingsThenAPlanPerProject)
                   ": error: no-features-bc: the document has no \"Features_BC\" node: the write refuses the "
                   "project\n"
                   "\n" +
-                  small +
-                  ": transient run; write writes its configuration file\n"
+                  small + ": transient run; write writes its configuration file to " + Scratch("small.xml") +
+                  "\n"
                   "  coupled boundary conditions:\n"
                   "    BC  GUID  Name  Type  faces  node  line\n"
                   "    0   g1    -     -     2      7     29\n"
@@ -399,7 +399,8 @@ TEST_F(CheckCommandTest, UsageAndInputErrorsAreStatus2)
         "array-size-mismatch, output-path-holds-nul, output-collision, duplicate-bc-guid, goal-without-value, "
         "goal-left-out, repeated-value, repeated-array, repeated-index, negative-index, not-well-formed-output, "
         "unexpected-header, unknown-tag, text-between-elements, value-reads-back-differently, face-keys-dropped, "
-        "output-replaces-settings, already-configured, no-ambient-parameters, index-gap, shared-node, node-key-taken-as-guid)";
+        "output-replaces-settings, already-configured, no-ambient-parameters, index-gap, shared-node, "
+        "node-key-taken-as-guid)";
     const struct {
         std::vector<std::string> Args;
         std::string Message;
@@ -636,6 +637,48 @@ TEST_F(CheckCommandTest, MatchGuidsTakesAKeyWrittenOtherwiseOnlyWhenAskedFor)
     const std::string wrong = Write("wrong.json", "{\"projects\": [" + project + ", \"matchGuids\": 1}]}");
     EXPECT_EQ("tandrel-xml: " + wrong + ", project 1: \"matchGuids\" must be true or false\n",
               Run({"batch", wrong}).Err);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CheckCommandTest, ThePictureNamesProjectsAndPointsAKeyToTheBoundaryConditionItNearlyNames)
+{
+    const std::string settings = Examples + "/pump-housing.settings";
+    // One digit off BC[3]'s GUID, and BC[0] coupled as it is.
+    const std::string map = Write("near.json", "{\"{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5E}\": 9, "
+                                               "\"{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}\": 10, "
+                                               "\"{4B5C6D7E-8F90-4A1B-8C2D-E3F4A5B6C7D8}\": 2}");
+    const ToolRun run = Run({"check", settings, "--node-map", map, "--dot", "-"});
+    EXPECT_EQ(1, run.Status);
+    const std::string& dot = run.Out;
+    EXPECT_NE(std::string::npos, dot.find("label=\"Pump housing cooling\\n" + settings + "\";")) << dot;
+    EXPECT_NE(std::string::npos, dot.find("\"project 1 key 0\" [shape=note, label=\"node-map key\\n"
+                                          "{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5E}\\nmatches no boundary condition\", "
+                                          "style=\"filled,dashed\", color=red3"))
+        << dot;
+    EXPECT_NE(std::string::npos, dot.find("\"project 1 key 0\" -> \"project 1 bc 3\" [label=\"nearly\", style=dashed"))
+        << dot;
+    // Boundary conditions in document order, network nodes in numeric order.
+    EXPECT_LT(dot.find("\"project 1 bc 0\" ["), dot.find("\"project 1 bc 4\" ["));
+    EXPECT_LT(dot.find("\"network node 2\" [shape"), dot.find("\"network node 9\" [shape"));
+    EXPECT_LT(dot.find("\"network node 9\" [shape"), dot.find("\"network node 10\" [shape"));
+
+    // --svg renders through dot, and says so when dot is not there.
+    const ToolRun svg = Run({"check", settings, "--node-map", map, "--svg", Scratch("c.svg")});
+    EXPECT_EQ(1, svg.Status) << svg.Err;
+    EXPECT_NE(std::string::npos, ReadFileBytes(Scratch("c.svg")).find("<svg")) << svg.Err;
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::setenv("PATH", Scratch("no-such-folder").c_str(), 1);
+    const ToolRun noDot = Run({"check", settings, "--svg", Scratch("d.svg")});
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(2, noDot.Status);
+    EXPECT_EQ("tandrel-xml: " + Scratch("d.svg") +
+                  ": not written: Graphviz's dot is not installed (Debian: apt-get install graphviz); --dot FILE "
+                  "writes the graph for it\n",
+              noDot.Err);
+    EXPECT_FALSE(fs::exists(Scratch("d.svg")));
 }
 
 } // namespace

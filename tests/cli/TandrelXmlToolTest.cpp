@@ -273,9 +273,13 @@ TEST_F(TandrelXmlToolTest, InputAndUsageErrorsAreStatus2AndOpenNoOutput)
         {{"write", good}, "OUTPUT is missing (see tandrel-xml help write)"},
         {{"write", good, output, "--bogus"}, "unknown option --bogus (see tandrel-xml help write)"},
         {{"frobnicate"},
-         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml help)"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, rules, rule, completion, help; see "
+         "tandrel-xml "
+         "help)"},
         {{"help", "frobnicate"},
-         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, help; see tandrel-xml help)"},
+         "unknown command 'frobnicate' (commands: write, goals, batch, check, bcs, rules, rule, completion, help; see "
+         "tandrel-xml "
+         "help)"},
         {{}, "a command is needed (see tandrel-xml help)"},
         // The parser's own words never reach the user.
         {{"write", good, output, "--nodemap", map},
@@ -447,8 +451,11 @@ TEST_F(BatchTest, StopsAtTheFirstFailure)
         }
         const ToolRun run = RunJob(c.Second);
         EXPECT_EQ(c.Status, run.Status);
-        EXPECT_EQ(NoTimeStepLine(Path("1.settings")) + "tandrel-xml: " + Path("job.json") +
-                      ", project 2: " + Path("2.settings") + ": " + c.Message + "\n",
+        // Then what the batch did, in one line.
+        const std::string why = c.Message.rfind("not written: ", 0) == 0 ? c.Message.substr(13) : c.Message;
+        EXPECT_EQ(NoTimeStepLine(Path("1.settings")) + "tandrel-xml: " + Path("job.json") + ", project 2: " +
+                      Path("2.settings") + ": " + c.Message + "\n" + "tandrel-xml: " + Path("job.json") +
+                      ": written: 1 of 3 projects (1); stopped at project 2: " + why + "\n",
                   run.Err);
         // The projects before the failure are written, none after it.
         EXPECT_EQ(TransientOutput, ReadTextFileBytes(Path("1.xml")));
@@ -467,7 +474,11 @@ TEST_F(BatchTest, AnOutputThatCannotBeMadeEndsTheBatchAtItsProject)
     const ToolRun run = Run({"batch", job});
     EXPECT_EQ(1, run.Status);
     EXPECT_EQ("tandrel-xml: " + job + ", project 2: " + Path("missing/2.xml") +
-                  ": not written: the output file cannot be opened: No such file or directory\n",
+                  ": not written: the output file cannot be opened: No such file or directory\n"
+                  "tandrel-xml: " +
+                  job +
+                  ": written: 1 of 2 projects (1); stopped at project 2: the output file cannot be opened: No such "
+                  "file or directory\n",
               run.Err);
     EXPECT_TRUE(fs::exists(Path("1.xml")));
 }
@@ -642,7 +653,9 @@ TEST_F(TandrelXmlToolTest, HelpCommandAndManPageFollowEveryCommand)
     EXPECT_EQ(0, help.Status);
     EXPECT_EQ(Run({"--help"}).Out, help.Out);
     const std::vector<std::string> commands = ListedCommands(help.Out);
-    EXPECT_EQ((std::vector<std::string>{"write", "goals", "batch", "check", "bcs", "help"}), commands);
+    EXPECT_EQ(
+        (std::vector<std::string>{"write", "goals", "batch", "check", "bcs", "rules", "rule", "completion", "help"}),
+        commands);
 
     // The man page is made from the same help at build time.
     if (std::string(TANDREL_MAN_PAGE).empty()) {

@@ -192,7 +192,9 @@ TEST_F(ToolFindingsTest, AnErrorStopsTheBatchBeforeAnyProjectIsWritten)
     const ToolRun stopped = Run({"batch", job});
     EXPECT_EQ(1, stopped.Status);
     EXPECT_EQ(CheckLine("document-truncated", "document-truncated") + "tandrel-xml: " + job +
-                  ": not written: the check found 1 error\n",
+                  ": not written: the check found 1 error\n"
+                  "tandrel-xml: " +
+                  job + ": written: 0 of 2 projects; stopped at project 2: its check found an error\n",
               stopped.Err);
     EXPECT_FALSE(fs::exists(Scratch("a.xml")));
     EXPECT_FALSE(fs::exists(Scratch("b.xml")));
@@ -216,14 +218,17 @@ TEST_F(ToolFindingsTest, AnUnreadableSettingsFileStopsTheBatchBeforeAnyProjectIs
                                     "\"output\": \"b.xml\"}]}");
     const std::string said = "tandrel-xml: " + job + ", project 2: " + Scratch("missing.settings") +
                              ": cannot open: No such file or directory\n";
+    const std::string summary = "tandrel-xml: " + job + ": written: ";
     const ToolRun stopped = Run({"batch", job});
     EXPECT_EQ(2, stopped.Status);
-    EXPECT_EQ(said, stopped.Err);
+    EXPECT_EQ(said + summary + "0 of 2 projects; stopped at project 2: cannot open: No such file or directory\n",
+              stopped.Err);
     EXPECT_FALSE(fs::exists(Scratch("a.xml")));
 
     const ToolRun allowed = Run({"batch", job, "--allow-errors", "--quiet"});
     EXPECT_EQ(2, allowed.Status);
-    EXPECT_EQ(said, allowed.Err);
+    EXPECT_EQ(said + summary + "1 of 2 projects (1); stopped at project 2: cannot open: No such file or directory\n",
+              allowed.Err);
     EXPECT_TRUE(fs::exists(Scratch("a.xml")));
     EXPECT_FALSE(fs::exists(Scratch("b.xml")));
 }
@@ -259,7 +264,11 @@ TEST_F(ToolFindingsTest, BatchSaysEachProjectsFindingsAndStrictChecksThemAllFirs
 
     const ToolRun strict = Run({"batch", job, "--strict"});
     EXPECT_EQ(1, strict.Status);
-    EXPECT_EQ(lines + "tandrel-xml: " + job + ": not written: the check found 2 warnings (--strict)\n", strict.Err);
+    EXPECT_EQ(lines + "tandrel-xml: " + job +
+                  ": not written: the check found 2 warnings (--strict)\n"
+                  "tandrel-xml: " +
+                  job + ": written: 0 of 2 projects; stopped at project 2: its check found a warning (--strict)\n",
+              strict.Err);
     EXPECT_FALSE(fs::exists(Scratch("1.xml")));
     EXPECT_FALSE(fs::exists(Scratch("2.xml")));
 

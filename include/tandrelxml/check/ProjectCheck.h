@@ -69,6 +69,14 @@ enum class CheckTopic { Reading, Configuration, Goals };
 TANDREL_API const char* RuleId(CheckRule rule) noexcept;
 TANDREL_API CheckTopic TopicOf(CheckRule rule) noexcept;
 TANDREL_API const char* SeverityName(CheckSeverity severity) noexcept;
+// The severity a rule reports with (duplicate-bc-guid: its warning form),
+// its meaning in a line, and how many rules there are (CheckRule's values
+// run from 0 below it).
+TANDREL_API CheckSeverity RuleSeverity(CheckRule rule) noexcept;
+TANDREL_API const char* RuleMeaning(CheckRule rule) noexcept;
+TANDREL_API std::size_t RuleCount() noexcept;
+// "reading", "configuration", "goals".
+TANDREL_API const char* TopicName(CheckTopic topic) noexcept;
 // The rule of an id; false for a text that is none.
 TANDREL_API bool FindRule(const char* id, CheckRule& rule) noexcept;
 
@@ -117,6 +125,8 @@ struct ProjectPlan {
     // file is not known before the run.
     ProjectStatus Status = ProjectStatus::Written;
     bool Transient = false;
+    // The document's "ProjectName" text, when it has one.
+    std::optional<WideString> ProjectName;
     // Every boundary condition in document order, coupled or not.
     std::vector<PlannedBoundaryCondition> BoundaryConditions;
     std::vector<PlannedTimeStep> TimeSteps;

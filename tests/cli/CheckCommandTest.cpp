@@ -37,6 +37,19 @@ bool IsFindingLine(const std::string& line)
     return false;
 }
 
+// A path as a JSON string's letters (a Windows path's backslashes).
+std::string JsonEscaped(const std::string& path)
+{
+    std::string escaped;
+    for (const char c : path) {
+        if (c == '\\' || c == '"') {
+            escaped.push_back('\\');
+        }
+        escaped.push_back(c);
+    }
+    return escaped;
+}
+
 class CheckCommandTest : public ::testing::Test {
 protected:
     ToolRun Run(std::vector<std::string> args, const std::vector<std::string>& more = {}, const std::string& input = {})
@@ -560,7 +573,7 @@ TEST_F(CheckCommandTest, BcsListsTheBoundaryConditionsForANodeMap)
               refused.Err);
     EXPECT_FALSE(fs::exists(Scratch("half.xml")));
     // A job names the filled-in file as its node map, relative to the job.
-    const std::string settingsPath = fs::absolute(Examples + "/pump-housing.settings").string();
+    const std::string settingsPath = JsonEscaped(fs::absolute(Examples + "/pump-housing.settings").string());
     const std::string job = Write("job.json", "{\"projects\": [{\"settings\": \"" + settingsPath +
                                                   "\", \"output\": \"job.xml\", \"nodeMap\": \"filled.json\"}]}");
     const ToolRun batch = Run({"batch", job});
@@ -627,7 +640,7 @@ TEST_F(CheckCommandTest, MatchGuidsTakesAKeyWrittenOtherwiseOnlyWhenAskedFor)
         << check.Out;
     // A job asks for it per project, and batch --match-guids for all.
     const std::string project =
-        "{\"settings\": \"" + settings + "\", \"output\": \"job.xml\", \"nodeMap\": \"lower.json\"";
+        "{\"settings\": \"" + JsonEscaped(settings) + "\", \"output\": \"job.xml\", \"nodeMap\": \"lower.json\"";
     const std::string asked = Write("asked.json", "{\"projects\": [" + project + ", \"matchGuids\": true}]}");
     const std::string plain = Write("plain.json", "{\"projects\": [" + project + "}]}");
     EXPECT_EQ(0, Run({"batch", asked}).Status);
@@ -664,20 +677,27 @@ TEST_F(CheckCommandTest, ThePictureNamesProjectsAndPointsAKeyToTheBoundaryCondit
     EXPECT_LT(dot.find("\"project 1 bc 0\" ["), dot.find("\"project 1 bc 4\" ["));
     EXPECT_LT(dot.find("\"network node 2\" [shape"), dot.find("\"network node 9\" [shape"));
     EXPECT_LT(dot.find("\"network node 9\" [shape"), dot.find("\"network node 10\" [shape"));
+}
 
-    // --svg renders through dot, and says so when dot is not there.
+TEST_F(CheckCommandTest, SvgRendersThroughDotAndSaysSoWhenDotIsMissing)
+{
+    if (!HaveDot()) {
+        GTEST_SKIP() << "Graphviz's dot is not installed (Debian graphviz; make test installs it)";
+    }
+    const std::string settings = Examples + "/pump-housing.settings";
+    const std::string map = Write("near.json", "{\"{A1B2C3D4-E5F6-4A7B-8C9D-0E1F2A3B4C5E}\": 9}");
     const ToolRun svg = Run({"check", settings, "--node-map", map, "--svg", Scratch("c.svg")});
     EXPECT_EQ(1, svg.Status) << svg.Err;
     EXPECT_NE(std::string::npos, ReadFileBytes(Scratch("c.svg")).find("<svg")) << svg.Err;
-    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    ::setenv("PATH", Scratch("no-such-folder").c_str(), 1);
-    const ToolRun noDot = Run({"check", settings, "--svg", Scratch("d.svg")});
-    ::setenv("PATH", path.c_str(), 1);
-    EXPECT_EQ(2, noDot.Status);
+    ToolLimits noDot;
+    noDot.PathVariable = Scratch("no-such-folder");
+    const ToolRun missing =
+        CliTest::RunTool({"check", settings, "--svg", Scratch("d.svg")}, m_scratch.Path(), {}, noDot);
+    EXPECT_EQ(2, missing.Status);
     EXPECT_EQ("tandrel-xml: " + Scratch("d.svg") +
                   ": not written: Graphviz's dot is not installed (Debian: apt-get install graphviz); --dot FILE "
                   "writes the graph for it\n",
-              noDot.Err);
+              missing.Err);
     EXPECT_FALSE(fs::exists(Scratch("d.svg")));
 }
 

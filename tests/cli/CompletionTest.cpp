@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -36,6 +37,9 @@ std::string Completed(const std::string& words, const std::string& folder)
 
 TEST(Completion, BashCompletesCommandsOptionsRulesAndFiles)
 {
+    if (std::system("bash -c true") != 0) {
+        GTEST_SKIP() << "no bash to load the script in";
+    }
     TestSupport::TempFolder folder;
     std::ofstream(folder.Path("pump.settings").string()) << "x";
     std::ofstream(folder.Path("pump.nodemap.json").string()) << "{}";

@@ -119,6 +119,9 @@ TEST(RuleExplanations, RulesListsEachRuleOnceInTextAndJson)
         EXPECT_NE(std::string::npos, text.find("\n" + std::string(Check::RuleId(rule)) + " "));
     }
     // The man page lists them as `rules` does.
+    if (std::string(TANDREL_MAN_PAGE).empty()) {
+        GTEST_SKIP() << "a cross build makes no man page: it would have to run the tool";
+    }
     const std::string manPage = ReadWhole(TANDREL_MAN_PAGE);
     const auto section = manPage.find("CHECK RULES");
     ASSERT_NE(std::string::npos, section);

@@ -148,7 +148,8 @@ TEST_F(ToolOutputTest, AFailedWriteLeavesTheOldFileAndNoFragment)
 {
     WriteFileBytes(Out("p.xml"), "old");
     // The limit stops the write halfway, as a full disk would.
-    const ToolRun run = Write(Out("p.xml").string(), ToolLimits{m_expected.size() / 2, std::nullopt, std::nullopt});
+    const ToolRun run =
+        Write(Out("p.xml").string(), ToolLimits{m_expected.size() / 2, std::nullopt, std::nullopt, std::nullopt});
     EXPECT_EQ(1, run.Status);
     EXPECT_EQ("tandrel-xml: " + Out("p.xml").string() +
                   ": not written: the output file could not be written completely: File too large\n",

@@ -58,8 +58,8 @@ HANDLE OpenStream(const std::filesystem::path& path, bool forWriting)
 ToolRun RunTool(const std::vector<std::string>& args, const std::filesystem::path& scratch, const std::string& input,
                 const ToolLimits& limits)
 {
-    if (limits.FileSizeLimit) {
-        throw std::logic_error("a file size limit needs a POSIX system");
+    if (limits.FileSizeLimit || limits.PathVariable) {
+        throw std::logic_error("a file size limit or a PATH of the tool's own needs a POSIX system");
     }
     const auto in = scratch / "tool.stdin";
     const auto out = scratch / "tool.stdout";
@@ -153,6 +153,9 @@ pid_t StartTool(const std::vector<std::string>& args, const std::filesystem::pat
             }
         }
         if (limits.WorkingFolder && ::chdir(limits.WorkingFolder->c_str()) != 0) {
+            ::_exit(126);
+        }
+        if (limits.PathVariable && ::setenv("PATH", limits.PathVariable->c_str(), 1) != 0) {
             ::_exit(126);
         }
         ::execv(argv[0], argv.data());

@@ -26,6 +26,8 @@ struct ToolLimits {
     std::optional<int> ClosedDescriptor;
     // The folder the tool runs in; none: the test's own.
     std::optional<std::filesystem::path> WorkingFolder;
+    // The tool's PATH (POSIX systems); none: the test's own.
+    std::optional<std::string> PathVariable;
 };
 
 // Runs the built tandrel-xml with `args`, feeding `input` to its standard

@@ -46,7 +46,7 @@ int RunCheck(const CheckOptions& options)
     if (!options.Dot.empty() || !options.Svg.empty()) {
         std::vector<CoupledProject> coupled;
         for (std::size_t i = 0; i < checked.size(); ++i) {
-            coupled.push_back(CoupledProject{&checked[i], &specs[i].NodeMap, specs[i].MatchGuids});
+            coupled.push_back(CoupledProject{&checked[i], specs[i].NodeMap.get(), specs[i].MatchGuids});
         }
         const std::string dot = FormatCouplingDot(coupled);
         if (!options.Svg.empty()) {

@@ -4,9 +4,12 @@
 #include "config/ConfigurationSteps.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <set>
 
 namespace TandrelTool {
+
+using Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeNodeMap;
 namespace {
 
 namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
@@ -156,11 +159,18 @@ void AppendCluster(std::string& dot, std::size_t p, const CoupledProject& couple
             dot += "    " + id + " [label=" + label.Quoted() + ", " + Uncoupled + "];\n";
         }
     }
-    std::size_t key = 0;
-    for (const auto& [guid, nodeId] : *coupled.NodeMap) {
-        if (coupledGuids.count(guid) != 0) {
-            continue;
+    // The keys in text order, whatever the map's own.
+    std::vector<const NativeNodeMap::value_type*> unmatched;
+    for (const auto& entry : *coupled.NodeMap) {
+        if (coupledGuids.count(entry.first) == 0) {
+            unmatched.push_back(&entry);
         }
+    }
+    std::sort(unmatched.begin(), unmatched.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::size_t key = 0;
+    for (const auto* entry : unmatched) {
+        const WideString& guid = entry->first;
+        const unsigned short nodeId = entry->second;
         const Check::PlannedBoundaryCondition* near = NearlyMatched(plan, guid);
         if (coupled.MatchGuids && near != nullptr && near->NodeId == nodeId &&
             NativeTandrelXmlConfig::GuidDigits(guid) == NativeTandrelXmlConfig::GuidDigits(near->Guid)) {

@@ -2,7 +2,7 @@
 
 #include "CheckOutput.h"
 
-#include <tandrelxml/api/HostInterfaces.h>
+#include <tandrelxml/config/NativeCorvaneProject.h>
 
 #include <string>
 #include <vector>
@@ -12,7 +12,7 @@ namespace TandrelTool {
 // A checked project with the node map it was checked with, for the picture.
 struct CoupledProject {
     const CheckedProject* Project = nullptr;
-    const Tessaly::CorvaneUtils::NodeDictionary* NodeMap = nullptr;
+    const Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeNodeMap* NodeMap = nullptr;
     bool MatchGuids = false; // a key written otherwise may have coupled its boundary condition
 };
 

@@ -84,7 +84,7 @@ ProjectSpec ParseProject(const JsonValue& project, const std::string& folder, co
             if (nodeMap->IsString()) {
                 // A node-map file, as --node-map takes it.
                 const std::string path = PathMember(project, "nodeMap", folder, where);
-                builder.AddObject(ParseNodeMapText(ReadInputText(path, path), path), path);
+                builder.AddText(ReadInputText(path, path), path);
             } else {
                 builder.AddObject(*nodeMap, where);
             }
@@ -92,7 +92,7 @@ ProjectSpec ParseProject(const JsonValue& project, const std::string& folder, co
             error.SettingsPath = spec.SettingsPath;
             throw;
         }
-        spec.NodeMap = builder.Map();
+        spec.NodeMap = builder.TakeMap();
     }
     if (const JsonValue* matchGuids = project.Find("matchGuids")) {
         if (matchGuids->GetKind() != JsonValue::Kind::Boolean) {

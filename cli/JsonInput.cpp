@@ -74,14 +74,7 @@ public:
 
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
     {
-        // A syntax error, or a number too large for a double (1e999). Drop
-        // the library's "[json.exception.parse_error.101] " tag.
-        std::string message = error.what();
-        const auto tagEnd = message.find("] ");
-        if (message.rfind("[json.exception.", 0) == 0 && tagEnd != std::string::npos) {
-            message.erase(0, tagEnd + 2);
-        }
-        throw ToolInputError(message);
+        ThrowJsonSyntaxError(error);
     }
 
     JsonValue Result() { return std::move(m_result); }
@@ -193,15 +186,32 @@ const JsonValue* JsonValue::Find(std::string_view key) const noexcept
     return found != m_members.end() && found->Key == key ? &found->Value : nullptr;
 }
 
+std::string JsonParserText(const WideString& text, JsonSyntax syntax)
+{
+    std::string utf8 = Utf8::EncodeCodePoints(text);
+    if (syntax == JsonSyntax::Relaxed) {
+        BlankTrailingCommas(utf8);
+    }
+    return utf8;
+}
+
+void ThrowJsonSyntaxError(const std::exception& error)
+{
+    // A syntax error, or a number too large for a double (1e999). Drop the
+    // library's "[json.exception.parse_error.101] " tag.
+    std::string message = error.what();
+    const auto tagEnd = message.find("] ");
+    if (message.rfind("[json.exception.", 0) == 0 && tagEnd != std::string::npos) {
+        message.erase(0, tagEnd + 2);
+    }
+    throw ToolInputError(message);
+}
+
 JsonValue ParseJsonText(const WideString& text, JsonSyntax syntax)
 {
     JsonBuilder builder;
-    std::string utf8 = Utf8::EncodeCodePoints(text);
-    const bool relaxed = syntax == JsonSyntax::Relaxed;
-    if (relaxed) {
-        BlankTrailingCommas(utf8);
-    }
-    nlohmann::json::sax_parse(utf8, &builder, nlohmann::json::input_format_t::json, true, relaxed);
+    nlohmann::json::sax_parse(JsonParserText(text, syntax), &builder, nlohmann::json::input_format_t::json, true,
+                              syntax == JsonSyntax::Relaxed);
     return builder.Result();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -96,6 +97,13 @@ enum class JsonSyntax { Strict, Relaxed };
 // JsonKeyGivenTwice), and so is any syntax error; both throw ToolInputError
 // with a one-line message.
 JsonValue ParseJsonText(const WideString& text, JsonSyntax syntax = JsonSyntax::Strict);
+
+// The UTF-8 text the JSON parser reads a decoded input from: a relaxed
+// input's trailing commas blanked, so that the parser takes it. For a
+// caller with its own handler of the parser's events.
+std::string JsonParserText(const WideString& text, JsonSyntax syntax);
+// The parser's error as ToolInputError, one line without the library's tag.
+[[noreturn]] void ThrowJsonSyntaxError(const std::exception& error);
 
 // A text as it is quoted in messages: JSON string syntax, so that quotes and
 // control characters cannot break the message's single line.

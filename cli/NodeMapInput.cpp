@@ -4,7 +4,12 @@
 #include "ToolError.h"
 #include "platform/Utf8.h"
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <limits>
+#include <optional>
+#include <set>
 
 namespace TandrelTool {
 namespace {
@@ -18,14 +23,189 @@ std::string OutOfRange(std::string_view key)
     return "the node id of " + QuoteForMessage(key) + " is not an integer from 0 to 65535";
 }
 
+std::string NullId(std::string_view key)
+{
+    return "the node id of " + QuoteForMessage(key) + " is null: give the network node (0 to 65535)";
+}
+
+// A node-map file's JSON events, read straight into a map of its keys. What
+// the JSON document would refuse is refused as it would be: a key twice in
+// one object, at any depth, at once; a refused node id after the whole text
+// has parsed, the first in key order (as the document's members come).
+class NodeMapReader {
+public:
+    using Json = nlohmann::json;
+
+    explicit NodeMapReader(NativeNodeMap& map) : m_map(map) {}
+
+    bool null() { return Value(Refusal::Null); }
+    bool boolean(bool) { return Value(Refusal::OutOfRange); }
+    bool number_integer(Json::number_integer_t value)
+    {
+        // Negative, or -0 (a signed integer 0, and taken).
+        return value >= 0 && static_cast<std::uint64_t>(value) <= MaxNodeId ? Id(static_cast<std::uint16_t>(value))
+                                                                            : Value(Refusal::OutOfRange);
+    }
+    bool number_unsigned(Json::number_unsigned_t value)
+    {
+        return value <= MaxNodeId ? Id(static_cast<std::uint16_t>(value)) : Value(Refusal::OutOfRange);
+    }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return Value(Refusal::OutOfRange); }
+    bool string(Json::string_t&) { return Value(Refusal::OutOfRange); }
+    bool binary(Json::binary_t&) { return Value(Refusal::OutOfRange); } // not in JSON text
+
+    bool start_object(std::size_t) { return Open(true); }
+    bool key(Json::string_t& key)
+    {
+        if (m_open.size() == 1 && m_topIsObject) {
+            m_key.assign(key);
+            const auto [position, inserted] = m_map.try_emplace(Utf8::Decode(key), std::uint16_t(0));
+            if (!inserted) {
+                GivenTwice(key);
+            }
+            m_id = &position->second;
+            return true;
+        }
+        std::set<std::string>& keys = m_open.back();
+        if (!keys.insert(key).second) {
+            GivenTwice(key);
+        }
+        return true;
+    }
+    bool end_object() { return Close(); }
+    bool start_array(std::size_t) { return Open(false); }
+    bool end_array() { return Close(); }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
+    {
+        ThrowJsonSyntaxError(error);
+    }
+
+    // After the parse: a text that is no object is refused.
+    void Finish(const std::string& name) const
+    {
+        if (!m_topIsObject) {
+            throw ToolInputError(name, "the node map must be a JSON object from GUID text to node id");
+        }
+    }
+    // The first key in key order whose id was refused, or nullptr.
+    const std::string* RefusedKey() const noexcept { return m_refused ? &m_refused->first : nullptr; }
+    [[noreturn]] void ThrowRefusal(const std::string& name) const
+    {
+        if (m_refused->second == Refusal::Null) {
+            throw NullNodeIdError(name, NullId(m_refused->first), m_refused->first);
+        }
+        throw ToolInputError(name, OutOfRange(m_refused->first));
+    }
+
+private:
+    enum class Refusal { Null, OutOfRange };
+
+    [[noreturn]] static void GivenTwice(const std::string& key)
+    {
+        throw ToolInputError("the key " + QuoteForMessage(key) + " is given twice");
+    }
+
+    bool InMember() const noexcept { return m_open.size() == 1 && m_topIsObject; }
+
+    bool Id(std::uint16_t id)
+    {
+        if (InMember()) {
+            *m_id = id;
+        }
+        return true;
+    }
+
+    bool Value(Refusal refusal)
+    {
+        if (InMember() && (!m_refused || m_key < m_refused->first)) {
+            m_refused.emplace(m_key, refusal);
+        }
+        return true;
+    }
+
+    bool Open(bool object)
+    {
+        if (m_open.empty()) {
+            m_topIsObject = object;
+        } else {
+            Value(Refusal::OutOfRange);
+        }
+        // The keys met so far in each open object, kept only below the top
+        // object, whose keys are the map's own.
+        m_open.emplace_back();
+        return true;
+    }
+
+    bool Close()
+    {
+        m_open.pop_back();
+        return true;
+    }
+
+    NativeNodeMap& m_map;
+    std::vector<std::set<std::string>> m_open;
+    bool m_topIsObject = false;
+    std::string m_key;             // of the member whose value comes next
+    std::uint16_t* m_id = nullptr; // its place in the map
+    std::optional<std::pair<std::string, Refusal>> m_refused;
+};
+
 } // namespace
 
-JsonValue ParseNodeMapText(const WideString& text, const std::string& name)
+std::shared_ptr<const NativeNodeMap> NodeMapBuilder::TakeMap()
 {
+    auto map = std::make_shared<const NativeNodeMap>(std::move(m_map));
+    m_map.clear();
+    m_keyOrigins.clear();
+    m_origins.clear();
+    return map;
+}
+
+std::uint32_t NodeMapBuilder::OriginIndex(const std::string& origin)
+{
+    if (m_origins.empty() || m_origins.back() != origin) {
+        m_origins.push_back(origin);
+    }
+    return static_cast<std::uint32_t>(m_origins.size() - 1);
+}
+
+void NodeMapBuilder::AddText(const WideString& text, const std::string& name)
+{
+    // Into a map of its own, so that a key also given by an earlier source
+    // is found after the parse, in key order among the refused ids.
+    NativeNodeMap read;
+    NodeMapReader reader(read);
     try {
-        return ParseJsonText(text, JsonSyntax::Relaxed);
+        nlohmann::json::sax_parse(JsonParserText(text, JsonSyntax::Relaxed), &reader,
+                                  nlohmann::json::input_format_t::json, true, true);
     } catch (const ToolInputError& error) {
         throw ToolInputError(name, error.what());
+    }
+    reader.Finish(name);
+    const std::string* refused = reader.RefusedKey();
+    const std::uint32_t origin = OriginIndex(name);
+    if (m_map.empty()) {
+        if (refused != nullptr) {
+            reader.ThrowRefusal(name);
+        }
+        m_map = std::move(read);
+        m_bulkOrigin = origin;
+        return;
+    }
+    // Rare (a file after other sources): key by key in the JSON's key order,
+    // so that a refused id and a key given before come in that order.
+    std::vector<std::pair<std::string, const NativeNodeMap::value_type*>> keys;
+    keys.reserve(read.size());
+    for (const auto& entry : read) {
+        keys.emplace_back(Utf8::EncodeCodePoints(entry.first), &entry);
+    }
+    std::sort(keys.begin(), keys.end());
+    for (const auto& [utf8, entry] : keys) {
+        if (refused != nullptr && utf8 == *refused) {
+            reader.ThrowRefusal(name);
+        }
+        Add(entry->first, entry->second, name);
     }
 }
 
@@ -65,8 +245,7 @@ void NodeMapBuilder::AddObject(const JsonValue& object, const std::string& origi
     for (const auto& [key, value] : object.Members()) {
         if (value.IsNull()) {
             // A template from `bcs --template` not filled in yet.
-            throw NullNodeIdError(
-                origin, "the node id of " + QuoteForMessage(key) + " is null: give the network node (0 to 65535)", key);
+            throw NullNodeIdError(origin, NullId(key), key);
         }
         // Integers only: 5.0 and "5" are refused like 70000 and -1 (-0 is a
         // signed integer 0, and taken).
@@ -85,18 +264,17 @@ void NodeMapBuilder::AddObject(const JsonValue& object, const std::string& origi
 
 void NodeMapBuilder::Add(WideString key, std::uint16_t id, const std::string& origin)
 {
-    if (m_origins.empty() || m_origins.back() != origin) {
-        m_origins.push_back(origin);
-    }
+    const std::uint32_t index = OriginIndex(origin);
     const auto [position, inserted] = m_map.emplace(std::move(key), id);
     if (!inserted) {
-        const std::string& first = m_origins[m_keyOrigins.at(position->first)];
+        const auto listed = m_keyOrigins.find(position->first);
+        const std::string& first = m_origins[listed != m_keyOrigins.end() ? listed->second : m_bulkOrigin];
         const std::string where = first == origin ? "twice in " + origin : "in " + first + " and in " + origin;
         throw ToolInputError(origin, "the node map key " + QuoteForMessage(Utf8::EncodeCodePoints(position->first)) +
                                          " is given " + where);
     }
     try {
-        m_keyOrigins.emplace(position->first, static_cast<std::uint32_t>(m_origins.size() - 1));
+        m_keyOrigins.emplace(position->first, index);
     } catch (...) {
         m_map.erase(position);
         throw;

@@ -81,11 +81,11 @@ private:
     TransientSpec m_spec;
 };
 
-class ToolProject final : public ICorvaneProject, public IGuidMatchingProject {
+class ToolProject final : public ICorvaneProject, public IGuidMatchingProject, public INativeNodeMapProject {
 public:
     ToolProject(const ProjectSpec& spec, std::size_t index, const std::shared_ptr<RunProgress>& progress)
         : m_reader(std::make_shared<SettingsFileReader>(spec, index, progress)), m_path(spec.OutputPathText),
-          m_nodeMap(std::make_shared<const NodeDictionary>(spec.NodeMap)),
+          m_nodeMap(spec.NodeMap),
           m_transient(spec.Transient ? std::make_shared<FixedTransientData>(*spec.Transient) : nullptr),
           m_matchGuids(spec.MatchGuids)
     {
@@ -93,14 +93,19 @@ public:
 
     std::shared_ptr<IStreamReader> ProjectConfig() const override { return m_reader; }
     std::optional<WideString> XmlConfigPath() const override { return m_path; }
-    std::shared_ptr<const NodeDictionary> NodeMap() const override { return m_nodeMap; }
+    // Only for a caller other than the library, which takes NativeNodeMap.
+    std::shared_ptr<const NodeDictionary> NodeMap() const override
+    {
+        return std::make_shared<const NodeDictionary>(m_nodeMap->begin(), m_nodeMap->end());
+    }
+    std::shared_ptr<const NativeTandrelXmlConfig::NativeNodeMap> NativeNodeMap() const override { return m_nodeMap; }
     std::shared_ptr<ITransientData> OptionalTransientData() const override { return m_transient; }
     bool MatchGuids() const override { return m_matchGuids; }
 
 private:
     std::shared_ptr<IStreamReader> m_reader;
     WideString m_path;
-    std::shared_ptr<const NodeDictionary> m_nodeMap;
+    std::shared_ptr<const NativeTandrelXmlConfig::NativeNodeMap> m_nodeMap;
     std::shared_ptr<ITransientData> m_transient;
     bool m_matchGuids;
 };

@@ -435,7 +435,7 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
         const std::string name = fromStandardInput ? "standard input" : options.NodeMapFile;
         const WideString text = ReadInputText(options.NodeMapFile, name, fromStandardInput);
         try {
-            nodeMap.AddObject(ParseNodeMapText(text, name), name);
+            nodeMap.AddText(text, name);
         } catch (const NullNodeIdError& error) {
             ThrowNamingBoundaryCondition(error, spec);
         }

@@ -92,6 +92,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ToolInputError& error) {
         CheckOneLine(error);
     }
+    // A node-map file, read straight into the map, says what its JSON value
+    // says: the same message, or the same map.
+    const auto readMap = [&text](bool asFile, std::string& message) {
+        NodeMapBuilder builder;
+        try {
+            if (asFile) {
+                builder.AddText(text, "map.json");
+            } else {
+                builder.AddObject(ParseJsonText(text, JsonSyntax::Relaxed), "map.json");
+            }
+        } catch (const ToolInputError& error) {
+            CheckOneLine(error);
+            message = error.what();
+        }
+        return builder.Map();
+    };
+    std::string valueMessage;
+    std::string fileMessage;
+    const bool sameMap = readMap(false, valueMessage) == readMap(true, fileMessage);
+    if (valueMessage != fileMessage || (valueMessage.empty() && !sameMap)) {
+        std::abort();
+    }
     try {
         ParseJob(text, "jobs", "job.json");
     } catch (const ToolInputError& error) {

@@ -41,7 +41,16 @@ std::shared_ptr<NativeCorvaneProject> CreateNativeCorvaneProject(const std::shar
                                  "configuration file");
     }
     record->XmlConfigPath = ToNativeWString(*path);
-    record->NodeMap = ToNativeProjectNodeMap(corvaneProject->NodeMap());
+    if (const auto* native = dynamic_cast<const INativeNodeMapProject*>(corvaneProject.get())) {
+        // The pipeline and the check only read a project's node map.
+        record->NodeMap = std::const_pointer_cast<NativeNodeMap>(native->NativeNodeMap());
+        if (!record->NodeMap) {
+            throw MissingObjectError("INativeNodeMapProject::NativeNodeMap is missing: a project without coupled "
+                                     "boundary conditions has an empty one");
+        }
+    } else {
+        record->NodeMap = ToNativeProjectNodeMap(corvaneProject->NodeMap());
+    }
     record->ProjectConfig = std::make_shared<WrappedStreamReader>(corvaneProject->ProjectConfig());
     record->OptionalTransientData = ToNativeTransientData(corvaneProject->OptionalTransientData());
     const auto* matching = dynamic_cast<const IGuidMatchingProject*>(corvaneProject.get());

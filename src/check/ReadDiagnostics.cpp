@@ -115,7 +115,7 @@ void ReadDiagnostics::TextBetweenElements(std::size_t line, WideStringView text)
     Message message;
     message << "text outside the elements is ignored: ";
     message.Quoted(text);
-    m_findings.Add(CheckRule::TextBetweenElements, m_frames[m_depth].Path, line, message.Take());
+    m_findings.Add(CheckRule::TextBetweenElements, PathOf(m_depth), line, message.Take());
 }
 
 void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int index, WideStringView tag)
@@ -129,22 +129,20 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
         Message message;
         message << "\"" << name << "\" index " << index << " has no place in a list: the element is dropped with "
                 << "everything in it";
-        WideString path = parent.Path;
+        WideString path = PathOf(parent);
         AppendStep(path, name, index);
         m_findings.Add(CheckRule::NegativeIndex, std::move(path), line, message.Take());
     } else {
         AddEntry(Kind::Child, name, index, line);
     }
-    CheckName(name, line, parent.Path, "element");
+    CheckName(name, line, m_depth, "element");
 
     if (m_frames.size() <= depth) {
         m_frames.emplace_back();
     }
     Frame& frame = m_frames[depth];
-    const Frame& above = m_frames[m_depth];
     frame.Name.assign(name.data(), name.size());
-    frame.Path = above.Path;
-    AppendStep(frame.Path, name, index);
+    frame.Index = index;
     frame.Line = line;
     frame.EntriesStart = m_entries.size();
     frame.Where = Place::Other;
@@ -205,7 +203,7 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         message << ": it is read as a value named ";
         message.Quoted(name);
         message << ", and the elements after it stay inside \"" << frame.Name << "\"";
-        m_findings.Add(CheckRule::MismatchedEndTag, frame.Path, line, message.Take());
+        m_findings.Add(CheckRule::MismatchedEndTag, PathOf(frame), line, message.Take());
         return;
     }
     if (!marked || name.empty() || name.front() == u'!' || name.front() == u'?') {
@@ -215,7 +213,7 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         message << (tag.size() > 60 ? "..." : "") << ">\" is none of the settings format's elements";
         message << " (a comment or a processing instruction is not understood): it is read as a value named ";
         message.Quoted(name);
-        m_findings.Add(CheckRule::UnknownTag, JoinPath(frame.Path, name), line, message.Take());
+        m_findings.Add(CheckRule::UnknownTag, JoinPath(PathOf(frame), name), line, message.Take());
     }
     if (frame.Where == Place::BC && name == DocumentNames::Guid) {
         BCRecord& record = m_bcRecords.back();
@@ -224,10 +222,10 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         m_bcRecordsRegular = m_bcRecordsRegular && ++record.GuidValues == 1;
     }
     if (name == DocumentNames::ExcelParameterType && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
-        m_typeNearMisses.push_back(TextAt{frame.Path, line, WideString(value)});
+        m_typeNearMisses.push_back(TextAt{PathOf(frame), line, WideString(value)});
     }
     AddEntry(Kind::Value, name, 0, line);
-    CheckName(name, line, frame.Path, "value");
+    CheckName(name, line, m_depth, "value");
     CheckValue(name, value, line);
 }
 
@@ -238,7 +236,7 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
     m_lastLine = line;
     const Frame& frame = m_frames[m_depth];
     AddEntry(Kind::Array, name, 0, line);
-    CheckName(name, line, frame.Path, "array");
+    CheckName(name, line, m_depth, "array");
 
     WideString& endTag = m_endTag;
     endTag.assign(TANDREL_TEXT("</"));
@@ -274,13 +272,13 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
             message.Quoted(after);
             message << ", is swallowed";
         }
-        m_findings.Add(CheckRule::ArraySizeMismatch, JoinPath(frame.Path, name), line, message.Take());
+        m_findings.Add(CheckRule::ArraySizeMismatch, JoinPath(PathOf(frame), name), line, message.Take());
     } else if (afterRead && after != endTag) {
         Message message;
         message << "\"" << name << "\" declares " << size << " words, but the word after them is ";
         message.Quoted(after);
         message << ", not its end tag: the words after the first " << size << " are lost";
-        m_findings.Add(CheckRule::ArraySizeMismatch, JoinPath(frame.Path, name), line, message.Take());
+        m_findings.Add(CheckRule::ArraySizeMismatch, JoinPath(PathOf(frame), name), line, message.Take());
     }
     if (faulty != words.size()) {
         const WideStringView word = words[faulty].View();
@@ -288,7 +286,7 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
         message << "word " << (faulty + 1) << " of \"" << name << "\", ";
         message.Quoted(word);
         message << ", " << ContentFault(word, false) << ": the configuration file will not be well-formed XML";
-        m_findings.Add(CheckRule::NotWellFormedOutput, JoinPath(frame.Path, name), line, message.Take());
+        m_findings.Add(CheckRule::NotWellFormedOutput, JoinPath(PathOf(frame), name), line, message.Take());
     }
 }
 
@@ -302,8 +300,8 @@ void ReadDiagnostics::InputEnded(std::size_t line)
         message << "the document ends inside ";
         for (std::size_t depth = m_depth;; --depth) {
             const Frame& frame = m_frames[depth];
-            message << "\"" << (depth == 0 ? WideStringView(DocumentNames::Settings) : WideStringView(frame.Path))
-                    << "\"";
+            const WideString path = depth == 0 ? WideString(DocumentNames::Settings) : PathOf(depth);
+            message << "\"" << WideStringView(path) << "\"";
             if (frame.Line != 0) {
                 message << " (line " << frame.Line << ")";
             }
@@ -314,7 +312,7 @@ void ReadDiagnostics::InputEnded(std::size_t line)
         }
         message << ": what the cut-off part held is missing";
     }
-    m_findings.Add(CheckRule::DocumentTruncated, m_frames[m_depth].Path, line, message.Take());
+    m_findings.Add(CheckRule::DocumentTruncated, PathOf(m_depth), line, message.Take());
     for (;;) {
         const bool root = m_depth == 0;
         CloseNode();
@@ -393,7 +391,7 @@ void ReadDiagnostics::ReportRepeatedElements(const Frame& frame, EntryIterator g
         message << "\"" << name << "\" is given again (first on line " << group->Line << "): ";
         message << (group->What == Kind::Value ? "the last one is kept" : "its words are joined to the earlier ones");
         m_findings.Add(group->What == Kind::Value ? CheckRule::RepeatedValue : CheckRule::RepeatedArray,
-                       JoinPath(frame.Path, name), repeat->Line, message.Take());
+                       JoinPath(PathOf(frame), name), repeat->Line, message.Take());
     }
 }
 
@@ -407,7 +405,7 @@ void ReadDiagnostics::ReportRepeatedIndexes(const Frame& frame, EntryIterator gr
         Message message;
         message << "\"" << name << "\" index " << child->Index << " is given again (first on line " << (child - 1)->Line
                 << "): this element replaces the earlier one";
-        WideString path = frame.Path;
+        WideString path = PathOf(frame);
         AppendStep(path, name, child->Index);
         m_findings.Add(CheckRule::RepeatedIndex, std::move(path), child->Line, message.Take());
     }
@@ -442,10 +440,19 @@ void ReadDiagnostics::ReportIndexGap(const Frame& frame, EntryIterator group, En
         message << " (" << missing << " indexes missing in all)";
     }
     message << ": an empty node stands in " << (missing > 1 ? "each place" : "its place");
-    m_findings.Add(CheckRule::IndexGap, JoinPath(frame.Path, name), lineAfterGap, message.Take());
+    m_findings.Add(CheckRule::IndexGap, JoinPath(PathOf(frame), name), lineAfterGap, message.Take());
 }
 
-void ReadDiagnostics::CheckName(WideStringView name, std::size_t line, const WideString& path, const char* what)
+WideString ReadDiagnostics::PathOf(std::size_t depth) const
+{
+    WideString path;
+    for (std::size_t i = 1; i <= depth; ++i) {
+        AppendStep(path, m_frames[i].Name, m_frames[i].Index);
+    }
+    return path;
+}
+
+void ReadDiagnostics::CheckName(WideStringView name, std::size_t line, std::size_t depth, const char* what)
 {
     if (name.empty() || name.front() == u'/' || IsXmlName(name)) {
         return;
@@ -454,7 +461,7 @@ void ReadDiagnostics::CheckName(WideStringView name, std::size_t line, const Wid
     message << "the " << what << " name ";
     message.Quoted(name);
     message << " is no XML name: the configuration file will not be well-formed XML";
-    m_findings.Add(CheckRule::NotWellFormedOutput, JoinPath(path, name), line, message.Take());
+    m_findings.Add(CheckRule::NotWellFormedOutput, JoinPath(PathOf(depth), name), line, message.Take());
 }
 
 void ReadDiagnostics::CheckValue(WideStringView name, WideStringView value, std::size_t line)
@@ -462,20 +469,19 @@ void ReadDiagnostics::CheckValue(WideStringView name, WideStringView value, std:
     if (!MayBreakXml(value)) {
         return;
     }
-    const WideString& path = m_frames[m_depth].Path;
     // The writer writes a value up to its first NUL.
     if (const char* fault = ContentFault(value.substr(0, value.find(WideChar(0))), true)) {
         Message message;
         message << "the value of \"" << name << "\" " << fault
                 << ": the configuration file will not be well-formed XML";
-        m_findings.Add(CheckRule::NotWellFormedOutput, JoinPath(path, name), line, message.Take());
+        m_findings.Add(CheckRule::NotWellFormedOutput, JoinPath(PathOf(m_depth), name), line, message.Take());
     }
     if (const char* change = ReadBackChange(name, value)) {
         Message message;
         message << "the value of \"" << name << "\", ";
         message.Quoted(value);
         message << ", " << change;
-        m_findings.Add(CheckRule::ValueReadsBackDifferently, JoinPath(path, name), line, message.Take());
+        m_findings.Add(CheckRule::ValueReadsBackDifferently, JoinPath(PathOf(m_depth), name), line, message.Take());
     }
 }
 

@@ -54,7 +54,7 @@ public:
     const std::vector<TextAt>& TypeNearMisses() const noexcept { return m_typeNearMisses; }
 
     // The node being read: its path and the line of its tag.
-    const WideString& CurrentPath() const noexcept { return m_frames[m_depth].Path; }
+    WideString CurrentPath() const { return PathOf(m_depth); }
     std::size_t CurrentLine() const noexcept { return m_frames[m_depth].Line; }
     // The line of the last tag or text the reader reported.
     std::size_t LastLine() const noexcept { return m_lastLine; }
@@ -73,9 +73,10 @@ private:
     // Where the rules on the tree look.
     enum class Place : std::uint8_t { Other, Dropped, Features, BC, Convergence, GoalsInfo };
 
+    // A node's path is built from the frames only when a finding names it.
     struct Frame {
         WideString Name;
-        WideString Path;
+        int Index = 0;
         std::size_t Line = 0;
         Place Where = Place::Other;
         std::size_t EntriesStart = 0;
@@ -104,7 +105,10 @@ private:
     void ReportRepeatedElements(const Frame& frame, EntryIterator group, EntryIterator groupEnd);
     void ReportRepeatedIndexes(const Frame& frame, EntryIterator group, EntryIterator groupEnd);
     void ReportIndexGap(const Frame& frame, EntryIterator group, EntryIterator groupEnd);
-    void CheckName(WideStringView name, std::size_t line, const WideString& path, const char* what);
+    // The path of the node open at `depth` (0: the root, the empty path).
+    WideString PathOf(std::size_t depth) const;
+    WideString PathOf(const Frame& frame) const { return PathOf(static_cast<std::size_t>(&frame - m_frames.data())); }
+    void CheckName(WideStringView name, std::size_t line, std::size_t depth, const char* what);
     void CheckValue(WideStringView name, WideStringView value, std::size_t line);
 
     Findings& m_findings;

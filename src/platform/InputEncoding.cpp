@@ -32,25 +32,31 @@ bool IsContinuation(unsigned char byte) noexcept
     return (byte & 0xC0) == 0x80;
 }
 
-// The tool counts the lines of every block it decodes: byte counters over
-// runs short enough not to overflow, which the compiler turns into vector
-// compares.
-std::size_t CountLineFeeds(std::string_view bytes) noexcept
+// The tool counts the lines of every block it decodes, and the characters
+// of its last line (a whole block inside a long array's line): byte counters
+// over runs short enough not to overflow, which the compiler turns into
+// vector compares.
+template <class Test> std::size_t CountBytes(std::string_view bytes, const Test& test) noexcept
 {
     constexpr std::size_t Run = 255;
     std::size_t count = 0;
-    const char* p = bytes.data();
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t left = bytes.size(); left != 0;) {
         const std::size_t run = std::min(left, Run);
         unsigned char inRun = 0;
         for (std::size_t i = 0; i < run; ++i) {
-            inRun = static_cast<unsigned char>(inRun + (p[i] == '\n' ? 1 : 0));
+            inRun = static_cast<unsigned char>(inRun + (test(p[i]) ? 1 : 0));
         }
         count += inRun;
         p += run;
         left -= run;
     }
     return count;
+}
+
+std::size_t CountLineFeeds(std::string_view bytes) noexcept
+{
+    return CountBytes(bytes, [](unsigned char byte) { return byte == '\n'; });
 }
 
 // Bytes after the failure that a Latin-1 or Windows-1252 text would hold.
@@ -101,9 +107,7 @@ void TextPosition::Advance(std::string_view bytes) noexcept
         m_column = 1;
         lastLine = bytes.substr(bytes.rfind('\n') + 1);
     }
-    for (const char byte : lastLine) {
-        m_column += IsContinuation(static_cast<unsigned char>(byte)) ? 0 : 1;
-    }
+    m_column += CountBytes(lastLine, [](unsigned char byte) { return !IsContinuation(byte); });
 }
 
 bool LooksLikeLatin1(std::string_view fromFailure) noexcept

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace Tessaly::CorvaneUtils::Utf8 {
@@ -96,6 +97,21 @@ std::size_t TextDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned
             // ASCII runs, the bulk of a settings text, widen without checks.
             const std::size_t most = std::min(static_cast<std::size_t>(end - p), room - written);
             std::size_t run = 0;
+            // Sixteen bytes at a time while all are ASCII: a widening of fixed
+            // length, which the compiler does in vector registers.
+            while (most - run >= 16) {
+                std::uint64_t first = 0;
+                std::uint64_t second = 0;
+                std::memcpy(&first, p + run, 8);
+                std::memcpy(&second, p + run + 8, 8);
+                if (((first | second) & 0x8080808080808080ull) != 0) {
+                    break;
+                }
+                for (std::size_t k = 0; k < 16; ++k) {
+                    out[written + run + k] = static_cast<WideChar>(p[run + k]);
+                }
+                run += 16;
+            }
             while (run < most && p[run] < 0x80) {
                 out[written + run] = static_cast<WideChar>(p[run]);
                 ++run;
@@ -213,14 +229,32 @@ void AppendNonAsciiUnit(std::uint32_t unit, std::string& bytes)
 
 bool CodeUnitEncoder::Append(const WideChar* text, std::size_t length, std::string& bytes)
 {
+    static_assert(sizeof(WideChar) == 2, "four units to eight bytes");
     const WideChar* const end = text + length;
     while (text != end) {
-        // ASCII runs, the bulk of a document, are copied as they are.
+        // ASCII runs, the bulk of a document, are found eight units at a
+        // time and narrowed in one loop of known length.
         const WideChar* ascii = text;
+        while (end - ascii >= 8) {
+            std::uint64_t first = 0;
+            std::uint64_t second = 0;
+            std::memcpy(&first, ascii, 8);
+            std::memcpy(&second, ascii + 4, 8);
+            if (((first | second) & 0xFF80FF80FF80FF80ull) != 0) {
+                break;
+            }
+            ascii += 8;
+        }
         while (ascii != end && static_cast<std::uint16_t>(*ascii) < 0x80) {
             ++ascii;
         }
-        bytes.append(text, ascii);
+        const std::size_t start = bytes.size();
+        const auto run = static_cast<std::size_t>(ascii - text);
+        bytes.resize(start + run);
+        char* const narrow = &bytes[0] + start;
+        for (std::size_t k = 0; k < run; ++k) {
+            narrow[k] = static_cast<char>(text[k]);
+        }
         for (text = ascii; text != end && static_cast<std::uint16_t>(*text) >= 0x80; ++text) {
             AppendNonAsciiUnit(static_cast<std::uint16_t>(*text), bytes);
         }

@@ -46,6 +46,28 @@ TEST(NetworkProjectsConverter, NodeDictionaryKeepsItsEntriesAndAnEmptyOneGivesAn
     EXPECT_TRUE(empty->empty());
 }
 
+// A project that holds its node map in the library's form already.
+class NativeMapProject final : public FakeProject, public INativeNodeMapProject {
+public:
+    std::shared_ptr<const NativeTandrelXmlConfig::NativeNodeMap> Native;
+    std::shared_ptr<const NativeTandrelXmlConfig::NativeNodeMap> NativeNodeMap() const override { return Native; }
+};
+
+TEST(NetworkProjectsConverter, ANativeNodeMapIsTakenAsItIsAndNodeMapIsNotCalled)
+{
+    auto project = std::make_shared<NativeMapProject>();
+    project->Reader = std::make_shared<FakeStreamReader>(TANDREL_TEXT(""));
+    project->Path = TANDREL_TEXT("out.xml");
+    project->Native = std::make_shared<const NativeTandrelXmlConfig::NativeNodeMap>(
+        NativeTandrelXmlConfig::NativeNodeMap{{TANDREL_TEXT("g1"), 1}});
+    const auto record = Converter::CreateNativeCorvaneProject(project);
+    EXPECT_EQ(record->NodeMap.get(), project->Native.get());
+    EXPECT_EQ(project->Log, (ReadLog{"XmlConfigPath", "ProjectConfig", "OptionalTransientData"}));
+
+    project->Native = nullptr;
+    EXPECT_THROW(Converter::CreateNativeCorvaneProject(project), MissingObjectError);
+}
+
 TEST(NetworkProjectsConverter, PathHoldingNulReachesTheRecordWhole)
 {
     const WideString path(TANDREL_TEXT("a\0b.xml"), 7);

@@ -45,14 +45,14 @@ TEST(JobFileTest, PathsAreRelativeToTheJobFolder)
     EXPECT_EQ(InJobs("a.settings"), projects[0].SettingsPath);
     EXPECT_EQ("/abs/a.xml", projects[0].OutputPath);
     EXPECT_EQ(TANDREL_TEXT("/abs/a.xml"), projects[0].OutputPathText);
-    EXPECT_EQ(3, projects[0].NodeMap.at(TANDREL_TEXT("g")));
+    EXPECT_EQ(3, projects[0].NodeMap->at(TANDREL_TEXT("g")));
     ASSERT_TRUE(projects[0].Transient);
     EXPECT_EQ(0.5, projects[0].Transient->TimeStep);
     EXPECT_EQ(10.0, projects[0].Transient->Duration);
     EXPECT_EQ(InJobs("sub/b.settings"), projects[1].SettingsPath);
     EXPECT_EQ(InJobs("b.xml"), projects[1].OutputPath);
     EXPECT_FALSE(projects[1].Transient);
-    EXPECT_TRUE(projects[2].NodeMap.empty());
+    EXPECT_TRUE(projects[2].NodeMap->empty());
     EXPECT_FALSE(projects[2].SettingsFromStandardInput);
     EXPECT_TRUE(Parse(R"({"projects": []})").empty());
 }

@@ -2,6 +2,7 @@
 #include "JsonInput.h"
 #include "ToolError.h"
 #include "platform/Utf8.h"
+#include <tandrelxml/api/HostInterfaces.h>
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,9 @@ namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
 
 namespace {
 
-// The message a node-map JSON text gives, or "" when it is accepted.
-std::string JsonError(const std::string& json)
+// The message a node-map JSON text gives as a JSON value (as a job holds
+// it), or "" when it is accepted.
+std::string ObjectError(const std::string& json)
 {
     try {
         NodeMapBuilder builder;
@@ -22,6 +24,31 @@ std::string JsonError(const std::string& json)
     } catch (const ToolInputError& error) {
         return error.what();
     }
+}
+
+// The message the same text gives read as a node-map file, or "".
+std::string TextError(const std::string& json, const std::string& option = "")
+{
+    try {
+        NodeMapBuilder builder;
+        if (!option.empty()) {
+            builder.AddOption(option);
+        }
+        builder.AddText(Utf8::Decode(json), "map.json");
+        return "";
+    } catch (const ToolInputError& error) {
+        return error.what();
+    }
+}
+
+// The message of a node-map JSON text, which a file read straight into the
+// map must give as the JSON value gives it (a file's errors begin with its
+// name, as the JSON value's do with its origin).
+std::string JsonError(const std::string& json)
+{
+    const std::string message = ObjectError(json);
+    EXPECT_EQ(message, TextError(json)) << json;
+    return message;
 }
 
 std::string OptionError(const std::string& option)
@@ -45,7 +72,7 @@ TEST(NodeMapInputTest, AcceptsIntegersFrom0To65535UnderTheExactText)
                                                          {TANDREL_TEXT("g=1"), 42},
                                                          {TANDREL_TEXT("z"), 0},
                                                          {TANDREL_TEXT("{A-1}"), 0}};
-    EXPECT_EQ(expected, builder.Map());
+    EXPECT_EQ(expected, Tessaly::CorvaneUtils::NodeDictionary(builder.Map().begin(), builder.Map().end()));
 }
 
 TEST(NodeMapInputTest, RefusedValuesNameTheKey)
@@ -74,12 +101,60 @@ TEST(NodeMapInputTest, RefusedValuesNameTheKey)
     }
 }
 
+TEST(NodeMapInputTest, AFileSaysTheFirstRefusalInKeyOrderAfterItsSyntax)
+{
+    const struct {
+        const char* Json;
+        std::string Message;
+    } cases[] = {
+        // The JSON's members come in key order, whatever the text's order.
+        {R"({"b": null, "a": -1})", "the node id of \"a\" is not an integer from 0 to 65535"},
+        {R"({"b": -1, "a": 1, "a0": null})", "the node id of \"a0\" is null: give the network node (0 to 65535)"},
+        // A key twice comes as the parser meets it, before any refusal.
+        {R"({"a": null, "b": 1, "b": 2})", "the key \"b\" is given twice"},
+        {R"({"a": {"x": 1, "x": 2}})", "the key \"x\" is given twice"},
+        {R"([{"x": 1, "x": 2}])", "the key \"x\" is given twice"},
+        {R"({"a": {"x": 1}, "b": 1})", "the node id of \"a\" is not an integer from 0 to 65535"},
+        {R"("map")", "the node map must be a JSON object from GUID text to node id"},
+        {R"({"a": null, "b": 1)", "parse error at line 1, column 19"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Json);
+        EXPECT_EQ(0u, JsonError(c.Json).rfind(c.Message, 0)) << JsonError(c.Json);
+    }
+    // Against an earlier source, in key order among the refused ids.
+    EXPECT_EQ("the node map key \"b\" is given in --node and in map.json", TextError(R"({"c": null, "b": 1})", "b=1"));
+    EXPECT_EQ("the node id of \"a\" is null: give the network node (0 to 65535)",
+              TextError(R"({"a": null, "b": 1})", "b=1"));
+}
+
+TEST(NodeMapInputTest, AFileReadsIntoTheMapAsItsJsonValueDoes)
+{
+    const WideString text =
+        TANDREL_TEXT("{\"{A-1}\": 0, /* hand-written */ \"a-1\": 65535, \"\u00e9\": 7, \"z\": -0,}");
+    NodeMapBuilder fromText;
+    fromText.AddText(text, "map.json");
+    NodeMapBuilder fromValue;
+    fromValue.AddObject(ParseJsonText(text, TandrelTool::JsonSyntax::Relaxed), "map.json");
+    EXPECT_EQ(fromValue.Map(), fromText.Map());
+    EXPECT_EQ(4u, fromText.Map().size());
+    // A key of the file given again names the file.
+    try {
+        fromText.AddOption("z=3");
+        FAIL() << "accepted";
+    } catch (const ToolInputError& error) {
+        EXPECT_STREQ("the node map key \"z\" is given in map.json and in --node", error.what());
+    }
+}
+
 TEST(NodeMapInputTest, SyntaxErrorsAreOneLineWithTheirPosition)
 {
-    const std::string message = JsonError("{\"g\": 1,\n\n}");
-    EXPECT_NE(std::string::npos, message.find("line 3")) << message;
-    EXPECT_EQ(std::string::npos, message.find('\n'));
-    EXPECT_EQ(std::string::npos, message.find("[json.exception"));
+    // A trailing comma is an error in strict JSON only.
+    for (const std::string& message : {ObjectError("{\"g\": 1,\n\n}"), JsonError("{\"g\": 1\n\n\"h\": 2}")}) {
+        EXPECT_NE(std::string::npos, message.find("line 3")) << message;
+        EXPECT_EQ(std::string::npos, message.find('\n'));
+        EXPECT_EQ(std::string::npos, message.find("[json.exception"));
+    }
 }
 
 TEST(NodeMapInputTest, OptionsTakeDigitsOnly)

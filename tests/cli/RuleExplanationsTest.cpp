@@ -41,7 +41,7 @@ Check::ProjectCheck CheckExample(const RuleExplanation& explanation)
     project->NodeMap = std::make_shared<NativeTandrelXmlConfig::NativeNodeMap>();
     if (*explanation.NodeMap != '\0') {
         NodeMapBuilder builder;
-        builder.AddObject(ParseNodeMapText(Utf8::Decode(explanation.NodeMap), "example"), "example");
+        builder.AddText(Utf8::Decode(explanation.NodeMap), "example");
         for (const auto& [key, id] : builder.Map()) {
             project->NodeMap->emplace(key, id);
         }

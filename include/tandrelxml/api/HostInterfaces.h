@@ -1,5 +1,6 @@
 #pragma once
 
+#include <tandrelxml/config/NativeCorvaneProject.h>
 #include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
@@ -63,6 +64,16 @@ class IGuidMatchingProject {
 public:
     virtual ~IGuidMatchingProject() = default;
     virtual bool MatchGuids() const = 0;
+};
+
+// Optional, for a host that holds its node map in the library's own form
+// already: a project object that also derives from this gives that map, and
+// the library reads it as it is (never changing it) instead of converting
+// NodeMap(), which it then does not call.
+class INativeNodeMapProject {
+public:
+    virtual ~INativeNodeMapProject() = default;
+    virtual std::shared_ptr<const NativeTandrelXmlConfig::NativeNodeMap> NativeNodeMap() const = 0;
 };
 
 using ProjectCollection = std::vector<std::shared_ptr<ICorvaneProject>>;

@@ -28,7 +28,7 @@ struct ProjectSpec {
     std::shared_ptr<const WideString> SettingsText;
     std::string OutputPath;    // - for standard output (`write -`)
     WideString OutputPathText; // the path the library writes, as code units
-    // Never null; shared with the project objects made from the spec.
+    // Never null; shared with the project objects made from this record.
     std::shared_ptr<const Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeNodeMap> NodeMap =
         std::make_shared<const Tessaly::CorvaneUtils::NativeTandrelXmlConfig::NativeNodeMap>();
     std::optional<TransientSpec> Transient;

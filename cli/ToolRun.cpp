@@ -127,7 +127,7 @@ ProjectCollection MakeProjects(const std::vector<ProjectSpec>& specs, const std:
 }
 
 // Standard input can be read once, and a check before the write reads the
-// settings twice: the specs with its text held.
+// settings twice: the project records with its text held.
 std::optional<std::vector<ProjectSpec>> HoldStandardInput(const std::vector<ProjectSpec>& specs)
 {
     std::optional<std::vector<ProjectSpec>> held;

@@ -329,21 +329,40 @@ bool CKivoProjectSettings::MoveArray(const WideChar* name, CKivoProjectSettings&
     return true;
 }
 
+bool CKivoProjectSettings::MoveArrays(CKivoProjectSettings& target) noexcept
+{
+    if (m_arena == nullptr || target.m_arena != m_arena || !target.m_arrays.empty()) {
+        return false;
+    }
+    SettingsStorage::Steal(target.m_arrays, m_arrays);
+    return true;
+}
+
 namespace {
 
 // True when the word is already the text the tree gives its 32-bit value:
 // an optional "-", then digits without a leading zero, within range.
 bool IsPlainInt32Text(WideStringView word) noexcept
 {
-    const std::size_t sign = !word.empty() && word[0] == u'-' ? 1 : 0;
-    const std::size_t digits = word.size() - sign;
+    const std::size_t size = word.size();
+    if (size == 0) {
+        return false;
+    }
+    const std::size_t sign = word[0] == u'-' ? 1 : 0;
+    const std::size_t digits = size - sign;
     if (digits == 0 || digits > 10 || (word[sign] == u'0' && (digits > 1 || sign == 1))) {
         return false;
     }
-    for (std::size_t i = sign; i < word.size(); ++i) {
-        if (word[i] < u'0' || word[i] > u'9') {
-            return false;
-        }
+    // Ten looks whatever the length, the last unit again past the word's
+    // end: a loop that ends with the word would guess its end wrong for
+    // most words of an array, as their lengths vary.
+    unsigned notDigit = 0;
+    for (std::size_t i = 0; i < 10; ++i) {
+        const std::size_t at = std::min(sign + i, size - 1);
+        notDigit |= static_cast<unsigned>(static_cast<unsigned>(word[at]) - u'0' > 9u);
+    }
+    if (notDigit != 0) {
+        return false;
     }
     return digits < 10 ||
            word.compare(sign, 10, sign == 1 ? TANDREL_TEXT("2147483648") : TANDREL_TEXT("2147483647")) <= 0;

@@ -340,6 +340,28 @@ bool CKivoProjectSettings::MoveArrays(CKivoProjectSettings& target) noexcept
 
 namespace {
 
+// Four code units from any address.
+std::uint64_t FourUnits(const WideChar* units) noexcept
+{
+    std::uint64_t four = 0;
+    std::memcpy(&four, units, sizeof four);
+    return four;
+}
+
+// Whether each unit of the three fours is a decimal digit: 0x30 to 0x39,
+// lane by lane, with no carry from one unit into the next.
+bool AreDigits(std::uint64_t a, std::uint64_t b, std::uint64_t c) noexcept
+{
+    constexpr std::uint64_t High = 0xFFF0FFF0FFF0FFF0u;
+    constexpr std::uint64_t Digit = 0x0030003000300030u;
+    constexpr std::uint64_t Low = 0x000F000F000F000Fu;
+    constexpr std::uint64_t Six = 0x0006000600060006u;
+    constexpr std::uint64_t OverNine = 0x0010001000100010u;
+    const std::uint64_t notDigitRange = ((a & High) ^ Digit) | ((b & High) ^ Digit) | ((c & High) ^ Digit);
+    const std::uint64_t overNine = ((a & Low) + Six) | ((b & Low) + Six) | ((c & Low) + Six);
+    return notDigitRange == 0 && (overNine & OverNine) == 0;
+}
+
 // True when the word is already the text the tree gives its 32-bit value:
 // an optional "-", then digits without a leading zero, within range.
 bool IsPlainInt32Text(WideStringView word) noexcept
@@ -353,15 +375,19 @@ bool IsPlainInt32Text(WideStringView word) noexcept
     if (digits == 0 || digits > 10 || (word[sign] == u'0' && (digits > 1 || sign == 1))) {
         return false;
     }
-    // Ten looks whatever the length, the last unit again past the word's
-    // end: a loop that ends with the word would guess its end wrong for
-    // most words of an array, as their lengths vary.
-    unsigned notDigit = 0;
-    for (std::size_t i = 0; i < 10; ++i) {
-        const std::size_t at = std::min(sign + i, size - 1);
-        notDigit |= static_cast<unsigned>(static_cast<unsigned>(word[at]) - u'0' > 9u);
-    }
-    if (notDigit != 0) {
+    // Whole units at a time, four in a 64-bit word: three overlapping loads
+    // cover up to ten digits whatever their number, so a word's check has
+    // no loop whose end varies with it (most words of an array differ in
+    // length, and a loop would guess its end wrong for them).
+    const WideChar* units = word.data() + sign;
+    if (digits < 4) {
+        for (std::size_t i = 0; i < digits; ++i) {
+            if (units[i] < u'0' || units[i] > u'9') {
+                return false;
+            }
+        }
+    } else if (!AreDigits(FourUnits(units), FourUnits(units + std::min<std::size_t>(4, digits - 4)),
+                          FourUnits(units + digits - 4))) {
         return false;
     }
     return digits < 10 ||

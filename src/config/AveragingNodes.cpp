@@ -81,7 +81,7 @@ struct CoupledBc {
 constexpr std::size_t ValuesAhead = 32;
 constexpr std::size_t GuidAhead = 16;
 constexpr std::size_t HashAhead = 8;
-constexpr std::size_t KeyAhead = 2;
+constexpr std::size_t KeyAhead = 4;
 constexpr std::size_t ArraysAhead = 12;
 constexpr std::size_t RecordsAhead = 6;
 constexpr std::size_t WordsAhead = 3;

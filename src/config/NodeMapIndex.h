@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <vector>
 
@@ -44,7 +45,13 @@ public:
         // Small slots, so that the table of a large map stays in the cache.
         m_slots.assign(size, Slot{});
         m_keys.reserve(nodeMap.size());
-        for (const NativeNodeMap::value_type& entry : nodeMap) {
+        for (auto it = nodeMap.begin(); it != nodeMap.end(); ++it) {
+            const NativeNodeMap::value_type& entry = *it;
+            // The map's nodes lie wherever they were made: the next key's
+            // text is asked for while this one is hashed.
+            if (const auto next = std::next(it); next != nodeMap.end()) {
+                MemoryHint::Prefetch(next->first.data());
+            }
             if (entry.first.size() > std::numeric_limits<std::uint32_t>::max()) {
                 // No GUID text is that long, so no boundary condition takes it.
                 continue;

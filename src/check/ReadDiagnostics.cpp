@@ -145,6 +145,10 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
     frame.Index = index;
     frame.Line = line;
     frame.EntriesStart = m_entries.size();
+    frame.Ordered = true;
+    frame.LastValue = NoEntry;
+    frame.LastArray = NoEntry;
+    frame.LastChild = NoEntry;
     frame.Where = Place::Other;
     if (index < 0 || parentPlace == Place::Dropped) {
         frame.Where = Place::Dropped;
@@ -324,12 +328,28 @@ void ReadDiagnostics::InputEnded(std::size_t line)
 
 void ReadDiagnostics::AddEntry(Kind kind, WideStringView name, int index, std::size_t line)
 {
-    if (m_frames[m_depth].Where == Place::Dropped) {
+    Frame& frame = m_frames[m_depth];
+    if (frame.Where == Place::Dropped) {
         name = m_droppedNames.emplace_back(name);
+    }
+    if (frame.Ordered) {
+        std::size_t& last = kind == Kind::Value   ? frame.LastValue
+                            : kind == Kind::Array ? frame.LastArray
+                                                  : frame.LastChild;
+        const bool first = kind != Kind::Child || index == 0;
+        if (last == NoEntry) {
+            frame.Ordered = first;
+        } else {
+            const Entry& before = m_entries[last];
+            const int order = NameOf(before).compare(name);
+            frame.Ordered = order < 0 ? first
+                                      : order == 0 && kind == Kind::Child &&
+                                            static_cast<long long>(index) == static_cast<long long>(before.Index) + 1;
+        }
+        last = m_entries.size();
     }
     Entry entry;
     entry.What = kind;
-    entry.Hash = HashOf(name);
     entry.Name = name.data();
     entry.NameLength = static_cast<std::uint32_t>(name.size());
     entry.Index = index;
@@ -342,8 +362,12 @@ void ReadDiagnostics::CloseNode()
     const Frame& frame = m_frames[m_depth];
     const auto begin = m_entries.begin() + static_cast<std::ptrdiff_t>(frame.EntriesStart);
     const auto end = m_entries.end();
-    // Only a node with more than one element can repeat or miss one.
-    if (end - begin > 1) {
+    // Only a node with more than one element can repeat or miss one, and
+    // only one whose elements came out of order.
+    if (!frame.Ordered && end - begin > 1) {
+        for (auto entry = begin; entry != end; ++entry) {
+            entry->Hash = HashOf(NameOf(*entry));
+        }
         // Into groups of one kind and name, children by index, each in
         // document order.
         std::sort(begin, end, [](const Entry& a, const Entry& b) {

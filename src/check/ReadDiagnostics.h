@@ -73,6 +73,8 @@ private:
     // Where the rules on the tree look.
     enum class Place : std::uint8_t { Other, Dropped, Features, BC, Convergence, GoalsInfo };
 
+    static constexpr std::size_t NoEntry = static_cast<std::size_t>(-1);
+
     // A node's path is built from the frames only when a finding names it.
     struct Frame {
         WideString Name;
@@ -80,13 +82,23 @@ private:
         std::size_t Line = 0;
         Place Where = Place::Other;
         std::size_t EntriesStart = 0;
+        // Whether its entries so far can hold no repeat or gap: the names of
+        // each kind rising, and a child's index one more than the one before
+        // of its name (0 for a new name), as the writer writes a node. Only a
+        // node that breaks it is sorted when it closes.
+        bool Ordered = true;
+        // The last entry of each kind (NoEntry: none yet).
+        std::size_t LastValue = NoEntry;
+        std::size_t LastArray = NoEntry;
+        std::size_t LastChild = NoEntry;
     };
 
     enum class Kind : std::uint8_t { Value, Array, Child };
 
     // An element of an open node, for what only shows once the node is
     // complete: repeats and gaps. Its name is the tree's, or in a dropped
-    // element one of m_droppedNames.
+    // element one of m_droppedNames; its Hash is set only when the node is
+    // sorted.
     struct Entry {
         Kind What = Kind::Value;
         std::uint64_t Hash = 0;

@@ -291,6 +291,47 @@ TEST(ProjectCheck, CouplingOfIrregularBoundaryConditionListsIsTheWrites)
     }
 }
 
+// A node's repeats and gaps, whether its elements come in the writer's
+// order or not: "RULE@LINE" of each such finding, the node's tag on line 3.
+TEST(ProjectCheck, RepeatsAndGapsAreFoundInAnyOrder)
+{
+    const auto value = [](const char* name) { return std::string("<") + name + " value=\"1\"/>\n"; };
+    const auto array = [](const char* name) { return std::string("<") + name + " size=\"1\"> 1 </" + name + ">\n"; };
+    const auto child = [](const char* name, int index) {
+        return std::string("<") + name + " index=\"" + std::to_string(index) + "\">\n</" + name + ">\n";
+    };
+    const struct {
+        const char* Name;
+        std::string Inside;
+        const char* Found;
+    } cases[] = {
+        {"in order", value("A") + value("B") + array("A") + array("C") + child("A", 0) + child("A", 1) + child("B", 0),
+         ""},
+        {"a value again after another", value("B") + value("A") + value("B"), "repeated-value@6 "},
+        {"a value again at once", value("A") + value("A"), "repeated-value@5 "},
+        {"an array again after a lower one", array("B") + array("A") + array("B"), "repeated-array@6 "},
+        {"names out of order, none again", value("B") + value("A") + array("C") + array("A"), ""},
+        {"an index again at once", child("L", 0) + child("L", 0), "repeated-index@6 "},
+        {"an index again after a later one", child("L", 0) + child("L", 1) + child("L", 0), "repeated-index@8 "},
+        {"indexes out of order, none missing", child("L", 1) + child("L", 0) + child("M", 0), ""},
+        {"one list broken by another", child("L", 0) + child("M", 0) + child("L", 1), ""},
+        {"an index missing", child("L", 0) + child("L", 2), "index-gap@6 "},
+        {"a list not from 0", child("M", 0) + child("L", 1) + child("L", 2), "index-gap@6 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ProjectCheck check = Check(Document("<N index=\"0\">\n" + c.Inside + "</N>\n"));
+        std::string found;
+        for (const CheckFinding& finding : check.Findings) {
+            if (finding.Rule == CheckRule::RepeatedValue || finding.Rule == CheckRule::RepeatedArray ||
+                finding.Rule == CheckRule::RepeatedIndex || finding.Rule == CheckRule::IndexGap) {
+                found += std::string(RuleId(finding.Rule)) + "@" + std::to_string(finding.Line) + " ";
+            }
+        }
+        EXPECT_EQ(found, c.Found) << Describe(check.Findings);
+    }
+}
+
 TEST(ProjectCheck, FindingsSayWhatWentWrong)
 {
     const std::string bcs =

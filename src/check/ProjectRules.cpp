@@ -75,21 +75,6 @@ WideString GuidLetters(WideStringView text)
     return letters;
 }
 
-// Up to nine decimal digits: a 32-bit integer whatever they are, found
-// without the full conversion, as face keys nearly always are.
-bool IsShortDecimal(WideStringView word) noexcept
-{
-    if (word.empty() || word.size() > 9) {
-        return false;
-    }
-    for (const WideChar c : word) {
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The words of an integer array that the averaging node keeps: those
 // before the first that is no 32-bit integer.
 std::size_t KeptIntegerWords(const Node& bc, const WideChar* name, std::size_t& words)
@@ -173,10 +158,18 @@ private:
 // agrees (the averaging step takes that one next) or a repeat or a finding
 // needs its text; without them the tree tells.
 struct CouplingSelection {
-    explicit CouplingSelection(const Node::NodeList& bcs) : Bcs(bcs) {}
-    WideStringView GuidOf(std::size_t index) const { return NativeTandrelXmlConfig::GuidView(Bcs[index]); }
+    CouplingSelection(const Node::NodeList& bcs, const std::vector<ReadDiagnostics::BCRecord>* records)
+        : Bcs(bcs), Records(records)
+    {
+    }
+    WideStringView GuidOf(std::size_t index) const
+    {
+        return Records != nullptr ? (*Records)[index].GuidText() : NativeTandrelXmlConfig::GuidView(Bcs[index]);
+    }
 
     const Node::NodeList& Bcs;
+    // The reader's, when they say what the tree holds.
+    const std::vector<ReadDiagnostics::BCRecord>* Records;
     std::vector<std::optional<unsigned short>> NodeIds;
     // The node map's keys that couple a boundary condition, in address order.
     std::vector<const WideString*> CoupledKeys;
@@ -189,8 +182,8 @@ struct CouplingSelection {
 CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
                                 const BCPlaces& places, Findings& findings)
 {
-    CouplingSelection selection(bcs);
     const std::vector<ReadDiagnostics::BCRecord>* records = read.BCRecordsFor(bcs.size());
+    CouplingSelection selection(bcs, records);
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
     selection.NodeIds.reserve(bcs.size());
     selection.ByGuid.reserve(bcs.size());
@@ -202,8 +195,10 @@ CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& 
             selection.NodeIds.back() = entry->second;
             selection.CoupledKeys.push_back(&entry->first);
             selection.OnNode.emplace_back(entry->second, i);
-            CheckFaceKeys(
-                bcs[i], [&places, i] { return places.PathOf(i); }, places.LineOf(i), findings);
+            if (records == nullptr || !(*records)[i].FaceKeysKept) {
+                CheckFaceKeys(
+                    bcs[i], [&places, i] { return places.PathOf(i); }, places.LineOf(i), findings);
+            }
         }
         selection.ByGuid.emplace_back(static_cast<std::size_t>(hash), i);
     }

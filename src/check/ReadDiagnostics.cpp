@@ -172,7 +172,6 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
         m_bcRecordsRegular = m_bcRecordsRegular && static_cast<std::size_t>(index) == m_bcRecords.size();
         BCRecord record;
         record.GuidHash = EmptyGuidHash();
-        record.Index = index;
         m_bcRecords.push_back(record);
         if (m_bcLines.size() <= static_cast<std::size_t>(index)) {
             m_bcLines.resize(static_cast<std::size_t>(index) + 1, 0);
@@ -221,7 +220,10 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
     }
     if (frame.Where == Place::BC && name == DocumentNames::Guid) {
         BCRecord& record = m_bcRecords.back();
-        record.GuidHash = NativeTandrelXmlConfig::NodeMapIndex::Hash(NativeTandrelXmlConfig::GuidText(value));
+        const WideStringView guid = NativeTandrelXmlConfig::GuidText(value);
+        record.GuidHash = NativeTandrelXmlConfig::NodeMapIndex::Hash(guid);
+        record.Guid = guid.data();
+        record.GuidLength = static_cast<std::uint32_t>(guid.size());
         // A second one leaves the tree with one of the two: the tree says.
         m_bcRecordsRegular = m_bcRecordsRegular && ++record.GuidValues == 1;
     }
@@ -241,6 +243,16 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
     const Frame& frame = m_frames[m_depth];
     AddEntry(Kind::Array, name, 0, line);
     CheckName(name, line, m_depth, "array");
+    if (frame.Where == Place::BC && m_bcRecords.back().FaceKeysKept &&
+        (name == DocumentNames::FacesKeys || name == DocumentNames::ExcludedFacesKeys)) {
+        // The words are at hand now; a rule would look them up again.
+        for (std::size_t i = firstNew; i < words.size(); ++i) {
+            if (!IsShortDecimal(words[i].View())) {
+                m_bcRecords.back().FaceKeysKept = false;
+                break;
+            }
+        }
+    }
 
     WideString& endTag = m_endTag;
     endTag.assign(TANDREL_TEXT("</"));

@@ -16,6 +16,21 @@
 
 namespace Tessaly::CorvaneUtils::Check::Detail {
 
+// Up to nine decimal digits: a 32-bit integer whatever they are, found
+// without the full conversion, as face keys nearly always are.
+inline bool IsShortDecimal(WideStringView word) noexcept
+{
+    if (word.empty() || word.size() > 9) {
+        return false;
+    }
+    for (const WideChar c : word) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 class ReadDiagnostics final : public ISettingsReadObserver {
 public:
     explicit ReadDiagnostics(Findings& findings);
@@ -34,8 +49,15 @@ public:
         // NodeMapIndex::Hash of its "GUID" text (GuidText), of the empty
         // text when it has none.
         std::uint64_t GuidHash = 0;
-        int Index = 0;
-        std::uint32_t GuidValues = 0;
+        // That text, in the tree.
+        const WideChar* Guid = nullptr;
+        std::uint32_t GuidLength = 0;
+        std::uint16_t GuidValues = 0;
+        // Whether every word of its face-key arrays is a short decimal, so
+        // that the averaging node keeps them all.
+        bool FaceKeysKept = true;
+
+        WideStringView GuidText() const noexcept { return WideStringView(Guid, GuidLength); }
     };
     // The records when they say what the tree holds: one per element of the
     // tree's list of `listSize`, record i for element i (no repeats, gaps or

@@ -13,11 +13,12 @@ namespace Tessaly::CorvaneUtils {
 
 // Every call gets the line of the tag's "<" (counting from 1), or of the text
 // it is about. The names of stored elements are the tree's own and stay valid
-// while the tree lives; every other view only during the call, the names
-// inside an element with a negative index too (it is read into a tree of its
-// own that goes when the element ends or the input does). The reader
-// builds the same tree and makes the same callback calls with an observer as
-// without.
+// while the tree lives, their values too until the element is given again or
+// the callback's Replace sets it; every other view only during the call, the
+// names and values inside an element with a negative index too (it is read
+// into a tree of its own that goes when the element ends or the input does).
+// The reader builds the same tree and makes the same callback calls with an
+// observer as without.
 class ISettingsReadObserver {
 public:
     virtual ~ISettingsReadObserver() = default;

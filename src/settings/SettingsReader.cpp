@@ -161,9 +161,9 @@ private:
         return entry;
     }
 
-    // Returns the name as the tree keeps it.
-    WideStringView StoreValue(Node& node, WideStringView name, bool stable, WideStringView value, SettingsArena& arena,
-                              const CKivoProjectSettings::CallbackPtr& callback)
+    // Returns the entry as the tree keeps it.
+    const Entry<Node::Text>& StoreValue(Node& node, WideStringView name, bool stable, WideStringView value,
+                                        SettingsArena& arena, const CKivoProjectSettings::CallbackPtr& callback)
     {
         auto& values = SettingsStorage::Values(node);
         const std::size_t size = SettingsStorage::Size(values);
@@ -186,7 +186,7 @@ private:
             m_value.assign(value.data(), value.size());
             callback->Find(m_name, m_value);
         }
-        return entry->first.View();
+        return *entry;
     }
 
     void ReadSettings(Node& node, const WideString& endTag, CKivoProjectSettings::CallbackPtr callback, int depth,
@@ -271,9 +271,10 @@ private:
     {
         const WideStringView value =
             markers.value == WideString::npos ? WideStringView() : ValueTextAt(tag, markers.value);
-        const WideStringView stored = StoreValue(node, name, stable, value, arena, callback);
+        const Entry<Node::Text>& stored = StoreValue(node, name, stable, value, arena, callback);
         if (m_observer != nullptr) {
-            m_observer->ValueRead(line, stored, value, tag, markers.value != WideString::npos);
+            m_observer->ValueRead(line, stored.first.View(), stored.second.View(), tag,
+                                  markers.value != WideString::npos);
         }
     }
 

@@ -166,6 +166,45 @@ TEST(SettingsReadObserver, LeavesTheTreeAndTheCallbackCallsAsTheyAre)
     }
 }
 
+// A stored value's view is the tree's text itself, which an observer may keep
+// (whether the tag lay in one block or was put together from several).
+TEST(SettingsReadObserver, AStoredValueIsTheTreesOwnText)
+{
+    struct ValueViews final : ISettingsReadObserver {
+        std::vector<std::pair<WideStringView, WideStringView>> Values;
+        void HeaderLine(std::size_t, WideStringView) override {}
+        void TextBetweenElements(std::size_t, WideStringView) override {}
+        void NodeStarted(std::size_t, WideStringView, int, WideStringView) override {}
+        void NodeEnded(std::size_t) override {}
+        void ValueRead(std::size_t, WideStringView name, WideStringView value, WideStringView, bool) override
+        {
+            Values.emplace_back(name, value);
+        }
+        void ArrayRead(std::size_t, WideStringView, int, const CKivoProjectSettings::WordList&, std::size_t,
+                       WideStringView, WideStringView, bool) override
+        {
+        }
+        void InputEnded(std::size_t) override {}
+    };
+    const WideString text = Document(TANDREL_TEXT("<A value=\"{C44487DC-FC64-EA50-C79D-01086E67F799}\"/>\n")
+                                         TANDREL_TEXT("<K index=\"0\">\n<V value=\"v\"/>\n</K>\n<Z value=\"\"/>\n"));
+    for (const auto& [name, read] : Buffers) {
+        SCOPED_TRACE(name);
+        ValueViews observer;
+        CKivoProjectSettings tree;
+        read(text, tree, {}, &observer);
+        ASSERT_EQ(observer.Values.size(), 3u);
+        const CKivoProjectSettings& child = tree.Children().find(TANDREL_TEXT("K"))->second.front();
+        const CKivoProjectSettings* holders[] = {&tree, &child, &tree};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& [valueName, value] = observer.Values[i];
+            const CKivoProjectSettings::Text& stored = holders[i]->Values().find(WideString(valueName))->second;
+            EXPECT_EQ(value.data(), stored.data()) << Narrow(WideString(valueName));
+            EXPECT_EQ(value.size(), stored.size());
+        }
+    }
+}
+
 TEST(SettingsReadObserver, AnEmptyInputReportsOnlyItsEnd)
 {
     RecordingObserver observer;

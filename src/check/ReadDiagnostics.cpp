@@ -79,6 +79,22 @@ bool IsSettingsStartTag(WideStringView line)
     return next == u'>' || Text::IsSpace(next);
 }
 
+// Whether `word` is "</name>", the end tag of the array `name`.
+bool IsEndTagOf(WideStringView word, WideStringView name) noexcept
+{
+    return word.size() == name.size() + 3 && word[0] == u'<' && word[1] == u'/' && word.back() == u'>' &&
+           word.substr(2, name.size()) == name;
+}
+
+// MayBreakXml of a word, which holds no whitespace: the scan for what may
+// break element content tells the same, eight units at a time.
+bool WordMayBreakXml(WideStringView word) noexcept
+{
+    return word.size() < 8
+               ? MayBreakXml(word)
+               : UnitScan::FindXmlContentSpecial(word.data(), word.data() + word.size()) != word.data() + word.size();
+}
+
 } // namespace
 
 ReadDiagnostics::ReadDiagnostics(Findings& findings) : m_findings(findings)
@@ -243,35 +259,41 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
     const Frame& frame = m_frames[m_depth];
     AddEntry(Kind::Array, name, 0, line);
     CheckName(name, line, m_depth, "array");
-    if (frame.Where == Place::BC && m_bcRecords.back().FaceKeysKept &&
-        (name == DocumentNames::FacesKeys || name == DocumentNames::ExcludedFacesKeys)) {
-        // The words are at hand now; a rule would look them up again.
-        for (std::size_t i = firstNew; i < words.size(); ++i) {
-            if (!IsShortDecimal(words[i].View())) {
-                m_bcRecords.back().FaceKeysKept = false;
-                break;
+
+    // The face keys' verdict is taken while the words are at hand; a rule
+    // would look them up again.
+    const bool faceKeys =
+        frame.Where == Place::BC && (name == DocumentNames::FacesKeys || name == DocumentNames::ExcludedFacesKeys);
+    const WideChar* const textEnd = text.data() + text.size();
+    // Most arrays are numbers: one scan of the text they were read from
+    // tells that no word needs a closer look.
+    bool plain = false;
+    if (faceKeys && !text.empty() && UnitScan::FindNonDecimal(text.data(), textEnd) == textEnd) {
+        // Digits only, so each word is a short decimal unless it is long.
+        plain = true;
+        bool& kept = m_bcRecords.back().FaceKeysKept;
+        for (std::size_t i = firstNew; kept && i < words.size(); ++i) {
+            kept = words[i].size() <= 9;
+        }
+    } else {
+        plain = !text.empty() && UnitScan::FindXmlContentSpecial(text.data(), textEnd) == textEnd;
+        if (faceKeys) {
+            bool& kept = m_bcRecords.back().FaceKeysKept;
+            for (std::size_t i = firstNew; kept && i < words.size(); ++i) {
+                kept = IsShortDecimal(words[i].View());
             }
         }
     }
-
-    WideString& endTag = m_endTag;
-    endTag.assign(TANDREL_TEXT("</"));
-    endTag.append(name.data(), name.size());
-    endTag.push_back(u'>');
     // One pass over the words: the end tag among them, and the first that
     // the XML of the file cannot hold.
     std::size_t found = words.size();
     std::size_t faulty = words.size();
-    // Most arrays are numbers: one scan of the text they were read from
-    // tells that no word needs a closer look.
-    const bool plain = !text.empty() && UnitScan::FindXmlContentSpecial(text.data(), text.data() + text.size()) ==
-                                            text.data() + text.size();
     for (std::size_t i = plain ? words.size() : firstNew; i < words.size(); ++i) {
         const WideStringView word = words[i].View();
-        if (!MayBreakXml(word)) {
+        if (!WordMayBreakXml(word)) {
             continue;
         }
-        if (word == endTag) {
+        if (IsEndTagOf(word, name)) {
             found = i;
             break;
         }
@@ -289,7 +311,7 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
             message << ", is swallowed";
         }
         m_findings.Add(CheckRule::ArraySizeMismatch, JoinPath(PathOf(frame), name), line, message.Take());
-    } else if (afterRead && after != endTag) {
+    } else if (afterRead && !IsEndTagOf(after, name)) {
         Message message;
         message << "\"" << name << "\" declares " << size << " words, but the word after them is ";
         message.Quoted(after);

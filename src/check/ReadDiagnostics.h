@@ -160,7 +160,6 @@ private:
     bool m_bcRecordsRegular = true;
     std::vector<std::size_t> m_goalLines;
     std::vector<TextAt> m_typeNearMisses;
-    WideString m_endTag;
 };
 
 } // namespace Tessaly::CorvaneUtils::Check::Detail

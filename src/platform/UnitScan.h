@@ -137,6 +137,34 @@ inline const WideChar* FindXmlContentSpecial(const WideChar* p, const WideChar* 
     return p;
 }
 
+// First unit of [p, end) that is neither a decimal digit nor whitespace:
+// whether an array's text is whole numbers only.
+inline const WideChar* FindNonDecimal(const WideChar* p, const WideChar* end)
+{
+    const auto decimal = [](WideChar c) { return (c >= u'0' && c <= u'9') || Text::IsSpace(c); };
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i units = Detail::Load(p);
+        // Unsigned ranges by saturating subtraction: a - k <= n when it is 0 after taking n off.
+        const __m128i digit =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'0')), _mm_set1_epi16(9)), zero);
+        const __m128i control =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'\t')), _mm_set1_epi16(4)), zero);
+        const __m128i space = _mm_cmpeq_epi16(units, _mm_set1_epi16(u' '));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(digit, _mm_or_si128(control, space))) ^ 0xFFFF;
+        if (mask != 0) {
+            return Detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && decimal(*p)) {
+        ++p;
+    }
+    return p;
+}
+
 // How many units of [p, end) equal c.
 inline std::size_t Count(const WideChar* p, const WideChar* end, WideChar c)
 {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -333,6 +334,40 @@ TEST(ProjectCheck, RepeatsAndGapsAreFoundInAnyOrder)
             }
         }
         EXPECT_EQ(found, c.Found) << Describe(check.Findings);
+    }
+}
+
+// An array's words are looked at one by one only when its text is not plain
+// numbers; short words and long ones, the fault anywhere in them.
+TEST(ProjectCheck, ArrayWordsThatTheXmlCannotHoldAreNamed)
+{
+    const struct {
+        const char* Words;
+        const char* Says;
+    } cases[] = {
+        {"1 2 3", ""},
+        {"1 a&b 3", "word 2 of \"L\", \"a&b\", holds an \"&\""},
+        {"1 2 12345678<", "word 3 of \"L\", \"12345678<\", holds \"<\""},
+        {"1 2 <2345678901", "word 3 of \"L\", \"<2345678901\", holds \"<\""},
+        {"1 1234567&amp;8 abcdefghijk]]> 4", "word 3 of \"L\", \"abcdefghijk]]>\", holds \"]]>\""},
+        {"\"quoted\" 1234567\" 3", ""},
+        {"1 </L> 3", "\"L\" declares 3 words but has 1: its end tag is read as a word"},
+        {"12345678 </L>x 3", "word 2 of \"L\", \"</L>x\", holds \"<\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Words);
+        const ProjectCheck check =
+            Check(Document(std::string("<N index=\"0\">\n<L size=\"3\"> ") + c.Words + " </L>\n</N>\n"));
+        std::string said;
+        for (const CheckFinding& finding : check.Findings) {
+            if (finding.Rule == CheckRule::NotWellFormedOutput ||
+                (finding.Rule == CheckRule::ArraySizeMismatch &&
+                 Narrow(finding.Message).find("end tag is read") != std::string::npos)) {
+                said += Narrow(finding.Message);
+            }
+        }
+        EXPECT_EQ(said.substr(0, std::strlen(c.Says)), c.Says) << Describe(check.Findings);
+        EXPECT_EQ(said.empty(), *c.Says == '\0') << Describe(check.Findings);
     }
 }
 

@@ -37,6 +37,18 @@ TEST(UnitScan, FindsEveryUnitThatMayBreakXmlContent)
     }
 }
 
+TEST(UnitScan, FindsEveryUnitThatIsNoDigitNorWhitespace)
+{
+    for (const WideChar unit : std::initializer_list<WideChar>{u'/', u':', u'-', u'.', u'a', WideChar(0), WideChar(8),
+                                                               WideChar(0x0E), WideChar(0x1F), WideChar(0x21),
+                                                               WideChar(0x3030), WideChar(0xFF10), WideChar(0xFFFF)}) {
+        ExpectFoundEverywhere(FindNonDecimal, unit, true);
+    }
+    for (const WideChar unit : std::initializer_list<WideChar>{u' ', u'\t', u'\n', u'\r', u'\v', u'\f', u'0', u'9'}) {
+        ExpectFoundEverywhere(FindNonDecimal, unit, false);
+    }
+}
+
 TEST(UnitScan, CountsEveryMatch)
 {
     for (std::size_t length = 0; length <= 40; ++length) {

@@ -371,6 +371,35 @@ TEST(ProjectCheck, ArrayWordsThatTheXmlCannotHoldAreNamed)
     }
 }
 
+// A repeated GUID text, a shared node and a key that couples nothing among
+// many boundary conditions that are otherwise all different.
+TEST(ProjectCheck, RepeatsAreFoundAmongManyBoundaryConditions)
+{
+    const auto guidOf = [](int i) { return "{" + std::to_string(1000000 + i) + "-0000-4000-8000-000000000000}"; };
+    std::string bcs;
+    NativeNodeMap nodeMap;
+    for (int i = 0; i < 300; ++i) {
+        const std::string guid = guidOf(i == 250 ? 7 : i);
+        bcs += "<BC index=\"" + std::to_string(i) + "\">\n<GUID value=\"" + guid + "\"/>\n</BC>\n";
+        if (i % 2 == 0 && i != 250) {
+            nodeMap[Utf8::Decode(guid)] = static_cast<unsigned short>(i == 280 ? 1020 : 1000 + i);
+        }
+    }
+    const ProjectCheck check = Check(Document("<Features_BC index=\"0\">\n" + bcs + "</Features_BC>\n"), nodeMap);
+    std::string found;
+    for (const CheckFinding& finding : check.Findings) {
+        found += std::string(RuleId(finding.Rule)) + " " + Narrow(finding.Path) + "\n";
+    }
+    EXPECT_EQ(found, "duplicate-bc-guid Features_BC[0]/BC[250]\n"
+                     "shared-node Features_BC[0]/BC[280]\n");
+    nodeMap[TANDREL_TEXT("{nothing}")] = 5;
+    const CheckFinding* unmatched =
+        FindFinding(Check(Document("<Features_BC index=\"0\">\n" + bcs + "</Features_BC>\n"), nodeMap),
+                    CheckRule::UnmatchedNodeKey);
+    ASSERT_NE(unmatched, nullptr);
+    EXPECT_NE(Narrow(unmatched->Message).find("\"{nothing}\""), std::string::npos) << Narrow(unmatched->Message);
+}
+
 TEST(ProjectCheck, FindingsSayWhatWentWrong)
 {
     const std::string bcs =

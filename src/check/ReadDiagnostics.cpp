@@ -13,6 +13,21 @@
 namespace Tessaly::CorvaneUtils::Check::Detail {
 namespace {
 
+// The names the observer looks for, their lengths known before the read:
+// compared with the pointers, each comparison would count the units first.
+namespace Names {
+constexpr WideStringView FeaturesBC(DocumentNames::FeaturesBC);
+constexpr WideStringView AveragingNodes(DocumentNames::AveragingNodes);
+constexpr WideStringView ConvergenceOptions(DocumentNames::ConvergenceOptions);
+constexpr WideStringView GoalsInfo(DocumentNames::GoalsInfo);
+constexpr WideStringView BC(DocumentNames::BC);
+constexpr WideStringView GoalInfo(DocumentNames::GoalInfo);
+constexpr WideStringView Guid(DocumentNames::Guid);
+constexpr WideStringView ExcelParameterType(DocumentNames::ExcelParameterType);
+constexpr WideStringView FacesKeys(DocumentNames::FacesKeys);
+constexpr WideStringView ExcludedFacesKeys(DocumentNames::ExcludedFacesKeys);
+} // namespace Names
+
 std::uint64_t HashOf(WideStringView text) noexcept
 {
     std::uint64_t hash = 14695981039346656037ull;
@@ -168,22 +183,22 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
     frame.Where = Place::Other;
     if (index < 0 || parentPlace == Place::Dropped) {
         frame.Where = Place::Dropped;
-    } else if (depth == 1 && index == 0 && name == DocumentNames::FeaturesBC) {
+    } else if (depth == 1 && index == 0 && name == Names::FeaturesBC) {
         frame.Where = Place::Features;
         // A repeated element 0 replaces the one before, lines and all.
         m_featuresLine = line;
         m_bcLines.clear();
         m_bcRecords.clear();
         m_bcRecordsRegular = true;
-    } else if (depth == 1 && index == 0 && name == DocumentNames::AveragingNodes) {
+    } else if (depth == 1 && index == 0 && name == Names::AveragingNodes) {
         m_averagingNodesLine = line;
-    } else if (depth == 1 && index == 0 && name == DocumentNames::ConvergenceOptions) {
+    } else if (depth == 1 && index == 0 && name == Names::ConvergenceOptions) {
         frame.Where = Place::Convergence;
         m_goalLines.clear();
-    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == DocumentNames::GoalsInfo) {
+    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == Names::GoalsInfo) {
         frame.Where = Place::GoalsInfo;
         m_goalLines.clear();
-    } else if (depth == 2 && parentPlace == Place::Features && name == DocumentNames::BC) {
+    } else if (depth == 2 && parentPlace == Place::Features && name == Names::BC) {
         frame.Where = Place::BC;
         m_bcRecordsRegular = m_bcRecordsRegular && static_cast<std::size_t>(index) == m_bcRecords.size();
         BCRecord record;
@@ -193,7 +208,7 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
             m_bcLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
         m_bcLines[static_cast<std::size_t>(index)] = line;
-    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == DocumentNames::GoalInfo) {
+    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == Names::GoalInfo) {
         if (m_goalLines.size() <= static_cast<std::size_t>(index)) {
             m_goalLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
@@ -234,7 +249,7 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         message.Quoted(name);
         m_findings.Add(CheckRule::UnknownTag, JoinPath(PathOf(frame), name), line, message.Take());
     }
-    if (frame.Where == Place::BC && name == DocumentNames::Guid) {
+    if (frame.Where == Place::BC && name == Names::Guid) {
         BCRecord& record = m_bcRecords.back();
         const WideStringView guid = NativeTandrelXmlConfig::GuidText(value);
         record.GuidHash = NativeTandrelXmlConfig::NodeMapIndex::Hash(guid);
@@ -243,7 +258,7 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         // A second one leaves the tree with one of the two: the tree says.
         m_bcRecordsRegular = m_bcRecordsRegular && ++record.GuidValues == 1;
     }
-    if (name == DocumentNames::ExcelParameterType && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
+    if (name == Names::ExcelParameterType && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
         m_typeNearMisses.push_back(TextAt{PathOf(frame), line, WideString(value)});
     }
     AddEntry(Kind::Value, name, 0, line);
@@ -262,8 +277,7 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
 
     // The face keys' verdict is taken while the words are at hand; a rule
     // would look them up again.
-    const bool faceKeys =
-        frame.Where == Place::BC && (name == DocumentNames::FacesKeys || name == DocumentNames::ExcludedFacesKeys);
+    const bool faceKeys = frame.Where == Place::BC && (name == Names::FacesKeys || name == Names::ExcludedFacesKeys);
     const WideChar* const textEnd = text.data() + text.size();
     // Most arrays are numbers: one scan of the text they were read from
     // tells that no word needs a closer look.
@@ -382,13 +396,13 @@ void ReadDiagnostics::AddEntry(Kind kind, WideStringView name, int index, std::s
         }
         last = m_entries.size();
     }
-    Entry entry;
+    // Filled in place: a copy made on the stack first stalls the store.
+    Entry& entry = m_entries.emplace_back();
     entry.What = kind;
     entry.Name = name.data();
     entry.NameLength = static_cast<std::uint32_t>(name.size());
     entry.Index = index;
     entry.Line = line;
-    m_entries.push_back(entry);
 }
 
 void ReadDiagnostics::CloseNode()

@@ -371,6 +371,43 @@ TEST(ProjectCheck, ArrayWordsThatTheXmlCannotHoldAreNamed)
     }
 }
 
+// Element names that the written file can hold, and some it cannot.
+TEST(ProjectCheck, NamesThatAreNoXmlNamesAreNamed)
+{
+    const struct {
+        const char* Name;
+        bool XmlName;
+    } cases[] = {
+        {"a", true},
+        {"_x", true},
+        {":x", true},
+        {"x-1.2", true},
+        {"Z9", true},
+        {"\xC3\xA9", true},
+        {"x\xC3\xA9\xC2\xB7", true},
+        {"\xD0\xB6", true},
+        {"1x", false},
+        {"-x", false},
+        {".x", false},
+        {"\xC2\xB7x", false},
+        {"\xC3\x97", false},
+        {"a\xC3\x97", false},
+        {"a\xC3\xB7", false},
+        {"a@b", false},
+        {"a\xC2\xBF", false},
+        {"a[1]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ProjectCheck check = Check(Document(std::string("<") + c.Name + " value=\"1\"/>\n"));
+        const CheckFinding* finding = FindFinding(check, CheckRule::NotWellFormedOutput);
+        EXPECT_EQ(finding == nullptr, c.XmlName) << Describe(check.Findings);
+        if (finding != nullptr) {
+            EXPECT_NE(Narrow(finding->Message).find("is no XML name"), std::string::npos) << Narrow(finding->Message);
+        }
+    }
+}
+
 // A repeated GUID text, a shared node and a key that couples nothing among
 // many boundary conditions that are otherwise all different.
 TEST(ProjectCheck, RepeatsAreFoundAmongManyBoundaryConditions)

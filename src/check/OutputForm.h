@@ -4,6 +4,7 @@
 // configuration file stays well-formed XML, and whether the reader gets the
 // same value back from it.
 
+#include "platform/UnitScan.h"
 #include <tandrelxml/platform/WideString.h>
 
 namespace Tessaly::CorvaneUtils::Check::Detail {
@@ -16,6 +17,9 @@ extern const bool SpecialAscii[128];
 // U+FFFF); most texts do not, and need no closer look.
 inline bool MayBreakXml(WideStringView text) noexcept
 {
+    if (text.size() >= 8) {
+        return UnitScan::FindMarkupOrControl(text.data(), text.data() + text.size()) != text.data() + text.size();
+    }
     for (const WideChar c : text) {
         if (c < 128 ? SpecialAscii[c] : c >= 0xFFFE) {
             return true;

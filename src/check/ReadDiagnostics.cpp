@@ -101,15 +101,6 @@ bool IsEndTagOf(WideStringView word, WideStringView name) noexcept
            word.substr(2, name.size()) == name;
 }
 
-// MayBreakXml of a word, which holds no whitespace: the scan for what may
-// break element content tells the same, eight units at a time.
-bool WordMayBreakXml(WideStringView word) noexcept
-{
-    return word.size() < 8
-               ? MayBreakXml(word)
-               : UnitScan::FindXmlContentSpecial(word.data(), word.data() + word.size()) != word.data() + word.size();
-}
-
 } // namespace
 
 ReadDiagnostics::ReadDiagnostics(Findings& findings) : m_findings(findings)
@@ -304,7 +295,7 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
     std::size_t faulty = words.size();
     for (std::size_t i = plain ? words.size() : firstNew; i < words.size(); ++i) {
         const WideStringView word = words[i].View();
-        if (!WordMayBreakXml(word)) {
+        if (!MayBreakXml(word)) {
             continue;
         }
         if (IsEndTagOf(word, name)) {

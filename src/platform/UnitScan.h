@@ -137,6 +137,38 @@ inline const WideChar* FindXmlContentSpecial(const WideChar* p, const WideChar* 
     return p;
 }
 
+// First unit of [p, end) that may break an attribute value or change how it
+// reads back: a control unit (whitespace too), "<", ">", "&", a quote,
+// U+FFFE or U+FFFF.
+inline const WideChar* FindMarkupOrControl(const WideChar* p, const WideChar* end)
+{
+    const auto special = [](WideChar c) {
+        return c < 0x20 || c == u'<' || c == u'>' || c == u'&' || c == u'"' || c >= 0xFFFE;
+    };
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i units = Detail::Load(p);
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x1F)), zero);
+        const __m128i high =
+            _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(static_cast<short>(0xFFFD))), zero),
+                             _mm_set1_epi16(-1));
+        const __m128i marks = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
+            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, high), marks));
+        if (mask != 0) {
+            return Detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && !special(*p)) {
+        ++p;
+    }
+    return p;
+}
+
 // First unit of [p, end) that is neither a decimal digit nor whitespace:
 // whether an array's text is whole numbers only.
 inline const WideChar* FindNonDecimal(const WideChar* p, const WideChar* end)

@@ -371,6 +371,34 @@ TEST(ProjectCheck, ArrayWordsThatTheXmlCannotHoldAreNamed)
     }
 }
 
+// Values that the written file cannot hold as they are, the unit anywhere in
+// a short or a long value.
+TEST(ProjectCheck, ValuesThatTheXmlCannotHoldAreNamed)
+{
+    const struct {
+        const char* Value;
+        const char* Says;
+    } cases[] = {
+        {"plain text of some length", ""},
+        {"a&b", "holds an \"&\" that starts no"},
+        {"0123456789&x", "holds an \"&\" that starts no"},
+        {"01234567&amp;89", ""},
+        {"0123456789abcdef<", "holds \"<\""},
+        {"tab\tin a long value", ""},
+        {"bell\x07 in a long value", "holds a control character"},
+        {"0123456789abcde]]>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        const ProjectCheck check = Check(Document(std::string("<V value=\"") + c.Value + "\"/>\n"));
+        const CheckFinding* finding = FindFinding(check, CheckRule::NotWellFormedOutput);
+        EXPECT_EQ(finding == nullptr, *c.Says == '\0') << Describe(check.Findings);
+        if (finding != nullptr) {
+            EXPECT_NE(Narrow(finding->Message).find(c.Says), std::string::npos) << Narrow(finding->Message);
+        }
+    }
+}
+
 // Element names that the written file can hold, and some it cannot.
 TEST(ProjectCheck, NamesThatAreNoXmlNamesAreNamed)
 {

@@ -37,6 +37,18 @@ TEST(UnitScan, FindsEveryUnitThatMayBreakXmlContent)
     }
 }
 
+TEST(UnitScan, FindsEveryUnitThatMayBreakAnAttributeValue)
+{
+    for (const WideChar unit : std::initializer_list<WideChar>{u'<', u'>', u'&', u'"', WideChar(0), u'\t', u'\n', u'\r',
+                                                               WideChar(0x1F), WideChar(0xFFFE), WideChar(0xFFFF)}) {
+        ExpectFoundEverywhere(FindMarkupOrControl, unit, true);
+    }
+    for (const WideChar unit : std::initializer_list<WideChar>{u' ', u'\'', u'=', u'?', u'a', WideChar(0x7F),
+                                                               WideChar(0x80), WideChar(0xD83D), WideChar(0xFFFD)}) {
+        ExpectFoundEverywhere(FindMarkupOrControl, unit, false);
+    }
+}
+
 TEST(UnitScan, FindsEveryUnitThatIsNoDigitNorWhitespace)
 {
     for (const WideChar unit : std::initializer_list<WideChar>{u'/', u':', u'-', u'.', u'a', WideChar(0), WideChar(8),

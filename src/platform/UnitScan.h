@@ -26,6 +26,19 @@ inline const WideChar* At(const WideChar* p, int mask)
     return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
 }
 
+// Lanes of "<", ">", "&", the quote, U+FFFE or U+FFFF: what breaks XML text
+// whatever the control units allowed.
+inline __m128i MarkupOrNoncharacter(__m128i units)
+{
+    const __m128i high = _mm_andnot_si128(
+        _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(static_cast<short>(0xFFFD))), _mm_setzero_si128()),
+        _mm_set1_epi16(-1));
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))));
+    return _mm_or_si128(high, marks);
+}
+
 } // namespace Detail
 #endif
 
@@ -109,22 +122,14 @@ inline const WideChar* FindXmlContentSpecial(const WideChar* p, const WideChar* 
     };
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i lt = _mm_set1_epi16(u'<');
-    const __m128i gt = _mm_set1_epi16(u'>');
-    const __m128i amp = _mm_set1_epi16(u'&');
-    const __m128i quote = _mm_set1_epi16(u'"');
     while (end - p >= 8) {
         const __m128i units = Detail::Load(p);
         // Unsigned comparisons by saturating subtraction: a <= k when a - k is 0.
         const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x08)), zero);
         const __m128i control =
             _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(0x0E)), _mm_set1_epi16(0x11)), zero);
-        const __m128i high =
-            _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(static_cast<short>(0xFFFD))), zero),
-                             _mm_set1_epi16(-1));
-        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, gt)),
-                                           _mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, quote)));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, control), _mm_or_si128(high, marks)));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, control), Detail::MarkupOrNoncharacter(units)));
         if (mask != 0) {
             return Detail::At(p, mask);
         }
@@ -150,13 +155,7 @@ inline const WideChar* FindMarkupOrControl(const WideChar* p, const WideChar* en
     while (end - p >= 8) {
         const __m128i units = Detail::Load(p);
         const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x1F)), zero);
-        const __m128i high =
-            _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(static_cast<short>(0xFFFD))), zero),
-                             _mm_set1_epi16(-1));
-        const __m128i marks = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
-            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(control, high), marks));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(control, Detail::MarkupOrNoncharacter(units)));
         if (mask != 0) {
             return Detail::At(p, mask);
         }

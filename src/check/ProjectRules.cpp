@@ -189,7 +189,13 @@ CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& 
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
     selection.NodeIds.reserve(bcs.size());
     selection.ByGuid.reserve(bcs.size());
+    // The GUID texts lie far apart in the document: the one a few boundary
+    // conditions on is asked for while this one is matched.
+    constexpr std::size_t GuidsAhead = 8;
     for (std::size_t i = 0; i < bcs.size(); ++i) {
+        if (records != nullptr && i + GuidsAhead < bcs.size()) {
+            __builtin_prefetch((*records)[i + GuidsAhead].Guid);
+        }
         const std::uint64_t hash = records != nullptr ? (*records)[i].GuidHash
                                                       : NativeTandrelXmlConfig::NodeMapIndex::Hash(selection.GuidOf(i));
         selection.NodeIds.emplace_back();

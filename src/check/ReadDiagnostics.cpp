@@ -259,7 +259,7 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
 
 void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
                                 const CKivoProjectSettings::WordList& words, std::size_t firstNew, WideStringView text,
-                                WideStringView after, bool afterRead)
+                                std::size_t firstInText, WideStringView after, bool afterRead)
 {
     m_lastLine = line;
     const Frame& frame = m_frames[m_depth];
@@ -271,9 +271,10 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
     const bool faceKeys = frame.Where == Place::BC && (name == Names::FacesKeys || name == Names::ExcludedFacesKeys);
     const WideChar* const textEnd = text.data() + text.size();
     // Most arrays are numbers: one scan of the text they were read from
-    // tells that no word needs a closer look.
+    // tells that none of its words needs a closer look.
     bool plain = false;
-    if (faceKeys && !text.empty() && UnitScan::FindNonDecimal(text.data(), textEnd) == textEnd) {
+    if (faceKeys && firstInText == firstNew && !text.empty() &&
+        UnitScan::FindNonDecimal(text.data(), textEnd) == textEnd) {
         // Digits only, so each word is a short decimal unless it is long.
         plain = true;
         bool& kept = m_bcRecords.back().FaceKeysKept;
@@ -293,7 +294,8 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
     // the XML of the file cannot hold.
     std::size_t found = words.size();
     std::size_t faulty = words.size();
-    for (std::size_t i = plain ? words.size() : firstNew; i < words.size(); ++i) {
+    const std::size_t looked = plain ? std::max(firstInText, firstNew) : words.size();
+    for (std::size_t i = firstNew; i < looked; ++i) {
         const WideStringView word = words[i].View();
         if (!MayBreakXml(word)) {
             continue;

@@ -88,7 +88,8 @@ public:
     void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag,
                    bool marked) override;
     void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
-                   std::size_t firstNew, WideStringView text, WideStringView after, bool afterRead) override;
+                   std::size_t firstNew, WideStringView text, std::size_t firstInText, WideStringView after,
+                   bool afterRead) override;
     void InputEnded(std::size_t line) override;
 
 private:

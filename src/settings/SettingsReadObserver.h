@@ -39,11 +39,14 @@ public:
     virtual void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag,
                            bool marked) = 0;
     // An array element of declared `size`: `words` from `firstNew` on are
-    // what it appended, read from `text` when they lay in one run (else
-    // `text` is empty); `after` is the word read and dropped after them
-    // (normally the end tag), `afterRead` false when the input ended first.
+    // what it appended, those from `firstInText` on read from `text` (the
+    // run of the block the words ended in, from where they began or the
+    // block did: the words and the whitespace between them); `after` is the
+    // word read and dropped after them (normally the end tag), `afterRead`
+    // false when the input ended first.
     virtual void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
-                           std::size_t firstNew, WideStringView text, WideStringView after, bool afterRead) = 0;
+                           std::size_t firstNew, WideStringView text, std::size_t firstInText, WideStringView after,
+                           bool afterRead) = 0;
     // The input ended inside the nodes that got NodeStarted but no NodeEnded
     // (the root at least): each keeps what was read.
     virtual void InputEnded(std::size_t line) = 0;

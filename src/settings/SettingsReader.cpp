@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -369,14 +370,26 @@ private:
             }
             return;
         }
-        const WideStringView text = m_source.BlockStamp() == stamp
-                                        ? WideStringView(start, static_cast<std::size_t>(m_source.Here() - start))
-                                        : WideStringView();
+        // Words of a block left on the way are looked at one by one; those
+        // of the last block lie in its run (unless they were copied).
+        const WideChar* const here = m_source.Here();
+        const bool oneRun = m_source.BlockStamp() == stamp;
+        const WideChar* const from = oneRun ? start : m_source.BlockStart();
+        std::size_t firstInText = before;
+        if (!oneRun) {
+            const std::less<const WideChar*> less;
+            firstInText = list.size();
+            while (firstInText > before && !less(list[firstInText - 1].data(), from) &&
+                   less(list[firstInText - 1].data(), here)) {
+                --firstInText;
+            }
+        }
+        const WideStringView text(from, static_cast<std::size_t>(here - from));
         const bool afterRead = complete && m_source.ReadWord(m_word);
         if (!afterRead) {
             m_word.clear();
         }
-        m_observer->ArrayRead(line, name, size, list, before, text, m_word, afterRead);
+        m_observer->ArrayRead(line, name, size, list, before, text, firstInText, m_word, afterRead);
     }
 
     CharSource m_source;

@@ -1,5 +1,6 @@
 #include "check/CheckTestSupport.h"
 #include "check/ReadDiagnostics.h"
+#include "platform/TextBlockBuffer.h"
 #include "platform/wmembuf.h"
 #include "support/CheckCases.h"
 #include "support/TempFolder.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -395,6 +397,41 @@ TEST(ProjectCheck, ValuesThatTheXmlCannotHoldAreNamed)
         EXPECT_EQ(finding == nullptr, *c.Says == '\0') << Describe(check.Findings);
         if (finding != nullptr) {
             EXPECT_NE(Narrow(finding->Message).find(c.Says), std::string::npos) << Narrow(finding->Message);
+        }
+    }
+}
+
+// An array that spans blocks of the text: its words in the blocks left on
+// the way are looked at one by one, those of the last block by its run; the
+// findings are those of the text read in one piece.
+TEST(ProjectCheck, AnArrayAcrossBlocksIsJudgedAsInOnePiece)
+{
+    const auto findingsOf = [](const WideString& text, std::size_t blockSize) {
+        Tessaly::CorvaneUtils::TextBlockBuffer blocks;
+        for (std::size_t at = 0; at < text.size(); at += blockSize) {
+            const std::size_t size = std::min(blockSize, text.size() - at);
+            auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
+            std::memcpy(units, text.data() + at, size * sizeof(WideChar));
+            blocks.Append(units, size);
+        }
+        WideIStream stream(&blocks);
+        CKivoProjectSettings tree;
+        Tessaly::CorvaneUtils::Check::Detail::Findings collected;
+        Tessaly::CorvaneUtils::Check::Detail::ReadDiagnostics diagnostics(collected);
+        Tessaly::CorvaneUtils::ReadObserved(tree, stream, {}, diagnostics);
+        return Describe(collected.Take());
+    };
+    for (std::size_t faulty = 0; faulty <= 12; ++faulty) {
+        std::string words;
+        for (std::size_t i = 0; i < 12; ++i) {
+            words += " " + std::string(i == faulty ? "1<2" : "12345") + (i == 12 - faulty ? "&x" : "");
+        }
+        const WideString text = Document("<L size=\"12\">" + words + " </L>\n<F size=\"2\"> 1 </F>\n");
+        SCOPED_TRACE(Narrow(text));
+        const std::string whole = findingsOf(text, text.size());
+        EXPECT_NE(whole.find("not-well-formed-output"), std::string::npos) << whole;
+        for (const std::size_t blockSize : {5, 13, 40}) {
+            EXPECT_EQ(findingsOf(text, blockSize), whole) << blockSize;
         }
     }
 }

@@ -38,8 +38,19 @@ public:
         Add(line, "value " + Narrow(WideString(name)) + (marked ? "=" : " (no marker)=") + Narrow(WideString(value)));
     }
     void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
-                   std::size_t firstNew, WideStringView, WideStringView after, bool afterRead) override
+                   std::size_t firstNew, WideStringView text, std::size_t firstInText, WideStringView after,
+                   bool afterRead) override
     {
+        // The words said to be read from the text are its words, in order.
+        std::size_t at = 0;
+        for (std::size_t i = firstInText; i < words.size(); ++i) {
+            at = text.find(words[i].View(), at);
+            if (at == WideStringView::npos) {
+                ADD_FAILURE() << "word " << i << " of " << Narrow(WideString(name)) << " is not in its text";
+                break;
+            }
+            at += words[i].size();
+        }
         std::string entry = "array " + Narrow(WideString(name)) + " size " + std::to_string(size) + ":";
         for (std::size_t i = firstNew; i < words.size(); ++i) {
             entry += " " + Narrow(words[i].str());
@@ -181,7 +192,7 @@ TEST(SettingsReadObserver, AStoredValueIsTheTreesOwnText)
             Values.emplace_back(name, value);
         }
         void ArrayRead(std::size_t, WideStringView, int, const CKivoProjectSettings::WordList&, std::size_t,
-                       WideStringView, WideStringView, bool) override
+                       WideStringView, std::size_t, WideStringView, bool) override
         {
         }
         void InputEnded(std::size_t) override {}

@@ -1,5 +1,6 @@
 #include "check/OutputForm.h"
 
+#include "platform/UnitScan.h"
 #include "platform/wmembuf.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -110,6 +111,11 @@ bool IsXmlName(WideStringView name) noexcept
 {
     if (name.empty() || (NameUnits.Of(name.front()) & NameStart) == 0) {
         return false;
+    }
+    // Most names are ASCII letters and the like: eight units a scan.
+    if (name.size() >= 8 &&
+        UnitScan::FindNonAsciiNameUnit(name.data(), name.data() + name.size()) == name.data() + name.size()) {
+        return true;
     }
     for (const WideChar c : name.substr(1)) {
         if ((NameUnits.Of(c) & NameUnit) == 0) {

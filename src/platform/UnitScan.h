@@ -168,6 +168,41 @@ inline const WideChar* FindMarkupOrControl(const WideChar* p, const WideChar* en
     return p;
 }
 
+// First unit of [p, end) that is none of the ASCII units an XML name may
+// hold: a letter, a digit, "_", ":", "-" or ".".
+inline const WideChar* FindNonAsciiNameUnit(const WideChar* p, const WideChar* end)
+{
+    const auto nameUnit = [](WideChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+               c == u':' || c == u'-' || c == u'.';
+    };
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i units = Detail::Load(p);
+        // Either case of a letter is the lower one with bit 5 set.
+        const __m128i letter = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(units, _mm_set1_epi16(0x20)), _mm_set1_epi16(u'a')),
+                           _mm_set1_epi16(25)),
+            zero);
+        const __m128i digit =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'0')), _mm_set1_epi16(9)), zero);
+        const __m128i marks = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'_')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u':'))),
+            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'-')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'.'))));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), marks)) ^ 0xFFFF;
+        if (mask != 0) {
+            return Detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && nameUnit(*p)) {
+        ++p;
+    }
+    return p;
+}
+
 // First unit of [p, end) that is neither a decimal digit nor whitespace:
 // whether an array's text is whole numbers only.
 inline const WideChar* FindNonDecimal(const WideChar* p, const WideChar* end)

@@ -459,6 +459,12 @@ TEST(ProjectCheck, NamesThatAreNoXmlNamesAreNamed)
         {"a\xC3\x97", false},
         {"a\xC3\xB7", false},
         {"a@b", false},
+        {"Excluded_Faces_Keys", true},
+        {"HeatTransfer@Coefficient", false},
+        {"12345678abc", false},
+        {"abcdefgh\xC3\xA9", true},
+        {"abcdefgh\xC3\x97", false},
+        {"ab.cd-ef:gh_ij", true},
         {"a\xC2\xBF", false},
         {"a[1]", false},
     };

@@ -49,6 +49,19 @@ TEST(UnitScan, FindsEveryUnitThatMayBreakAnAttributeValue)
     }
 }
 
+TEST(UnitScan, FindsEveryUnitThatIsNoAsciiNameUnit)
+{
+    for (const WideChar unit :
+         std::initializer_list<WideChar>{u'@', u'[', u'`', u'{', u'/', u';', u' ', u'!', WideChar(0), WideChar(0x7F),
+                                         WideChar(0xB7), WideChar(0xE9), WideChar(0x141), WideChar(0xFF21)}) {
+        ExpectFoundEverywhere(FindNonAsciiNameUnit, unit, true);
+    }
+    for (const WideChar unit :
+         std::initializer_list<WideChar>{u'a', u'z', u'A', u'Z', u'0', u'9', u'_', u':', u'-', u'.'}) {
+        ExpectFoundEverywhere(FindNonAsciiNameUnit, unit, false);
+    }
+}
+
 TEST(UnitScan, FindsEveryUnitThatIsNoDigitNorWhitespace)
 {
     for (const WideChar unit : std::initializer_list<WideChar>{u'/', u':', u'-', u'.', u'a', WideChar(0), WideChar(8),

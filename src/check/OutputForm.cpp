@@ -113,9 +113,14 @@ bool IsXmlName(WideStringView name) noexcept
         return false;
     }
     // Most names are ASCII letters and the like: eight units a scan.
-    if (name.size() >= 8 &&
-        UnitScan::FindNonAsciiNameUnit(name.data(), name.data() + name.size()) == name.data() + name.size()) {
-        return true;
+    if (name.size() >= 8) {
+        // Whole steps of eight, then the last eight units again.
+        const WideChar* const end = name.data() + name.size();
+        const WideChar* const steps = name.data() + (name.size() & ~std::size_t(7));
+        if (UnitScan::FindNonAsciiNameUnit(name.data(), steps) == steps &&
+            (steps == end || UnitScan::FindNonAsciiNameUnit(end - 8, end) == end)) {
+            return true;
+        }
     }
     for (const WideChar c : name.substr(1)) {
         if ((NameUnits.Of(c) & NameUnit) == 0) {

@@ -7,6 +7,8 @@
 #include "platform/UnitScan.h"
 #include <tandrelxml/platform/WideString.h>
 
+#include <cstddef>
+
 namespace Tessaly::CorvaneUtils::Check::Detail {
 
 // Which ASCII units MayBreakXml looks at more closely.
@@ -18,7 +20,12 @@ extern const bool SpecialAscii[128];
 inline bool MayBreakXml(WideStringView text) noexcept
 {
     if (text.size() >= 8) {
-        return UnitScan::FindMarkupOrControl(text.data(), text.data() + text.size()) != text.data() + text.size();
+        // Whole steps of eight, then the last eight units again rather than
+        // one at a time.
+        const WideChar* const end = text.data() + text.size();
+        const WideChar* const steps = text.data() + (text.size() & ~std::size_t(7));
+        return UnitScan::FindMarkupOrControl(text.data(), steps) != steps ||
+               (steps != end && UnitScan::FindMarkupOrControl(end - 8, end) != end);
     }
     for (const WideChar c : text) {
         if (c < 128 ? SpecialAscii[c] : c >= 0xFFFE) {

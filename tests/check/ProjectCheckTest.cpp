@@ -389,6 +389,7 @@ TEST(ProjectCheck, ValuesThatTheXmlCannotHoldAreNamed)
         {"tab\tin a long value", ""},
         {"bell\x07 in a long value", "holds a control character"},
         {"0123456789abcde]]>", ""},
+        {"0123456789<", "holds \"<\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Value);
@@ -465,6 +466,7 @@ TEST(ProjectCheck, NamesThatAreNoXmlNamesAreNamed)
         {"abcdefgh\xC3\xA9", true},
         {"abcdefgh\xC3\x97", false},
         {"ab.cd-ef:gh_ij", true},
+        {"abcdefghi@", false},
         {"a\xC2\xBF", false},
         {"a[1]", false},
     };

@@ -503,9 +503,9 @@ TEST(ProjectCheck, RepeatsAreFoundAmongManyBoundaryConditions)
     EXPECT_EQ(found, "duplicate-bc-guid Features_BC[0]/BC[250]\n"
                      "shared-node Features_BC[0]/BC[280]\n");
     nodeMap[TANDREL_TEXT("{nothing}")] = 5;
-    const CheckFinding* unmatched =
-        FindFinding(Check(Document("<Features_BC index=\"0\">\n" + bcs + "</Features_BC>\n"), nodeMap),
-                    CheckRule::UnmatchedNodeKey);
+    const ProjectCheck withUnmatched =
+        Check(Document("<Features_BC index=\"0\">\n" + bcs + "</Features_BC>\n"), nodeMap);
+    const CheckFinding* unmatched = FindFinding(withUnmatched, CheckRule::UnmatchedNodeKey);
     ASSERT_NE(unmatched, nullptr);
     EXPECT_NE(Narrow(unmatched->Message).find("\"{nothing}\""), std::string::npos) << Narrow(unmatched->Message);
 }

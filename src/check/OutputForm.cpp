@@ -1,9 +1,11 @@
 #include "check/OutputForm.h"
 
+#include "platform/UnitScan.h"
 #include "platform/wmembuf.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include <cstddef>
+#include <cstdint>
 
 namespace Tessaly::CorvaneUtils::Check::Detail {
 
@@ -17,27 +19,27 @@ const bool SpecialAscii[128] = {
 
 namespace {
 
-bool IsAsciiLetter(WideChar c) noexcept
+constexpr bool IsAsciiLetter(WideChar c) noexcept
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-bool IsDigit(WideChar c) noexcept
+constexpr bool IsDigit(WideChar c) noexcept
 {
     return c >= u'0' && c <= u'9';
 }
 
-bool IsHexDigit(WideChar c) noexcept
+constexpr bool IsHexDigit(WideChar c) noexcept
 {
     return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
 }
 
-bool IsNameStart(WideChar c) noexcept
+constexpr bool IsNameStart(WideChar c) noexcept
 {
     return IsAsciiLetter(c) || c == u'_' || c == u':' || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
 }
 
-bool IsNameUnit(WideChar c) noexcept
+constexpr bool IsNameUnit(WideChar c) noexcept
 {
     return IsNameStart(c) || IsDigit(c) || c == u'-' || c == u'.' || c == 0xB7;
 }
@@ -73,13 +75,55 @@ bool IsReference(WideStringView text, std::size_t at) noexcept
 
 } // namespace
 
+namespace {
+
+constexpr std::uint8_t NameStart = 1;
+constexpr std::uint8_t NameUnit = 2;
+
+// What each unit may be in a name, by table: every element name of a
+// document is looked at.
+struct NameUnitTable {
+    std::uint8_t Ascii[128] = {};
+
+    constexpr NameUnitTable()
+    {
+        for (int c = 0; c < 128; ++c) {
+            const auto unit = static_cast<WideChar>(c);
+            Ascii[c] =
+                static_cast<std::uint8_t>((IsNameStart(unit) ? NameStart : 0) | (IsNameUnit(unit) ? NameUnit : 0));
+        }
+    }
+
+    constexpr std::uint8_t Of(WideChar c) const noexcept
+    {
+        if (c < 128) {
+            return Ascii[c];
+        }
+        return static_cast<std::uint8_t>((IsNameStart(c) ? NameStart : 0) | (IsNameUnit(c) ? NameUnit : 0));
+    }
+};
+
+constexpr NameUnitTable NameUnits;
+
+} // namespace
+
 bool IsXmlName(WideStringView name) noexcept
 {
-    if (name.empty() || !IsNameStart(name.front())) {
+    if (name.empty() || (NameUnits.Of(name.front()) & NameStart) == 0) {
         return false;
     }
-    for (const WideChar c : name) {
-        if (!IsNameUnit(c)) {
+    // Most names are ASCII letters and the like: eight units a scan.
+    if (name.size() >= 8) {
+        // Whole steps of eight, then the last eight units again.
+        const WideChar* const end = name.data() + name.size();
+        const WideChar* const steps = name.data() + (name.size() & ~std::size_t(7));
+        if (UnitScan::FindNonAsciiNameUnit(name.data(), steps) == steps &&
+            (steps == end || UnitScan::FindNonAsciiNameUnit(end - 8, end) == end)) {
+            return true;
+        }
+    }
+    for (const WideChar c : name.substr(1)) {
+        if ((NameUnits.Of(c) & NameUnit) == 0) {
             return false;
         }
     }

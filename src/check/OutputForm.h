@@ -4,7 +4,10 @@
 // configuration file stays well-formed XML, and whether the reader gets the
 // same value back from it.
 
+#include "platform/UnitScan.h"
 #include <tandrelxml/platform/WideString.h>
+
+#include <cstddef>
 
 namespace Tessaly::CorvaneUtils::Check::Detail {
 
@@ -16,6 +19,14 @@ extern const bool SpecialAscii[128];
 // U+FFFF); most texts do not, and need no closer look.
 inline bool MayBreakXml(WideStringView text) noexcept
 {
+    if (text.size() >= 8) {
+        // Whole steps of eight, then the last eight units again rather than
+        // one at a time.
+        const WideChar* const end = text.data() + text.size();
+        const WideChar* const steps = text.data() + (text.size() & ~std::size_t(7));
+        return UnitScan::FindMarkupOrControl(text.data(), steps) != steps ||
+               (steps != end && UnitScan::FindMarkupOrControl(end - 8, end) != end);
+    }
     for (const WideChar c : text) {
         if (c < 128 ? SpecialAscii[c] : c >= 0xFFFE) {
             return true;

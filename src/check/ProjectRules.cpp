@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -73,21 +75,6 @@ WideString GuidLetters(WideStringView text)
         letters.push_back(c);
     }
     return letters;
-}
-
-// Up to nine decimal digits: a 32-bit integer whatever they are, found
-// without the full conversion, as face keys nearly always are.
-bool IsShortDecimal(WideStringView word) noexcept
-{
-    if (word.empty() || word.size() > 9) {
-        return false;
-    }
-    for (const WideChar c : word) {
-        if (c < u'0' || c > u'9') {
-            return false;
-        }
-    }
-    return true;
 }
 
 // The words of an integer array that the averaging node keeps: those
@@ -173,10 +160,18 @@ private:
 // agrees (the averaging step takes that one next) or a repeat or a finding
 // needs its text; without them the tree tells.
 struct CouplingSelection {
-    explicit CouplingSelection(const Node::NodeList& bcs) : Bcs(bcs) {}
-    WideStringView GuidOf(std::size_t index) const { return NativeTandrelXmlConfig::GuidView(Bcs[index]); }
+    CouplingSelection(const Node::NodeList& bcs, const std::vector<ReadDiagnostics::BCRecord>* records)
+        : Bcs(bcs), Records(records)
+    {
+    }
+    WideStringView GuidOf(std::size_t index) const
+    {
+        return Records != nullptr ? (*Records)[index].GuidText() : NativeTandrelXmlConfig::GuidView(Bcs[index]);
+    }
 
     const Node::NodeList& Bcs;
+    // The reader's, when they say what the tree holds.
+    const std::vector<ReadDiagnostics::BCRecord>* Records;
     std::vector<std::optional<unsigned short>> NodeIds;
     // The node map's keys that couple a boundary condition, in address order.
     std::vector<const WideString*> CoupledKeys;
@@ -189,12 +184,18 @@ struct CouplingSelection {
 CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& nodeMap, const ReadDiagnostics& read,
                                 const BCPlaces& places, Findings& findings)
 {
-    CouplingSelection selection(bcs);
     const std::vector<ReadDiagnostics::BCRecord>* records = read.BCRecordsFor(bcs.size());
+    CouplingSelection selection(bcs, records);
     NativeTandrelXmlConfig::NodeMapIndex index(nodeMap);
     selection.NodeIds.reserve(bcs.size());
     selection.ByGuid.reserve(bcs.size());
+    // The GUID texts lie far apart in the document: the one a few boundary
+    // conditions on is asked for while this one is matched.
+    constexpr std::size_t GuidsAhead = 8;
     for (std::size_t i = 0; i < bcs.size(); ++i) {
+        if (records != nullptr && i + GuidsAhead < bcs.size()) {
+            __builtin_prefetch((*records)[i + GuidsAhead].Guid);
+        }
         const std::uint64_t hash = records != nullptr ? (*records)[i].GuidHash
                                                       : NativeTandrelXmlConfig::NodeMapIndex::Hash(selection.GuidOf(i));
         selection.NodeIds.emplace_back();
@@ -202,18 +203,73 @@ CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& 
             selection.NodeIds.back() = entry->second;
             selection.CoupledKeys.push_back(&entry->first);
             selection.OnNode.emplace_back(entry->second, i);
-            CheckFaceKeys(
-                bcs[i], [&places, i] { return places.PathOf(i); }, places.LineOf(i), findings);
+            if (records == nullptr || !(*records)[i].FaceKeysKept) {
+                CheckFaceKeys(
+                    bcs[i], [&places, i] { return places.PathOf(i); }, places.LineOf(i), findings);
+            }
         }
         selection.ByGuid.emplace_back(static_cast<std::size_t>(hash), i);
     }
-    std::sort(selection.CoupledKeys.begin(), selection.CoupledKeys.end());
+    // Looked up in only when a key couples nothing.
+    if (selection.CoupledKeys.size() != nodeMap.size()) {
+        std::sort(selection.CoupledKeys.begin(), selection.CoupledKeys.end());
+    }
     return selection;
+}
+
+// Whether two of the nodes are one: a bit a node, where a sort of them all
+// would cost far more, and the nodes of a node map seldom repeat.
+bool AnyNodeTwice(const std::vector<std::pair<unsigned short, std::size_t>>& onNode)
+{
+    constexpr std::size_t BitsPerWord = 64;
+    std::vector<std::uint64_t> seen((std::numeric_limits<unsigned short>::max() + BitsPerWord) / BitsPerWord, 0);
+    for (const auto& [node, index] : onNode) {
+        std::uint64_t& word = seen[node / BitsPerWord];
+        const std::uint64_t bit = std::uint64_t(1) << (node % BitsPerWord);
+        if ((word & bit) != 0) {
+            return true;
+        }
+        word |= bit;
+    }
+    return false;
+}
+
+// Whether two of the hashes agree, by a table twice their number, where a
+// sort of them all would cost far more, and GUID texts seldom repeat.
+bool AnyHashTwice(const std::vector<std::pair<std::size_t, std::size_t>>& byGuid)
+{
+    std::size_t size = 16;
+    while (size < byGuid.size() * 2) {
+        size *= 2;
+    }
+    // 0 marks a free slot; a hash of 0 is noted on its own.
+    std::vector<std::uint64_t> slots(size, 0);
+    bool zero = false;
+    for (const auto& [hash, index] : byGuid) {
+        if (hash == 0) {
+            if (zero) {
+                return true;
+            }
+            zero = true;
+            continue;
+        }
+        std::size_t slot = static_cast<std::size_t>((hash * 0x9E3779B97F4A7C15ull) >> 32) & (size - 1);
+        for (; slots[slot] != 0; slot = (slot + 1) & (size - 1)) {
+            if (slots[slot] == hash) {
+                return true;
+            }
+        }
+        slots[slot] = hash;
+    }
+    return false;
 }
 
 void ReportSharedNodes(std::vector<std::pair<unsigned short, std::size_t>>& onNode, const BCPlaces& places,
                        Findings& findings)
 {
+    if (!AnyNodeTwice(onNode)) {
+        return;
+    }
     std::sort(onNode.begin(), onNode.end());
     for (std::size_t k = 1; k < onNode.size(); ++k) {
         std::size_t first = k;
@@ -234,6 +290,9 @@ void ReportSharedNodes(std::vector<std::pair<unsigned short, std::size_t>>& onNo
 void ReportDuplicateGuids(const CouplingSelection& selection, std::vector<std::pair<std::size_t, std::size_t>>& byGuid,
                           const NativeNodeMap& nodeMap, const BCPlaces& places, Findings& findings)
 {
+    if (!AnyHashTwice(byGuid)) {
+        return;
+    }
     const auto guidOf = [&selection](std::size_t index) { return selection.GuidOf(index); };
     std::sort(byGuid.begin(), byGuid.end(), [&guidOf](const auto& a, const auto& b) {
         if (a.first != b.first) {
@@ -301,6 +360,10 @@ void ReportUnmatchedKeys(const CKivoProjectSettings& tree, const NativeNodeMap& 
                          const CouplingSelection& selection, const BCPlaces& places, Findings& findings)
 {
     const std::vector<const WideString*>& coupledKeys = selection.CoupledKeys;
+    if (coupledKeys.size() == nodeMap.size()) {
+        // Each key couples one boundary condition at most: all of them do.
+        return;
+    }
     // Keys in text order, so that the findings come out the same whatever
     // the map's own order.
     std::vector<const NativeNodeMap::value_type*> keys;

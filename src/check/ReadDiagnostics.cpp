@@ -13,6 +13,21 @@
 namespace Tessaly::CorvaneUtils::Check::Detail {
 namespace {
 
+// The names the observer looks for, their lengths known before the read:
+// compared with the pointers, each comparison would count the units first.
+namespace Names {
+constexpr WideStringView FeaturesBC(DocumentNames::FeaturesBC);
+constexpr WideStringView AveragingNodes(DocumentNames::AveragingNodes);
+constexpr WideStringView ConvergenceOptions(DocumentNames::ConvergenceOptions);
+constexpr WideStringView GoalsInfo(DocumentNames::GoalsInfo);
+constexpr WideStringView BC(DocumentNames::BC);
+constexpr WideStringView GoalInfo(DocumentNames::GoalInfo);
+constexpr WideStringView Guid(DocumentNames::Guid);
+constexpr WideStringView ExcelParameterType(DocumentNames::ExcelParameterType);
+constexpr WideStringView FacesKeys(DocumentNames::FacesKeys);
+constexpr WideStringView ExcludedFacesKeys(DocumentNames::ExcludedFacesKeys);
+} // namespace Names
+
 std::uint64_t HashOf(WideStringView text) noexcept
 {
     std::uint64_t hash = 14695981039346656037ull;
@@ -77,6 +92,13 @@ bool IsSettingsStartTag(WideStringView line)
     }
     const WideChar next = line[9];
     return next == u'>' || Text::IsSpace(next);
+}
+
+// Whether `word` is "</name>", the end tag of the array `name`.
+bool IsEndTagOf(WideStringView word, WideStringView name) noexcept
+{
+    return word.size() == name.size() + 3 && word[0] == u'<' && word[1] == u'/' && word.back() == u'>' &&
+           word.substr(2, name.size()) == name;
 }
 
 } // namespace
@@ -145,36 +167,39 @@ void ReadDiagnostics::NodeStarted(std::size_t line, WideStringView name, int ind
     frame.Index = index;
     frame.Line = line;
     frame.EntriesStart = m_entries.size();
+    frame.Ordered = true;
+    frame.LastValue = NoEntry;
+    frame.LastArray = NoEntry;
+    frame.LastChild = NoEntry;
     frame.Where = Place::Other;
     if (index < 0 || parentPlace == Place::Dropped) {
         frame.Where = Place::Dropped;
-    } else if (depth == 1 && index == 0 && name == DocumentNames::FeaturesBC) {
+    } else if (depth == 1 && index == 0 && name == Names::FeaturesBC) {
         frame.Where = Place::Features;
         // A repeated element 0 replaces the one before, lines and all.
         m_featuresLine = line;
         m_bcLines.clear();
         m_bcRecords.clear();
         m_bcRecordsRegular = true;
-    } else if (depth == 1 && index == 0 && name == DocumentNames::AveragingNodes) {
+    } else if (depth == 1 && index == 0 && name == Names::AveragingNodes) {
         m_averagingNodesLine = line;
-    } else if (depth == 1 && index == 0 && name == DocumentNames::ConvergenceOptions) {
+    } else if (depth == 1 && index == 0 && name == Names::ConvergenceOptions) {
         frame.Where = Place::Convergence;
         m_goalLines.clear();
-    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == DocumentNames::GoalsInfo) {
+    } else if (depth == 2 && index == 0 && parentPlace == Place::Convergence && name == Names::GoalsInfo) {
         frame.Where = Place::GoalsInfo;
         m_goalLines.clear();
-    } else if (depth == 2 && parentPlace == Place::Features && name == DocumentNames::BC) {
+    } else if (depth == 2 && parentPlace == Place::Features && name == Names::BC) {
         frame.Where = Place::BC;
         m_bcRecordsRegular = m_bcRecordsRegular && static_cast<std::size_t>(index) == m_bcRecords.size();
         BCRecord record;
         record.GuidHash = EmptyGuidHash();
-        record.Index = index;
         m_bcRecords.push_back(record);
         if (m_bcLines.size() <= static_cast<std::size_t>(index)) {
             m_bcLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
         m_bcLines[static_cast<std::size_t>(index)] = line;
-    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == DocumentNames::GoalInfo) {
+    } else if (depth == 3 && parentPlace == Place::GoalsInfo && name == Names::GoalInfo) {
         if (m_goalLines.size() <= static_cast<std::size_t>(index)) {
             m_goalLines.resize(static_cast<std::size_t>(index) + 1, 0);
         }
@@ -215,13 +240,16 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
         message.Quoted(name);
         m_findings.Add(CheckRule::UnknownTag, JoinPath(PathOf(frame), name), line, message.Take());
     }
-    if (frame.Where == Place::BC && name == DocumentNames::Guid) {
+    if (frame.Where == Place::BC && name == Names::Guid) {
         BCRecord& record = m_bcRecords.back();
-        record.GuidHash = NativeTandrelXmlConfig::NodeMapIndex::Hash(NativeTandrelXmlConfig::GuidText(value));
+        const WideStringView guid = NativeTandrelXmlConfig::GuidText(value);
+        record.GuidHash = NativeTandrelXmlConfig::NodeMapIndex::Hash(guid);
+        record.Guid = guid.data();
+        record.GuidLength = static_cast<std::uint32_t>(guid.size());
         // A second one leaves the tree with one of the two: the tree says.
         m_bcRecordsRegular = m_bcRecordsRegular && ++record.GuidValues == 1;
     }
-    if (name == DocumentNames::ExcelParameterType && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
+    if (name == Names::ExcelParameterType && frame.Where != Place::Dropped && MeansTimeStepType(value)) {
         m_typeNearMisses.push_back(TextAt{PathOf(frame), line, WideString(value)});
     }
     AddEntry(Kind::Value, name, 0, line);
@@ -231,31 +259,48 @@ void ReadDiagnostics::ValueRead(std::size_t line, WideStringView name, WideStrin
 
 void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
                                 const CKivoProjectSettings::WordList& words, std::size_t firstNew, WideStringView text,
-                                WideStringView after, bool afterRead)
+                                std::size_t firstInText, WideStringView after, bool afterRead)
 {
     m_lastLine = line;
     const Frame& frame = m_frames[m_depth];
     AddEntry(Kind::Array, name, 0, line);
     CheckName(name, line, m_depth, "array");
 
-    WideString& endTag = m_endTag;
-    endTag.assign(TANDREL_TEXT("</"));
-    endTag.append(name.data(), name.size());
-    endTag.push_back(u'>');
+    // The face keys' verdict is taken while the words are at hand; a rule
+    // would look them up again.
+    const bool faceKeys = frame.Where == Place::BC && (name == Names::FacesKeys || name == Names::ExcludedFacesKeys);
+    const WideChar* const textEnd = text.data() + text.size();
+    // Most arrays are numbers: one scan of the text they were read from
+    // tells that none of its words needs a closer look.
+    bool plain = false;
+    if (faceKeys && firstInText == firstNew && !text.empty() &&
+        UnitScan::FindNonDecimal(text.data(), textEnd) == textEnd) {
+        // Digits only, so each word is a short decimal unless it is long.
+        plain = true;
+        bool& kept = m_bcRecords.back().FaceKeysKept;
+        for (std::size_t i = firstNew; kept && i < words.size(); ++i) {
+            kept = words[i].size() <= 9;
+        }
+    } else {
+        plain = !text.empty() && UnitScan::FindXmlContentSpecial(text.data(), textEnd) == textEnd;
+        if (faceKeys) {
+            bool& kept = m_bcRecords.back().FaceKeysKept;
+            for (std::size_t i = firstNew; kept && i < words.size(); ++i) {
+                kept = IsShortDecimal(words[i].View());
+            }
+        }
+    }
     // One pass over the words: the end tag among them, and the first that
     // the XML of the file cannot hold.
     std::size_t found = words.size();
     std::size_t faulty = words.size();
-    // Most arrays are numbers: one scan of the text they were read from
-    // tells that no word needs a closer look.
-    const bool plain = !text.empty() && UnitScan::FindXmlContentSpecial(text.data(), text.data() + text.size()) ==
-                                            text.data() + text.size();
-    for (std::size_t i = plain ? words.size() : firstNew; i < words.size(); ++i) {
+    const std::size_t looked = plain ? std::max(firstInText, firstNew) : words.size();
+    for (std::size_t i = firstNew; i < looked; ++i) {
         const WideStringView word = words[i].View();
         if (!MayBreakXml(word)) {
             continue;
         }
-        if (word == endTag) {
+        if (IsEndTagOf(word, name)) {
             found = i;
             break;
         }
@@ -273,7 +318,7 @@ void ReadDiagnostics::ArrayRead(std::size_t line, WideStringView name, int size,
             message << ", is swallowed";
         }
         m_findings.Add(CheckRule::ArraySizeMismatch, JoinPath(PathOf(frame), name), line, message.Take());
-    } else if (afterRead && after != endTag) {
+    } else if (afterRead && !IsEndTagOf(after, name)) {
         Message message;
         message << "\"" << name << "\" declares " << size << " words, but the word after them is ";
         message.Quoted(after);
@@ -324,17 +369,33 @@ void ReadDiagnostics::InputEnded(std::size_t line)
 
 void ReadDiagnostics::AddEntry(Kind kind, WideStringView name, int index, std::size_t line)
 {
-    if (m_frames[m_depth].Where == Place::Dropped) {
+    Frame& frame = m_frames[m_depth];
+    if (frame.Where == Place::Dropped) {
         name = m_droppedNames.emplace_back(name);
     }
-    Entry entry;
+    if (frame.Ordered) {
+        std::size_t& last = kind == Kind::Value   ? frame.LastValue
+                            : kind == Kind::Array ? frame.LastArray
+                                                  : frame.LastChild;
+        const bool first = kind != Kind::Child || index == 0;
+        if (last == NoEntry) {
+            frame.Ordered = first;
+        } else {
+            const Entry& before = m_entries[last];
+            const int order = NameOf(before).compare(name);
+            frame.Ordered = order < 0 ? first
+                                      : order == 0 && kind == Kind::Child &&
+                                            static_cast<long long>(index) == static_cast<long long>(before.Index) + 1;
+        }
+        last = m_entries.size();
+    }
+    // Filled in place: a copy made on the stack first stalls the store.
+    Entry& entry = m_entries.emplace_back();
     entry.What = kind;
-    entry.Hash = HashOf(name);
     entry.Name = name.data();
     entry.NameLength = static_cast<std::uint32_t>(name.size());
     entry.Index = index;
     entry.Line = line;
-    m_entries.push_back(entry);
 }
 
 void ReadDiagnostics::CloseNode()
@@ -342,8 +403,12 @@ void ReadDiagnostics::CloseNode()
     const Frame& frame = m_frames[m_depth];
     const auto begin = m_entries.begin() + static_cast<std::ptrdiff_t>(frame.EntriesStart);
     const auto end = m_entries.end();
-    // Only a node with more than one element can repeat or miss one.
-    if (end - begin > 1) {
+    // Only a node with more than one element can repeat or miss one, and
+    // only one whose elements came out of order.
+    if (!frame.Ordered && end - begin > 1) {
+        for (auto entry = begin; entry != end; ++entry) {
+            entry->Hash = HashOf(NameOf(*entry));
+        }
         // Into groups of one kind and name, children by index, each in
         // document order.
         std::sort(begin, end, [](const Entry& a, const Entry& b) {

@@ -16,6 +16,21 @@
 
 namespace Tessaly::CorvaneUtils::Check::Detail {
 
+// Up to nine decimal digits: a 32-bit integer whatever they are, found
+// without the full conversion, as face keys nearly always are.
+inline bool IsShortDecimal(WideStringView word) noexcept
+{
+    if (word.empty() || word.size() > 9) {
+        return false;
+    }
+    for (const WideChar c : word) {
+        if (c < u'0' || c > u'9') {
+            return false;
+        }
+    }
+    return true;
+}
+
 class ReadDiagnostics final : public ISettingsReadObserver {
 public:
     explicit ReadDiagnostics(Findings& findings);
@@ -34,8 +49,15 @@ public:
         // NodeMapIndex::Hash of its "GUID" text (GuidText), of the empty
         // text when it has none.
         std::uint64_t GuidHash = 0;
-        int Index = 0;
-        std::uint32_t GuidValues = 0;
+        // That text, in the tree.
+        const WideChar* Guid = nullptr;
+        std::uint32_t GuidLength = 0;
+        std::uint16_t GuidValues = 0;
+        // Whether every word of its face-key arrays is a short decimal, so
+        // that the averaging node keeps them all.
+        bool FaceKeysKept = true;
+
+        WideStringView GuidText() const noexcept { return WideStringView(Guid, GuidLength); }
     };
     // The records when they say what the tree holds: one per element of the
     // tree's list of `listSize`, record i for element i (no repeats, gaps or
@@ -66,12 +88,15 @@ public:
     void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag,
                    bool marked) override;
     void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
-                   std::size_t firstNew, WideStringView text, WideStringView after, bool afterRead) override;
+                   std::size_t firstNew, WideStringView text, std::size_t firstInText, WideStringView after,
+                   bool afterRead) override;
     void InputEnded(std::size_t line) override;
 
 private:
     // Where the rules on the tree look.
     enum class Place : std::uint8_t { Other, Dropped, Features, BC, Convergence, GoalsInfo };
+
+    static constexpr std::size_t NoEntry = static_cast<std::size_t>(-1);
 
     // A node's path is built from the frames only when a finding names it.
     struct Frame {
@@ -80,13 +105,23 @@ private:
         std::size_t Line = 0;
         Place Where = Place::Other;
         std::size_t EntriesStart = 0;
+        // Whether its entries so far can hold no repeat or gap: the names of
+        // each kind rising, and a child's index one more than the one before
+        // of its name (0 for a new name), as the writer writes a node. Only a
+        // node that breaks it is sorted when it closes.
+        bool Ordered = true;
+        // The last entry of each kind (NoEntry: none yet).
+        std::size_t LastValue = NoEntry;
+        std::size_t LastArray = NoEntry;
+        std::size_t LastChild = NoEntry;
     };
 
     enum class Kind : std::uint8_t { Value, Array, Child };
 
     // An element of an open node, for what only shows once the node is
     // complete: repeats and gaps. Its name is the tree's, or in a dropped
-    // element one of m_droppedNames.
+    // element one of m_droppedNames; its Hash is set only when the node is
+    // sorted.
     struct Entry {
         Kind What = Kind::Value;
         std::uint64_t Hash = 0;
@@ -126,7 +161,6 @@ private:
     bool m_bcRecordsRegular = true;
     std::vector<std::size_t> m_goalLines;
     std::vector<TextAt> m_typeNearMisses;
-    WideString m_endTag;
 };
 
 } // namespace Tessaly::CorvaneUtils::Check::Detail

@@ -26,6 +26,19 @@ inline const WideChar* At(const WideChar* p, int mask)
     return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
 }
 
+// Lanes of "<", ">", "&", the quote, U+FFFE or U+FFFF: what breaks XML text
+// whatever the control units allowed.
+inline __m128i MarkupOrNoncharacter(__m128i units)
+{
+    const __m128i high = _mm_andnot_si128(
+        _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(static_cast<short>(0xFFFD))), _mm_setzero_si128()),
+        _mm_set1_epi16(-1));
+    const __m128i marks = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'<')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'>'))),
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'&')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))));
+    return _mm_or_si128(high, marks);
+}
+
 } // namespace Detail
 #endif
 
@@ -109,22 +122,14 @@ inline const WideChar* FindXmlContentSpecial(const WideChar* p, const WideChar* 
     };
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
-    const __m128i lt = _mm_set1_epi16(u'<');
-    const __m128i gt = _mm_set1_epi16(u'>');
-    const __m128i amp = _mm_set1_epi16(u'&');
-    const __m128i quote = _mm_set1_epi16(u'"');
     while (end - p >= 8) {
         const __m128i units = Detail::Load(p);
         // Unsigned comparisons by saturating subtraction: a <= k when a - k is 0.
         const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x08)), zero);
         const __m128i control =
             _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(0x0E)), _mm_set1_epi16(0x11)), zero);
-        const __m128i high =
-            _mm_andnot_si128(_mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(static_cast<short>(0xFFFD))), zero),
-                             _mm_set1_epi16(-1));
-        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, lt), _mm_cmpeq_epi16(units, gt)),
-                                           _mm_or_si128(_mm_cmpeq_epi16(units, amp), _mm_cmpeq_epi16(units, quote)));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, control), _mm_or_si128(high, marks)));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, control), Detail::MarkupOrNoncharacter(units)));
         if (mask != 0) {
             return Detail::At(p, mask);
         }
@@ -132,6 +137,95 @@ inline const WideChar* FindXmlContentSpecial(const WideChar* p, const WideChar* 
     }
 #endif
     while (p != end && !special(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// First unit of [p, end) that may break an attribute value or change how it
+// reads back: a control unit (whitespace too), "<", ">", "&", a quote,
+// U+FFFE or U+FFFF.
+inline const WideChar* FindMarkupOrControl(const WideChar* p, const WideChar* end)
+{
+    const auto special = [](WideChar c) {
+        return c < 0x20 || c == u'<' || c == u'>' || c == u'&' || c == u'"' || c >= 0xFFFE;
+    };
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i units = Detail::Load(p);
+        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x1F)), zero);
+        const int mask = _mm_movemask_epi8(_mm_or_si128(control, Detail::MarkupOrNoncharacter(units)));
+        if (mask != 0) {
+            return Detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && !special(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// First unit of [p, end) that is none of the ASCII units an XML name may
+// hold: a letter, a digit, "_", ":", "-" or ".".
+inline const WideChar* FindNonAsciiNameUnit(const WideChar* p, const WideChar* end)
+{
+    const auto nameUnit = [](WideChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+               c == u':' || c == u'-' || c == u'.';
+    };
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i units = Detail::Load(p);
+        // Either case of a letter is the lower one with bit 5 set.
+        const __m128i letter = _mm_cmpeq_epi16(
+            _mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(units, _mm_set1_epi16(0x20)), _mm_set1_epi16(u'a')),
+                           _mm_set1_epi16(25)),
+            zero);
+        const __m128i digit =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'0')), _mm_set1_epi16(9)), zero);
+        const __m128i marks = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'_')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u':'))),
+            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'-')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'.'))));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), marks)) ^ 0xFFFF;
+        if (mask != 0) {
+            return Detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && nameUnit(*p)) {
+        ++p;
+    }
+    return p;
+}
+
+// First unit of [p, end) that is neither a decimal digit nor whitespace:
+// whether an array's text is whole numbers only.
+inline const WideChar* FindNonDecimal(const WideChar* p, const WideChar* end)
+{
+    const auto decimal = [](WideChar c) { return (c >= u'0' && c <= u'9') || Text::IsSpace(c); };
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (end - p >= 8) {
+        const __m128i units = Detail::Load(p);
+        // Unsigned ranges by saturating subtraction: a - k <= n when it is 0 after taking n off.
+        const __m128i digit =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'0')), _mm_set1_epi16(9)), zero);
+        const __m128i control =
+            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'\t')), _mm_set1_epi16(4)), zero);
+        const __m128i space = _mm_cmpeq_epi16(units, _mm_set1_epi16(u' '));
+        const int mask = _mm_movemask_epi8(_mm_or_si128(digit, _mm_or_si128(control, space))) ^ 0xFFFF;
+        if (mask != 0) {
+            return Detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && decimal(*p)) {
         ++p;
     }
     return p;

@@ -13,11 +13,12 @@ namespace Tessaly::CorvaneUtils {
 
 // Every call gets the line of the tag's "<" (counting from 1), or of the text
 // it is about. The names of stored elements are the tree's own and stay valid
-// while the tree lives; every other view only during the call, the names
-// inside an element with a negative index too (it is read into a tree of its
-// own that goes when the element ends or the input does). The reader
-// builds the same tree and makes the same callback calls with an observer as
-// without.
+// while the tree lives, their values too until the element is given again or
+// the callback's Replace sets it; every other view only during the call, the
+// names and values inside an element with a negative index too (it is read
+// into a tree of its own that goes when the element ends or the input does).
+// The reader builds the same tree and makes the same callback calls with an
+// observer as without.
 class ISettingsReadObserver {
 public:
     virtual ~ISettingsReadObserver() = default;
@@ -38,11 +39,14 @@ public:
     virtual void ValueRead(std::size_t line, WideStringView name, WideStringView value, WideStringView tag,
                            bool marked) = 0;
     // An array element of declared `size`: `words` from `firstNew` on are
-    // what it appended, read from `text` when they lay in one run (else
-    // `text` is empty); `after` is the word read and dropped after them
-    // (normally the end tag), `afterRead` false when the input ended first.
+    // what it appended, those from `firstInText` on read from `text` (the
+    // run of the block the words ended in, from where they began or the
+    // block did: the words and the whitespace between them); `after` is the
+    // word read and dropped after them (normally the end tag), `afterRead`
+    // false when the input ended first.
     virtual void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
-                           std::size_t firstNew, WideStringView text, WideStringView after, bool afterRead) = 0;
+                           std::size_t firstNew, WideStringView text, std::size_t firstInText, WideStringView after,
+                           bool afterRead) = 0;
     // The input ended inside the nodes that got NodeStarted but no NodeEnded
     // (the root at least): each keeps what was read.
     virtual void InputEnded(std::size_t line) = 0;

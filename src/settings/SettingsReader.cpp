@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -161,9 +162,9 @@ private:
         return entry;
     }
 
-    // Returns the name as the tree keeps it.
-    WideStringView StoreValue(Node& node, WideStringView name, bool stable, WideStringView value, SettingsArena& arena,
-                              const CKivoProjectSettings::CallbackPtr& callback)
+    // Returns the entry as the tree keeps it.
+    const Entry<Node::Text>& StoreValue(Node& node, WideStringView name, bool stable, WideStringView value,
+                                        SettingsArena& arena, const CKivoProjectSettings::CallbackPtr& callback)
     {
         auto& values = SettingsStorage::Values(node);
         const std::size_t size = SettingsStorage::Size(values);
@@ -186,7 +187,7 @@ private:
             m_value.assign(value.data(), value.size());
             callback->Find(m_name, m_value);
         }
-        return entry->first.View();
+        return *entry;
     }
 
     void ReadSettings(Node& node, const WideString& endTag, CKivoProjectSettings::CallbackPtr callback, int depth,
@@ -271,9 +272,10 @@ private:
     {
         const WideStringView value =
             markers.value == WideString::npos ? WideStringView() : ValueTextAt(tag, markers.value);
-        const WideStringView stored = StoreValue(node, name, stable, value, arena, callback);
+        const Entry<Node::Text>& stored = StoreValue(node, name, stable, value, arena, callback);
         if (m_observer != nullptr) {
-            m_observer->ValueRead(line, stored, value, tag, markers.value != WideString::npos);
+            m_observer->ValueRead(line, stored.first.View(), stored.second.View(), tag,
+                                  markers.value != WideString::npos);
         }
     }
 
@@ -368,14 +370,26 @@ private:
             }
             return;
         }
-        const WideStringView text = m_source.BlockStamp() == stamp
-                                        ? WideStringView(start, static_cast<std::size_t>(m_source.Here() - start))
-                                        : WideStringView();
+        // Words of a block left on the way are looked at one by one; those
+        // of the last block lie in its run (unless they were copied).
+        const WideChar* const here = m_source.Here();
+        const bool oneRun = m_source.BlockStamp() == stamp;
+        const WideChar* const from = oneRun ? start : m_source.BlockStart();
+        std::size_t firstInText = before;
+        if (!oneRun) {
+            const std::less<const WideChar*> less;
+            firstInText = list.size();
+            while (firstInText > before && !less(list[firstInText - 1].data(), from) &&
+                   less(list[firstInText - 1].data(), here)) {
+                --firstInText;
+            }
+        }
+        const WideStringView text(from, static_cast<std::size_t>(here - from));
         const bool afterRead = complete && m_source.ReadWord(m_word);
         if (!afterRead) {
             m_word.clear();
         }
-        m_observer->ArrayRead(line, name, size, list, before, text, m_word, afterRead);
+        m_observer->ArrayRead(line, name, size, list, before, text, firstInText, m_word, afterRead);
     }
 
     CharSource m_source;

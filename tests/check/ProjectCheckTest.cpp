@@ -1,5 +1,6 @@
 #include "check/CheckTestSupport.h"
 #include "check/ReadDiagnostics.h"
+#include "platform/TextBlockBuffer.h"
 #include "platform/wmembuf.h"
 #include "support/CheckCases.h"
 #include "support/TempFolder.h"
@@ -7,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -270,6 +273,10 @@ TEST(ProjectCheck, CouplingOfIrregularBoundaryConditionListsIsTheWrites)
         {"a repeated index", bc(0, guid("a")) + bc(1, guid("b")) + bc(0, guid("c")), false},
         {"two GUIDs in one", bc(0, guid("a") + guid("b")) + bc(1, guid("c")), false},
         {"the face keys' second array", bc(0, guid("a") + plainKeys + droppedKey), true},
+        {"the excluded face keys", bc(0, guid("a") + "<Excluded_Faces_Keys size=\"1\"> -1 </Excluded_Faces_Keys>\n"),
+         false},
+        {"an excluded face key dropped",
+         bc(0, guid("a") + plainKeys + "<Excluded_Faces_Keys size=\"1\"> 1.5 </Excluded_Faces_Keys>\n"), true},
         {"no GUID", bc(0, plainKeys) + bc(1, guid("a")), false},
         {"a GUID with a NUL", bc(0, std::string("<GUID value=\"a") + '\0' + "z\"/>\n") + bc(1, guid("b")), false},
         {"a ten-digit face key", bc(0, guid("a") + "<Faces_Keys size=\"1\"> 2147483647 </Faces_Keys>\n"), false},
@@ -289,6 +296,218 @@ TEST(ProjectCheck, CouplingOfIrregularBoundaryConditionListsIsTheWrites)
         EXPECT_EQ(FindFinding(check, CheckRule::FaceKeysDropped) != nullptr, c.FaceKeysDropped)
             << Describe(check.Findings);
     }
+}
+
+// A node's repeats and gaps, whether its elements come in the writer's
+// order or not: "RULE@LINE" of each such finding, the node's tag on line 3.
+TEST(ProjectCheck, RepeatsAndGapsAreFoundInAnyOrder)
+{
+    const auto value = [](const char* name) { return std::string("<") + name + " value=\"1\"/>\n"; };
+    const auto array = [](const char* name) { return std::string("<") + name + " size=\"1\"> 1 </" + name + ">\n"; };
+    const auto child = [](const char* name, int index) {
+        return std::string("<") + name + " index=\"" + std::to_string(index) + "\">\n</" + name + ">\n";
+    };
+    const struct {
+        const char* Name;
+        std::string Inside;
+        const char* Found;
+    } cases[] = {
+        {"in order", value("A") + value("B") + array("A") + array("C") + child("A", 0) + child("A", 1) + child("B", 0),
+         ""},
+        {"a value again after another", value("B") + value("A") + value("B"), "repeated-value@6 "},
+        {"a value again at once", value("A") + value("A"), "repeated-value@5 "},
+        {"an array again after a lower one", array("B") + array("A") + array("B"), "repeated-array@6 "},
+        {"names out of order, none again", value("B") + value("A") + array("C") + array("A"), ""},
+        {"an index again at once", child("L", 0) + child("L", 0), "repeated-index@6 "},
+        {"an index again after a later one", child("L", 0) + child("L", 1) + child("L", 0), "repeated-index@8 "},
+        {"indexes out of order, none missing", child("L", 1) + child("L", 0) + child("M", 0), ""},
+        {"one list broken by another", child("L", 0) + child("M", 0) + child("L", 1), ""},
+        {"an index missing", child("L", 0) + child("L", 2), "index-gap@6 "},
+        {"a list not from 0", child("M", 0) + child("L", 1) + child("L", 2), "index-gap@6 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ProjectCheck check = Check(Document("<N index=\"0\">\n" + c.Inside + "</N>\n"));
+        std::string found;
+        for (const CheckFinding& finding : check.Findings) {
+            if (finding.Rule == CheckRule::RepeatedValue || finding.Rule == CheckRule::RepeatedArray ||
+                finding.Rule == CheckRule::RepeatedIndex || finding.Rule == CheckRule::IndexGap) {
+                found += std::string(RuleId(finding.Rule)) + "@" + std::to_string(finding.Line) + " ";
+            }
+        }
+        EXPECT_EQ(found, c.Found) << Describe(check.Findings);
+    }
+}
+
+// An array's words are looked at one by one only when its text is not plain
+// numbers; short words and long ones, the fault anywhere in them.
+TEST(ProjectCheck, ArrayWordsThatTheXmlCannotHoldAreNamed)
+{
+    const struct {
+        const char* Words;
+        const char* Says;
+    } cases[] = {
+        {"1 2 3", ""},
+        {"1 a&b 3", "word 2 of \"L\", \"a&b\", holds an \"&\""},
+        {"1 2 12345678<", "word 3 of \"L\", \"12345678<\", holds \"<\""},
+        {"1 2 <2345678901", "word 3 of \"L\", \"<2345678901\", holds \"<\""},
+        {"1 1234567&amp;8 abcdefghijk]]> 4", "word 3 of \"L\", \"abcdefghijk]]>\", holds \"]]>\""},
+        {"\"quoted\" 1234567\" 3", ""},
+        {"1 </L> 3", "\"L\" declares 3 words but has 1: its end tag is read as a word"},
+        {"12345678 </L>x 3", "word 2 of \"L\", \"</L>x\", holds \"<\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Words);
+        const ProjectCheck check =
+            Check(Document(std::string("<N index=\"0\">\n<L size=\"3\"> ") + c.Words + " </L>\n</N>\n"));
+        std::string said;
+        for (const CheckFinding& finding : check.Findings) {
+            if (finding.Rule == CheckRule::NotWellFormedOutput ||
+                (finding.Rule == CheckRule::ArraySizeMismatch &&
+                 Narrow(finding.Message).find("end tag is read") != std::string::npos)) {
+                said += Narrow(finding.Message);
+            }
+        }
+        EXPECT_EQ(said.substr(0, std::strlen(c.Says)), c.Says) << Describe(check.Findings);
+        EXPECT_EQ(said.empty(), *c.Says == '\0') << Describe(check.Findings);
+    }
+}
+
+// Values that the written file cannot hold as they are, the unit anywhere in
+// a short or a long value.
+TEST(ProjectCheck, ValuesThatTheXmlCannotHoldAreNamed)
+{
+    const struct {
+        const char* Value;
+        const char* Says;
+    } cases[] = {
+        {"plain text of some length", ""},
+        {"a&b", "holds an \"&\" that starts no"},
+        {"0123456789&x", "holds an \"&\" that starts no"},
+        {"01234567&amp;89", ""},
+        {"0123456789abcdef<", "holds \"<\""},
+        {"tab\tin a long value", ""},
+        {"bell\x07 in a long value", "holds a control character"},
+        {"0123456789abcde]]>", ""},
+        {"0123456789<", "holds \"<\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        const ProjectCheck check = Check(Document(std::string("<V value=\"") + c.Value + "\"/>\n"));
+        const CheckFinding* finding = FindFinding(check, CheckRule::NotWellFormedOutput);
+        EXPECT_EQ(finding == nullptr, *c.Says == '\0') << Describe(check.Findings);
+        if (finding != nullptr) {
+            EXPECT_NE(Narrow(finding->Message).find(c.Says), std::string::npos) << Narrow(finding->Message);
+        }
+    }
+}
+
+// An array that spans blocks of the text: its words in the blocks left on
+// the way are looked at one by one, those of the last block by its run; the
+// findings are those of the text read in one piece.
+TEST(ProjectCheck, AnArrayAcrossBlocksIsJudgedAsInOnePiece)
+{
+    const auto findingsOf = [](const WideString& text, std::size_t blockSize) {
+        Tessaly::CorvaneUtils::TextBlockBuffer blocks;
+        for (std::size_t at = 0; at < text.size(); at += blockSize) {
+            const std::size_t size = std::min(blockSize, text.size() - at);
+            auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
+            std::memcpy(units, text.data() + at, size * sizeof(WideChar));
+            blocks.Append(units, size);
+        }
+        WideIStream stream(&blocks);
+        CKivoProjectSettings tree;
+        Tessaly::CorvaneUtils::Check::Detail::Findings collected;
+        Tessaly::CorvaneUtils::Check::Detail::ReadDiagnostics diagnostics(collected);
+        Tessaly::CorvaneUtils::ReadObserved(tree, stream, {}, diagnostics);
+        return Describe(collected.Take());
+    };
+    for (std::size_t faulty = 0; faulty <= 12; ++faulty) {
+        std::string words;
+        for (std::size_t i = 0; i < 12; ++i) {
+            words += " " + std::string(i == faulty ? "1<2" : "12345") + (i == 12 - faulty ? "&x" : "");
+        }
+        const WideString text = Document("<L size=\"12\">" + words + " </L>\n<F size=\"2\"> 1 </F>\n");
+        SCOPED_TRACE(Narrow(text));
+        const std::string whole = findingsOf(text, text.size());
+        EXPECT_NE(whole.find("not-well-formed-output"), std::string::npos) << whole;
+        for (const std::size_t blockSize : {5, 13, 40}) {
+            EXPECT_EQ(findingsOf(text, blockSize), whole) << blockSize;
+        }
+    }
+}
+
+// Element names that the written file can hold, and some it cannot.
+TEST(ProjectCheck, NamesThatAreNoXmlNamesAreNamed)
+{
+    const struct {
+        const char* Name;
+        bool XmlName;
+    } cases[] = {
+        {"a", true},
+        {"_x", true},
+        {":x", true},
+        {"x-1.2", true},
+        {"Z9", true},
+        {"\xC3\xA9", true},
+        {"x\xC3\xA9\xC2\xB7", true},
+        {"\xD0\xB6", true},
+        {"1x", false},
+        {"-x", false},
+        {".x", false},
+        {"\xC2\xB7x", false},
+        {"\xC3\x97", false},
+        {"a\xC3\x97", false},
+        {"a\xC3\xB7", false},
+        {"a@b", false},
+        {"Excluded_Faces_Keys", true},
+        {"HeatTransfer@Coefficient", false},
+        {"12345678abc", false},
+        {"abcdefgh\xC3\xA9", true},
+        {"abcdefgh\xC3\x97", false},
+        {"ab.cd-ef:gh_ij", true},
+        {"abcdefghi@", false},
+        {"a\xC2\xBF", false},
+        {"a[1]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const ProjectCheck check = Check(Document(std::string("<") + c.Name + " value=\"1\"/>\n"));
+        const CheckFinding* finding = FindFinding(check, CheckRule::NotWellFormedOutput);
+        EXPECT_EQ(finding == nullptr, c.XmlName) << Describe(check.Findings);
+        if (finding != nullptr) {
+            EXPECT_NE(Narrow(finding->Message).find("is no XML name"), std::string::npos) << Narrow(finding->Message);
+        }
+    }
+}
+
+// A repeated GUID text, a shared node and a key that couples nothing among
+// many boundary conditions that are otherwise all different.
+TEST(ProjectCheck, RepeatsAreFoundAmongManyBoundaryConditions)
+{
+    const auto guidOf = [](int i) { return "{" + std::to_string(1000000 + i) + "-0000-4000-8000-000000000000}"; };
+    std::string bcs;
+    NativeNodeMap nodeMap;
+    for (int i = 0; i < 300; ++i) {
+        const std::string guid = guidOf(i == 250 ? 7 : i);
+        bcs += "<BC index=\"" + std::to_string(i) + "\">\n<GUID value=\"" + guid + "\"/>\n</BC>\n";
+        if (i % 2 == 0 && i != 250) {
+            nodeMap[Utf8::Decode(guid)] = static_cast<unsigned short>(i == 280 ? 1020 : 1000 + i);
+        }
+    }
+    const ProjectCheck check = Check(Document("<Features_BC index=\"0\">\n" + bcs + "</Features_BC>\n"), nodeMap);
+    std::string found;
+    for (const CheckFinding& finding : check.Findings) {
+        found += std::string(RuleId(finding.Rule)) + " " + Narrow(finding.Path) + "\n";
+    }
+    EXPECT_EQ(found, "duplicate-bc-guid Features_BC[0]/BC[250]\n"
+                     "shared-node Features_BC[0]/BC[280]\n");
+    nodeMap[TANDREL_TEXT("{nothing}")] = 5;
+    const ProjectCheck withUnmatched =
+        Check(Document("<Features_BC index=\"0\">\n" + bcs + "</Features_BC>\n"), nodeMap);
+    const CheckFinding* unmatched = FindFinding(withUnmatched, CheckRule::UnmatchedNodeKey);
+    ASSERT_NE(unmatched, nullptr);
+    EXPECT_NE(Narrow(unmatched->Message).find("\"{nothing}\""), std::string::npos) << Narrow(unmatched->Message);
 }
 
 TEST(ProjectCheck, FindingsSayWhatWentWrong)

@@ -37,6 +37,43 @@ TEST(UnitScan, FindsEveryUnitThatMayBreakXmlContent)
     }
 }
 
+TEST(UnitScan, FindsEveryUnitThatMayBreakAnAttributeValue)
+{
+    for (const WideChar unit : std::initializer_list<WideChar>{u'<', u'>', u'&', u'"', WideChar(0), u'\t', u'\n', u'\r',
+                                                               WideChar(0x1F), WideChar(0xFFFE), WideChar(0xFFFF)}) {
+        ExpectFoundEverywhere(FindMarkupOrControl, unit, true);
+    }
+    for (const WideChar unit : std::initializer_list<WideChar>{u' ', u'\'', u'=', u'?', u'a', WideChar(0x7F),
+                                                               WideChar(0x80), WideChar(0xD83D), WideChar(0xFFFD)}) {
+        ExpectFoundEverywhere(FindMarkupOrControl, unit, false);
+    }
+}
+
+TEST(UnitScan, FindsEveryUnitThatIsNoAsciiNameUnit)
+{
+    for (const WideChar unit :
+         std::initializer_list<WideChar>{u'@', u'[', u'`', u'{', u'/', u';', u' ', u'!', WideChar(0), WideChar(0x7F),
+                                         WideChar(0xB7), WideChar(0xE9), WideChar(0x141), WideChar(0xFF21)}) {
+        ExpectFoundEverywhere(FindNonAsciiNameUnit, unit, true);
+    }
+    for (const WideChar unit :
+         std::initializer_list<WideChar>{u'a', u'z', u'A', u'Z', u'0', u'9', u'_', u':', u'-', u'.'}) {
+        ExpectFoundEverywhere(FindNonAsciiNameUnit, unit, false);
+    }
+}
+
+TEST(UnitScan, FindsEveryUnitThatIsNoDigitNorWhitespace)
+{
+    for (const WideChar unit : std::initializer_list<WideChar>{u'/', u':', u'-', u'.', u'a', WideChar(0), WideChar(8),
+                                                               WideChar(0x0E), WideChar(0x1F), WideChar(0x21),
+                                                               WideChar(0x3030), WideChar(0xFF10), WideChar(0xFFFF)}) {
+        ExpectFoundEverywhere(FindNonDecimal, unit, true);
+    }
+    for (const WideChar unit : std::initializer_list<WideChar>{u' ', u'\t', u'\n', u'\r', u'\v', u'\f', u'0', u'9'}) {
+        ExpectFoundEverywhere(FindNonDecimal, unit, false);
+    }
+}
+
 TEST(UnitScan, CountsEveryMatch)
 {
     for (std::size_t length = 0; length <= 40; ++length) {

@@ -38,8 +38,19 @@ public:
         Add(line, "value " + Narrow(WideString(name)) + (marked ? "=" : " (no marker)=") + Narrow(WideString(value)));
     }
     void ArrayRead(std::size_t line, WideStringView name, int size, const CKivoProjectSettings::WordList& words,
-                   std::size_t firstNew, WideStringView, WideStringView after, bool afterRead) override
+                   std::size_t firstNew, WideStringView text, std::size_t firstInText, WideStringView after,
+                   bool afterRead) override
     {
+        // The words said to be read from the text are its words, in order.
+        std::size_t at = 0;
+        for (std::size_t i = firstInText; i < words.size(); ++i) {
+            at = text.find(words[i].View(), at);
+            if (at == WideStringView::npos) {
+                ADD_FAILURE() << "word " << i << " of " << Narrow(WideString(name)) << " is not in its text";
+                break;
+            }
+            at += words[i].size();
+        }
         std::string entry = "array " + Narrow(WideString(name)) + " size " + std::to_string(size) + ":";
         for (std::size_t i = firstNew; i < words.size(); ++i) {
             entry += " " + Narrow(words[i].str());
@@ -162,6 +173,45 @@ TEST(SettingsReadObserver, LeavesTheTreeAndTheCallbackCallsAsTheyAre)
             EXPECT_EQ(observed, plain);
             EXPECT_EQ(observedCallback->Log, plainCallback->Log);
             EXPECT_FALSE(observer.Log.empty() && !text.empty());
+        }
+    }
+}
+
+// A stored value's view is the tree's text itself, which an observer may keep
+// (whether the tag lay in one block or was put together from several).
+TEST(SettingsReadObserver, AStoredValueIsTheTreesOwnText)
+{
+    struct ValueViews final : ISettingsReadObserver {
+        std::vector<std::pair<WideStringView, WideStringView>> Values;
+        void HeaderLine(std::size_t, WideStringView) override {}
+        void TextBetweenElements(std::size_t, WideStringView) override {}
+        void NodeStarted(std::size_t, WideStringView, int, WideStringView) override {}
+        void NodeEnded(std::size_t) override {}
+        void ValueRead(std::size_t, WideStringView name, WideStringView value, WideStringView, bool) override
+        {
+            Values.emplace_back(name, value);
+        }
+        void ArrayRead(std::size_t, WideStringView, int, const CKivoProjectSettings::WordList&, std::size_t,
+                       WideStringView, std::size_t, WideStringView, bool) override
+        {
+        }
+        void InputEnded(std::size_t) override {}
+    };
+    const WideString text = Document(TANDREL_TEXT("<A value=\"{C44487DC-FC64-EA50-C79D-01086E67F799}\"/>\n")
+                                         TANDREL_TEXT("<K index=\"0\">\n<V value=\"v\"/>\n</K>\n<Z value=\"\"/>\n"));
+    for (const auto& [name, read] : Buffers) {
+        SCOPED_TRACE(name);
+        ValueViews observer;
+        CKivoProjectSettings tree;
+        read(text, tree, {}, &observer);
+        ASSERT_EQ(observer.Values.size(), 3u);
+        const CKivoProjectSettings& child = tree.Children().find(TANDREL_TEXT("K"))->second.front();
+        const CKivoProjectSettings* holders[] = {&tree, &child, &tree};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& [valueName, value] = observer.Values[i];
+            const CKivoProjectSettings::Text& stored = holders[i]->Values().find(WideString(valueName))->second;
+            EXPECT_EQ(value.data(), stored.data()) << Narrow(WideString(valueName));
+            EXPECT_EQ(value.size(), stored.size());
         }
     }
 }

@@ -128,6 +128,8 @@ public:
     // block can be looked at again as it lies.
     const WideChar* Here() const noexcept { return m_pos; }
     std::size_t BlockStamp() const noexcept { return m_blockStamp; }
+    // Where the current block's units begin (as far as they are read).
+    const WideChar* BlockStart() const noexcept { return m_blockStart; }
 
     // Lines are counted only for an observer: the line feeds before the
     // current position, counted when asked for and before a block is left.

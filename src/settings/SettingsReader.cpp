@@ -11,6 +11,7 @@
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -78,6 +79,7 @@ public:
         // A read replaces what the root held, so its memory can go first.
         root.Clear();
         SettingsArena& arena = SettingsStorage::MemoryForWriting(root);
+        m_rootArena = &arena;
         m_source.TakeBlocksInto(arena);
         // The two header lines are skipped whatever they hold.
         if (m_observer == nullptr) {
@@ -143,18 +145,36 @@ private:
         return nullptr;
     }
 
-    // A new entry of `name` (kept as the tag holds it when that is stable).
+    // Keeps an entry's name: in place when the tag is stable, else one copy
+    // per distinct name in the root's arena (a document repeats a few
+    // hundred names across all its nodes), else a copy of its own.
+    void KeepName(Node::Name& kept, WideStringView name, bool stable, SettingsArena& arena)
+    {
+        if (stable) {
+            SettingsStorage::ViewName(kept, name.data(), name.size());
+            return;
+        }
+        if (&arena != m_rootArena) {
+            SettingsStorage::CopyName(kept, name.data(), name.size(), arena);
+            return;
+        }
+        const auto found = m_names.find(name);
+        if (found != m_names.end()) {
+            SettingsStorage::ViewName(kept, found->data(), found->size());
+            return;
+        }
+        SettingsStorage::CopyName(kept, name.data(), name.size(), arena);
+        m_names.insert(kept.View());
+    }
+
+    // A new entry of `name`.
     template <class V>
-    static Entry<V>& AppendNamed(Node::SortedMap<V>& map, WideStringView name, bool stable, bool inOrder,
-                                 std::unordered_map<WideStringView, std::size_t>& index, SettingsArena& arena)
+    Entry<V>& AppendNamed(Node::SortedMap<V>& map, WideStringView name, bool stable, bool inOrder,
+                          std::unordered_map<WideStringView, std::size_t>& index, SettingsArena& arena)
     {
         const std::size_t position = SettingsStorage::Size(map);
         Entry<V>& entry = SettingsStorage::Append(map, arena);
-        if (stable) {
-            SettingsStorage::ViewName(entry.first, name.data(), name.size());
-        } else {
-            SettingsStorage::CopyName(entry.first, name.data(), name.size(), arena);
-        }
+        KeepName(entry.first, name, stable, arena);
         if (!inOrder) {
             index.emplace(entry.first.View(), position);
         }
@@ -174,11 +194,7 @@ private:
             entry = SettingsStorage::Data(values) + size - 1;
         } else {
             entry = &SettingsStorage::Append(values, arena);
-            if (stable) {
-                SettingsStorage::ViewName(entry->first, name.data(), name.size());
-            } else {
-                SettingsStorage::CopyName(entry->first, name.data(), name.size(), arena);
-            }
+            KeepName(entry->first, name, stable, arena);
         }
         CharSource::Store(entry->second, value.data(), value.size(), stable, arena);
         if (callback) {
@@ -346,7 +362,7 @@ private:
         // room, so that many repeats cost memory linear in their words, not
         // a new copy of the whole list each.
         const auto declared = static_cast<std::size_t>(size);
-        const std::size_t room = std::min(declared, m_source.KnownRemaining() / 2 + 1);
+        const std::size_t room = std::min(declared, (m_source.Consumed() + m_source.KnownRemaining()) / 2 + 1);
         std::size_t wanted = before + room;
         if (before != 0 && wanted > list.capacity()) {
             wanted = std::max(wanted, 2 * list.capacity());
@@ -389,6 +405,9 @@ private:
     std::deque<WideString> m_endTags;
     std::deque<OpenNode> m_open;
     std::size_t m_unitsCharged = 0;
+    // The names copied into the root's arena so far, by their text.
+    SettingsArena* m_rootArena = nullptr;
+    std::unordered_set<WideStringView> m_names;
 };
 
 bool CKivoProjectSettings::Read(WideIStream& stream, const CallbackPtr& callback)

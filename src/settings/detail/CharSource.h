@@ -152,7 +152,8 @@ public:
     std::size_t LineOfLastUnit() noexcept
     {
         const std::size_t line = LineHere();
-        return line > 1 && m_pos != m_blockStart && m_pos[-1] == LineFeed ? line - 1 : line;
+        const WideChar last = m_pos != m_blockStart ? m_pos[-1] : m_lastOfBlockLeft;
+        return line > 1 && last == LineFeed ? line - 1 : line;
     }
 
     // As SkipWord, the word kept in `word`.
@@ -328,9 +329,12 @@ public:
     }
 
 private:
-    // The line feeds of the block being left.
+    // The line feeds of the block being left, and its last unit.
     void CountRestOfBlock() noexcept
     {
+        if (m_end != m_blockStart) {
+            m_lastOfBlockLeft = m_end[-1];
+        }
         if (m_countingLines) {
             m_lines += UnitScan::Count(m_lineFrom, m_end, LineFeed);
         }
@@ -479,6 +483,9 @@ private:
     const WideChar* m_lineFrom = m_block;
     const WideChar* m_blockStart = m_block;
     std::size_t m_blockStamp = 0;
+    // A copied block is overwritten when left, so the unit before the
+    // current block is kept apart.
+    WideChar m_lastOfBlockLeft = 0;
 };
 
 // Sinks for CharSource::SkipPast.

@@ -353,6 +353,26 @@ private:
                      depth + 1, arena);
     }
 
+    // Words of room that the text shown so far could hold beyond the room
+    // lists were given. A source that holds little of the text at a time (a
+    // stream) knows little of what is left, but what it has shown pays for
+    // lists as long as they declare, rather than growing them by doubling,
+    // which leaves each smaller copy in the arena.
+    std::size_t WordBudget() const
+    {
+        const std::size_t shown = (m_source.Consumed() + m_source.KnownRemaining()) / 2 + 1;
+        return shown > m_wordsGrown ? shown - m_wordsGrown : 0;
+    }
+
+    // Room for more of a list's declared words once it is full: from the
+    // budget, else doubling (the words read pay for it).
+    void GrowForWords(Node::WordList& list, std::size_t left, SettingsArena& arena)
+    {
+        const std::size_t growth = std::min(left, std::max(WordBudget(), std::max<std::size_t>(list.size(), 4)));
+        SettingsStorage::Reserve(list, list.size() + growth, arena);
+        m_wordsGrown += growth;
+    }
+
     // `name` is the tree's, which the words read cannot move.
     void ReadArray(Node::WordList& list, int size, SettingsArena& arena, std::size_t line, WideStringView name)
     {
@@ -362,7 +382,8 @@ private:
         // room, so that many repeats cost memory linear in their words, not
         // a new copy of the whole list each.
         const auto declared = static_cast<std::size_t>(size);
-        const std::size_t room = std::min(declared, (m_source.Consumed() + m_source.KnownRemaining()) / 2 + 1);
+        const std::size_t room = std::min(declared, std::max(m_source.KnownRemaining() / 2 + 1, WordBudget()));
+        m_wordsGrown += room;
         std::size_t wanted = before + room;
         if (before != 0 && wanted > list.capacity()) {
             wanted = std::max(wanted, 2 * list.capacity());
@@ -372,6 +393,9 @@ private:
         const WideChar* start = m_source.Here();
         bool complete = true;
         for (std::size_t i = 0; i < declared; ++i) {
+            if (list.size() == list.capacity()) {
+                GrowForWords(list, declared - i, arena);
+            }
             if (!m_source.AppendWord(list, arena)) {
                 complete = false;
                 break;
@@ -405,6 +429,8 @@ private:
     std::deque<WideString> m_endTags;
     std::deque<OpenNode> m_open;
     std::size_t m_unitsCharged = 0;
+    // Words of room that lists were given (WordBudget).
+    std::size_t m_wordsGrown = 0;
     // The names copied into the root's arena so far, by their text.
     SettingsArena* m_rootArena = nullptr;
     std::unordered_set<WideStringView> m_names;

@@ -86,6 +86,14 @@ std::size_t HostTextBuffer::ReadUnderHostLocale()
     return m_reader.ReadBlock(m_block.get(), BlockUnits, m_ended);
 }
 
+void HostTextBuffer::ReadToEnd()
+{
+    setg(nullptr, nullptr, nullptr);
+    while (!traits_type::eq_int_type(underflow(), traits_type::eof())) {
+        setg(nullptr, nullptr, nullptr);
+    }
+}
+
 HostTextBuffer::int_type HostTextBuffer::underflow()
 {
     if (gptr() != egptr()) {
@@ -198,6 +206,7 @@ ProjectStatus RunProject(const NativeCorvaneProject& project, std::size_t index,
         HostTextBuffer text(*project.ProjectConfig, locale->Name());
         WideIStream stream(&text);
         CKivoProjectSettings read = ReadProjectSettings(stream, project.OptionalTransientData, observer, substituted);
+        text.ReadToEnd();
         hostLocale = text.HostLocale();
         return read;
     }();

@@ -25,6 +25,11 @@ public:
     HostTextBuffer& operator=(const HostTextBuffer&) = delete;
     ~HostTextBuffer() override = default;
 
+    // Reads what the reader left of the host's text up to its end, so the
+    // host's stream is taken whole (and its errors met) as when it was
+    // drained before the read.
+    void ReadToEnd();
+
     // The host's LC_NUMERIC name after its last call, for the run to leave
     // once the root has restored what it saved.
     const std::string& HostLocale() const noexcept { return m_hostLocale; }

@@ -61,6 +61,19 @@ private:
     CKivoProjectSettings& m_node;
 };
 
+// The reader's growing maps and lists use again the room they outgrow, for
+// the read only.
+class RecyclingOutgrown {
+public:
+    explicit RecyclingOutgrown(SettingsArena& arena) noexcept : m_arena(arena) { m_arena.RecycleOutgrown(true); }
+    RecyclingOutgrown(const RecyclingOutgrown&) = delete;
+    RecyclingOutgrown& operator=(const RecyclingOutgrown&) = delete;
+    ~RecyclingOutgrown() { m_arena.RecycleOutgrown(false); }
+
+private:
+    SettingsArena& m_arena;
+};
+
 } // namespace
 
 // The scanner for the settings text format; see CKivoProjectSettings::Read.
@@ -79,6 +92,7 @@ public:
         // A read replaces what the root held, so its memory can go first.
         root.Clear();
         SettingsArena& arena = SettingsStorage::MemoryForWriting(root);
+        const RecyclingOutgrown recycling(arena);
         m_rootArena = &arena;
         m_source.TakeBlocksInto(arena);
         // The two header lines are skipped whatever they hold.

@@ -45,6 +45,18 @@ public:
     // exit, when the process allows it (SettingsMemory.h).
     void LeaveToExitWhenReleased() noexcept { m_leaveToExit = true; }
 
+    // While a reader fills the tree, the room a map or list outgrows is
+    // used again: small blocks for the next request of their size, large ones
+    // as room for records once the current chunk is full. Off otherwise, so
+    // that code holding on to an outgrown block (none in the reader) keeps
+    // what it points at.
+    void RecycleOutgrown(bool on) noexcept;
+    // Room for a map or list that grows: an outgrown block of the same size
+    // when there is one, else as Allocate.
+    void* AllocateForGrowth(std::size_t bytes);
+    // The block a map or list moved out of; ignored unless recycling.
+    void Outgrown(void* block, std::size_t bytes) noexcept;
+
     // Bytes handed out and adopted (measurements).
     std::size_t BytesInUse() const noexcept { return m_bytesInUse; }
 
@@ -78,7 +90,19 @@ private:
         }
         return AllocateSlow(bytes);
     }
+    struct FreeBlock {
+        FreeBlock* next;
+        std::size_t size;
+    };
+    struct FreeList {
+        std::size_t size;
+        FreeBlock* head;
+    };
+    static constexpr std::size_t FreeListCount = 16;
+    static constexpr std::size_t SpareRoomBytes = 1024;
+
     static void Free(Chunk* chunks, AdoptedBlock* adopted) noexcept;
+    void ForgetOutgrown() noexcept;
     void* AllocateSlow(std::size_t bytes);
     char* NewChunk(std::size_t room);
 
@@ -92,6 +116,11 @@ private:
     std::size_t m_bytesInUse = 0;
     std::size_t m_holders = 0;
     bool m_leaveToExit = false;
+    bool m_recycling = false;
+    // Outgrown blocks: small ones by size, large ones as spare room.
+    FreeList m_free[FreeListCount] = {};
+    std::size_t m_freeLists = 0;
+    FreeBlock* m_spare = nullptr;
 };
 
 } // namespace Tessaly::CorvaneUtils::Detail

@@ -105,10 +105,11 @@ public:
                                   : map.m_capacity < 4 ? 4
                                                        : static_cast<std::size_t>(map.m_capacity) * 2;
         const std::uint32_t capacity = CheckedLength(wanted > grown ? wanted : grown);
-        auto* data = static_cast<Entry<V>*>(arena.Allocate(sizeof(Entry<V>) * capacity));
+        auto* data = static_cast<Entry<V>*>(arena.AllocateForGrowth(sizeof(Entry<V>) * capacity));
         if (map.m_size != 0) {
             std::memcpy(static_cast<void*>(data), static_cast<const void*>(map.m_data), sizeof(Entry<V>) * map.m_size);
         }
+        arena.Outgrown(map.m_data, sizeof(Entry<V>) * map.m_capacity);
         map.m_data = data;
         map.m_capacity = capacity;
     }
@@ -213,10 +214,11 @@ public:
             return;
         }
         const std::uint32_t capacity = CheckedLength(wanted);
-        auto* data = static_cast<Text*>(arena.Allocate(sizeof(Text) * capacity));
+        auto* data = static_cast<Text*>(arena.AllocateForGrowth(sizeof(Text) * capacity));
         if (list.m_size != 0) {
             std::memcpy(static_cast<void*>(data), static_cast<const void*>(list.m_data), sizeof(Text) * list.m_size);
         }
+        arena.Outgrown(list.m_data, sizeof(Text) * list.m_capacity);
         list.m_data = data;
         list.m_capacity = capacity;
     }
@@ -260,11 +262,12 @@ public:
         if (size > list.m_capacity) {
             const std::size_t grown = list.m_capacity < 4 ? 4 : static_cast<std::size_t>(list.m_capacity) * 2;
             const std::uint32_t capacity = CheckedLength(size > grown ? size : grown);
-            auto* data = static_cast<Node*>(arena.Allocate(sizeof(Node) * capacity));
+            auto* data = static_cast<Node*>(arena.AllocateForGrowth(sizeof(Node) * capacity));
             for (std::uint32_t i = 0; i < list.m_size; ++i) {
                 Node* moved = ::new (static_cast<void*>(data + i)) Node(Node::InTree{}, &arena);
                 moved->TakeMapsFrom(list.m_data[i]);
             }
+            arena.Outgrown(list.m_data, sizeof(Node) * list.m_capacity);
             list.m_data = data;
             list.m_capacity = capacity;
         }

@@ -49,15 +49,15 @@ ProjectStatus ToProjectStatus(CKivoProjectSettings::WriteStatus status)
 } // namespace
 
 HostTextBuffer::HostTextBuffer(const INativeStreamReader& reader, std::string hostLocale)
-    : m_reader(reader), m_hostLocale(std::move(hostLocale)), m_block(new WideChar[BlockUnits])
+    : m_reader(reader), m_hostLocale(std::move(hostLocale))
 {
 }
 
-std::size_t HostTextBuffer::ReadUnderHostLocale()
+std::size_t HostTextBuffer::ReadUnderHostLocale(WideChar* into, std::size_t capacity)
 {
     const char* current = std::setlocale(LC_NUMERIC, nullptr);
     if (current == nullptr) {
-        return m_reader.ReadBlock(m_block.get(), BlockUnits, m_ended);
+        return m_reader.ReadBlock(into, capacity, m_ended);
     }
     const std::string during = current;
     if (during != m_hostLocale && std::setlocale(LC_NUMERIC, m_hostLocale.c_str()) == nullptr) {
@@ -83,36 +83,20 @@ std::size_t HostTextBuffer::ReadUnderHostLocale()
             }
         }
     } restore{*this, during};
-    return m_reader.ReadBlock(m_block.get(), BlockUnits, m_ended);
+    return m_reader.ReadBlock(into, capacity, m_ended);
 }
 
-void HostTextBuffer::ReadToEnd()
+std::size_t HostTextBuffer::Pull(WideChar* into, std::size_t capacity)
 {
-    setg(nullptr, nullptr, nullptr);
-    while (!traits_type::eq_int_type(underflow(), traits_type::eof())) {
-        setg(nullptr, nullptr, nullptr);
-    }
-}
-
-HostTextBuffer::int_type HostTextBuffer::underflow()
-{
-    if (gptr() != egptr()) {
-        return traits_type::to_int_type(*gptr());
-    }
     std::size_t filled = 0;
     while (filled == 0 && !m_ended) {
-        filled = std::min(ReadUnderHostLocale(), BlockUnits);
+        filled = std::min(ReadUnderHostLocale(into, capacity), capacity);
         if (filled == 0 && !m_ended) {
             // Asking again would wait forever.
             throw InvalidProjectError("a stream reader handed over no code unit without reporting its end");
         }
     }
-    if (filled == 0) {
-        setg(nullptr, nullptr, nullptr);
-        return traits_type::eof();
-    }
-    setg(m_block.get(), m_block.get(), m_block.get() + filled);
-    return traits_type::to_int_type(*gptr());
+    return filled;
 }
 
 void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text)

@@ -109,6 +109,34 @@ TEST(HostTextBuffer, ATextLongerThanItsBlockIsReadWhole)
     EXPECT_EQ(ReadPulled(reader), ReadText(text));
 }
 
+// Whether a child index is more than the document's length can hold does
+// not depend on how much of it the buffer has pulled: the text is read ahead
+// (and then read from there) until it has shown enough or ended.
+TEST(HostTextBuffer, TheLimitOfChildrenSeesTheWholeText)
+{
+    const WideString child = TANDREL_TEXT("<N index=\"10000\">\n<V value=\"v\"/>\n</N>\n");
+    for (const std::size_t padding : {std::size_t{1000}, 4 * HostTextBuffer::BlockUnits}) {
+        SCOPED_TRACE(padding);
+        const WideString text = Document(child + WideString(padding, u' ') + TANDREL_TEXT("<W value=\"w\"/>\n"));
+        bool inMemoryRefused = false;
+        CKivoProjectSettings expected;
+        try {
+            expected = ReadText(text);
+        } catch (const CKivoReadLimitError&) {
+            inMemoryRefused = true;
+        }
+        EXPECT_EQ(inMemoryRefused, padding < HostTextBuffer::BlockUnits);
+        for (const std::size_t block : {std::size_t{100}, HostTextBuffer::BlockUnits}) {
+            const BlockListReader reader(text, {block});
+            if (inMemoryRefused) {
+                EXPECT_THROW(ReadPulled(reader), CKivoReadLimitError);
+            } else {
+                EXPECT_EQ(ReadPulled(reader), expected);
+            }
+        }
+    }
+}
+
 // Text after the root's end tag is still taken from the host, as when the
 // whole stream was drained first: its failure there is the run's.
 TEST(HostTextBuffer, TheRunTakesTheHostsStreamToItsEnd)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PulledTextBuffer.h"
 #include "platform/TextBlockBuffer.h"
 #include "platform/UnitScan.h"
 #include "platform/wmembuf.h"
@@ -23,6 +24,8 @@ namespace Tessaly::CorvaneUtils::Detail {
 // - text in memory (wmembuf) is scanned where it lies;
 // - drained blocks (TextBlockBuffer) are taken over by the tree and scanned
 //   where they lie; what the tree keeps of them it keeps in place (stable);
+// - a pulled text (PulledTextBuffer) is scanned in its block, which is
+//   refilled when left: what the tree keeps is copied;
 // - any other buffer is copied out in blocks, and units taken but not used
 //   are put back, so the stream is left just after the last unit consumed.
 class CharSource {
@@ -41,6 +44,13 @@ public:
             m_consumed = static_cast<std::size_t>(m_end - m_pos);
             return;
         }
+        m_pulled = dynamic_cast<PulledTextBuffer*>(m_buffer);
+        if (m_pulled != nullptr) {
+            m_pos = m_lineFrom = m_blockStart = m_pulled->Next();
+            m_end = m_pulled->End();
+            m_consumed = static_cast<std::size_t>(m_end - m_pos);
+            return;
+        }
         m_drained = dynamic_cast<TextBlockBuffer*>(m_buffer);
     }
 
@@ -54,6 +64,8 @@ public:
         assert(m_pos <= m_end);
         if (m_memory != nullptr) {
             m_memory->Consume(static_cast<std::size_t>(m_pos - m_memory->Next()));
+        } else if (m_pulled != nullptr) {
+            m_pulled->Consume(static_cast<std::size_t>(m_pos - m_pulled->Next()));
         } else if (m_drained == nullptr && m_buffer != nullptr) {
             // Text read ahead came after the current block's rest: it goes back first.
             while (m_ahead.size() > m_aheadAt) {
@@ -173,6 +185,9 @@ public:
     {
         std::size_t remaining =
             static_cast<std::size_t>(m_end - m_pos) + m_remainingAfter + (m_ahead.size() - m_aheadAt);
+        if (m_pulled != nullptr) {
+            return remaining + m_pulled->AheadUnits();
+        }
         if (m_buffer != nullptr && m_memory == nullptr && m_drained == nullptr && !m_atEnd && !m_streamEnded) {
             const std::streamsize avail = m_buffer->in_avail();
             if (avail > 0) {
@@ -192,6 +207,12 @@ public:
             const std::size_t known = Consumed() + KnownRemaining();
             if (known >= units) {
                 return true;
+            }
+            if (m_pulled != nullptr) {
+                if (m_atEnd || !m_pulled->ReadAhead()) {
+                    return false;
+                }
+                continue;
             }
             if (m_stable || m_buffer == nullptr || m_memory != nullptr || m_drained != nullptr || m_atEnd ||
                 m_streamEnded) {
@@ -401,6 +422,9 @@ private:
             m_atEnd = true;
             return false;
         }
+        if (m_pulled != nullptr && !m_atEnd) {
+            return NextPulledBlock();
+        }
         if (m_buffer == nullptr || m_memory != nullptr || m_drained != nullptr || m_atEnd) {
             m_atEnd = true;
             return false;
@@ -421,6 +445,7 @@ private:
         }
         if (got <= 0) {
             m_atEnd = true;
+            ++m_blockStamp;
             m_pos = m_end = m_lineFrom = m_blockStart = m_block;
             return false;
         }
@@ -428,6 +453,25 @@ private:
         ++m_blockStamp;
         m_end = m_block + got;
         m_consumed += static_cast<std::size_t>(got);
+        return true;
+    }
+
+    // The pulled text's next block, scanned where it lies; what the last one
+    // held is gone once this returns.
+    bool NextPulledBlock()
+    {
+        CountRestOfBlock();
+        m_pulled->Consume(static_cast<std::size_t>(m_end - m_pulled->Next()));
+        // A new stamp either way: the block a range began in is gone.
+        ++m_blockStamp;
+        if (!m_pulled->NextBlock()) {
+            m_atEnd = true;
+            m_pos = m_end = m_lineFrom = m_blockStart = nullptr;
+            return false;
+        }
+        m_pos = m_lineFrom = m_blockStart = m_pulled->Next();
+        m_end = m_pulled->End();
+        m_consumed += static_cast<std::size_t>(m_end - m_pos);
         return true;
     }
 
@@ -463,6 +507,7 @@ private:
     WideStreamBuf* m_buffer;
     wmembuf* m_memory = nullptr;
     TextBlockBuffer* m_drained = nullptr;
+    PulledTextBuffer* m_pulled = nullptr;
     std::vector<TextBlockBuffer::Block> m_blocks;
     std::size_t m_nextBlock = 0;
     std::size_t m_remainingAfter = 0;

@@ -172,13 +172,30 @@ private:
             SettingsStorage::CopyName(kept, name.data(), name.size(), arena);
             return;
         }
+        // Most names are the one last kept in their slot; the set is the
+        // record of all of them.
+        WideStringView& recent = m_recentNames[RecentSlot(name)];
+        if (recent == name) {
+            SettingsStorage::ViewName(kept, recent.data(), recent.size());
+            return;
+        }
         const auto found = m_names.find(name);
         if (found != m_names.end()) {
             SettingsStorage::ViewName(kept, found->data(), found->size());
-            return;
+        } else {
+            SettingsStorage::CopyName(kept, name.data(), name.size(), arena);
+            m_names.insert(kept.View());
         }
-        SettingsStorage::CopyName(kept, name.data(), name.size(), arena);
-        m_names.insert(kept.View());
+        recent = kept.View();
+    }
+
+    static std::size_t RecentSlot(WideStringView name) noexcept
+    {
+        if (name.empty()) {
+            return 0;
+        }
+        const std::size_t size = name.size();
+        return (size * 31 + name[0] * 7u + name[size / 2] * 17u + name[size - 1] * 131u) % RecentNames;
     }
 
     // A new entry of `name`.
@@ -448,6 +465,8 @@ private:
     // The names copied into the root's arena so far, by their text.
     SettingsArena* m_rootArena = nullptr;
     std::unordered_set<WideStringView> m_names;
+    static constexpr std::size_t RecentNames = 1024;
+    WideStringView m_recentNames[RecentNames] = {};
 };
 
 bool CKivoProjectSettings::Read(WideIStream& stream, const CallbackPtr& callback)

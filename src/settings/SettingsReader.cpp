@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <string>
@@ -189,13 +190,18 @@ private:
         recent = kept.View();
     }
 
+    // A few units and the length, mixed: cheap, and apart for the names of
+    // one document.
     static std::size_t RecentSlot(WideStringView name) noexcept
     {
-        if (name.empty()) {
+        const std::size_t size = name.size();
+        if (size == 0) {
             return 0;
         }
-        const std::size_t size = name.size();
-        return (size * 31 + name[0] * 7u + name[size / 2] * 17u + name[size - 1] * 131u) % RecentNames;
+        const std::uint32_t key = static_cast<std::uint32_t>(size) ^ (std::uint32_t{name[0]} << 8) ^
+                                  (std::uint32_t{name[size / 2]} << 16) ^ (std::uint32_t{name[size - 1]} << 22) ^
+                                  (std::uint32_t{name[(size - 1) / 4]} << 3);
+        return (key * 2654435761u) >> (32 - RecentNameBits);
     }
 
     // A new entry of `name`.
@@ -465,7 +471,8 @@ private:
     // The names copied into the root's arena so far, by their text.
     SettingsArena* m_rootArena = nullptr;
     std::unordered_set<WideStringView> m_names;
-    static constexpr std::size_t RecentNames = 1024;
+    static constexpr unsigned RecentNameBits = 10;
+    static constexpr std::size_t RecentNames = std::size_t(1) << RecentNameBits;
     WideStringView m_recentNames[RecentNames] = {};
 };
 

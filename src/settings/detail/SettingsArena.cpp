@@ -45,12 +45,9 @@ struct LeftMemory {
 
 } // namespace
 
-void* SettingsArena::AllocateUnits(std::size_t units)
+void SettingsArena::ThrowTooLarge()
 {
-    if (units > (static_cast<std::size_t>(-1) >> 2)) {
-        throw std::bad_alloc();
-    }
-    return AllocateAligned(units * 2, 2);
+    throw std::bad_alloc();
 }
 
 char* SettingsArena::NewChunk(std::size_t room)

@@ -27,7 +27,13 @@ public:
     // std::bad_alloc.
     void* Allocate(std::size_t bytes) { return AllocateAligned(bytes, 8); }
     // Room for code units, two-byte aligned.
-    void* AllocateUnits(std::size_t units);
+    void* AllocateUnits(std::size_t units)
+    {
+        if (units > (static_cast<std::size_t>(-1) >> 2)) {
+            ThrowTooLarge();
+        }
+        return AllocateAligned(units * 2, 2);
+    }
 
     // A block of `bytes` from ::operator new, released with the arena (also
     // when this call fails).
@@ -101,6 +107,7 @@ private:
     static constexpr std::size_t FreeListCount = 16;
     static constexpr std::size_t SpareRoomBytes = 1024;
 
+    [[noreturn]] static void ThrowTooLarge();
     static void Free(Chunk* chunks, AdoptedBlock* adopted) noexcept;
     void ForgetOutgrown() noexcept;
     void* AllocateSlow(std::size_t bytes);

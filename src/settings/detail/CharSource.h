@@ -267,8 +267,13 @@ public:
         const WideChar* stop = UnitScan::FindSpace(m_pos, m_end);
         if (stop != m_end) {
             // The usual case: the word lies within the block.
-            Store(SettingsStorage::AppendWord(list, arena), m_pos, static_cast<std::size_t>(stop - m_pos), m_stable,
-                  arena);
+            CKivoProjectSettings::Text& word = SettingsStorage::AppendWord(list, arena);
+            const auto length = static_cast<std::size_t>(stop - m_pos);
+            if (m_stable) {
+                SettingsStorage::ViewText(word, m_pos, length);
+            } else {
+                SettingsStorage::CopyIntoEmptyText(word, m_pos, length, arena);
+            }
             m_pos = stop;
             return true;
         }

@@ -50,6 +50,44 @@ public:
         text.m_capacity = text.m_length;
     }
 
+    // Copies a short run without a call: two overlapping moves that stay
+    // within the run (most words and values are a few to 16 units).
+    static void CopyUnits(WideChar* to, const WideChar* from, std::size_t size) noexcept
+    {
+        if (size >= 8 && size <= 16) {
+            unsigned char head[16];
+            unsigned char tail[16];
+            std::memcpy(head, from, 16);
+            std::memcpy(tail, from + size - 8, 16);
+            std::memcpy(to, head, 16);
+            std::memcpy(to + size - 8, tail, 16);
+        } else if (size >= 4 && size < 8) {
+            unsigned char head[8];
+            unsigned char tail[8];
+            std::memcpy(head, from, 8);
+            std::memcpy(tail, from + size - 4, 8);
+            std::memcpy(to, head, 8);
+            std::memcpy(to + size - 4, tail, 8);
+        } else if (size < 4) {
+            for (std::size_t i = 0; i < size; ++i) {
+                to[i] = from[i];
+            }
+        } else {
+            std::memcpy(to, from, size * sizeof(WideChar));
+        }
+    }
+
+    // A text that holds nothing yet becomes a copy of `units`.
+    static void CopyIntoEmptyText(Text& text, const WideChar* units, std::size_t length, SettingsArena& arena)
+    {
+        const std::uint32_t size = CheckedLength(length);
+        auto* copy = static_cast<WideChar*>(arena.AllocateUnits(size));
+        CopyUnits(copy, units, size);
+        text.m_data = copy;
+        text.m_length = size;
+        text.m_capacity = size;
+    }
+
     // The text becomes a copy of `units`, in place when it fits.
     static void AssignText(Text& text, const WideChar* units, std::size_t length, SettingsArena& arena)
     {

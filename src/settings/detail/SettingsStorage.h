@@ -99,13 +99,7 @@ public:
             text.m_length = size;
             return;
         }
-        auto* copy = static_cast<WideChar*>(arena.AllocateUnits(size));
-        if (size != 0) {
-            std::memcpy(copy, units, size * sizeof(WideChar));
-        }
-        text.m_data = copy;
-        text.m_length = size;
-        text.m_capacity = size;
+        CopyIntoEmptyText(text, units, size, arena);
     }
 
     static void ViewName(Name& name, const WideChar* units, std::size_t length)

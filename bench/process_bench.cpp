@@ -140,7 +140,6 @@ template <class Work> void InChildProcess(Work work)
 struct Programs {
     std::string Tool;
     std::string Peer;
-    std::string OldPeer;
 };
 
 std::string Bar(double ratio, double bar)
@@ -163,47 +162,36 @@ SizeFigures MeasureSize(const std::string& shape, std::size_t sizeMb, int runs, 
     });
     const std::string toolOutput = prefix + ".tool.xml";
     const std::string peerOutput = prefix + ".peer.xml";
-    const std::string oldPeerOutput = prefix + ".peer-old.xml";
     const std::vector<std::string> job = {"--node-map", nodeMap, "--time-step", "0.01", "--duration", "3600"};
     std::vector<std::string> toolCommand = {programs.Tool, "write", settings, toolOutput};
     std::vector<std::string> peerCommand = {programs.Peer, settings, peerOutput};
-    std::vector<std::string> oldPeerCommand = {programs.OldPeer, settings, oldPeerOutput};
     std::vector<std::string> checkCommand = {programs.Tool, "check", settings};
-    for (std::vector<std::string>* command : {&toolCommand, &peerCommand, &oldPeerCommand, &checkCommand}) {
+    for (std::vector<std::string>* command : {&toolCommand, &peerCommand, &checkCommand}) {
         command->insert(command->end(), job.begin(), job.end());
     }
-    // The fast road: no findings and no check. Once errors stop `write`,
-    // that takes --allow-errors too; a tool without it takes --quiet alone.
+    // The fast road: no findings and no check.
     std::vector<std::string> quietCommand = toolCommand;
     quietCommand.push_back("--quiet");
     quietCommand.push_back("--allow-errors");
-    try {
-        RunProcess(quietCommand, prefix + ".quiet.log");
-    } catch (const std::exception&) {
-        quietCommand.pop_back();
-    }
 
-    // A warm-up of each, which also shows that all three did the same job.
+    // A warm-up of each, which also shows that both did the same job.
     RunProcess(toolCommand, prefix + ".tool.log");
     RunProcess(peerCommand, prefix + ".peer.log");
-    RunProcess(oldPeerCommand, prefix + ".peer-old.log");
+    RunProcess(quietCommand, prefix + ".quiet.log");
     InChildProcess([&] {
-        const CKivoProjectSettings tool = ReadOutput(toolOutput);
-        if (tool != ReadOutput(peerOutput) || tool != ReadOutput(oldPeerOutput)) {
-            throw std::runtime_error("the tool and the pugixml programs wrote different settings for " + settings);
+        if (ReadOutput(toolOutput) != ReadOutput(peerOutput)) {
+            throw std::runtime_error("the tool and the pugixml program wrote different settings for " + settings);
         }
     });
 
-    // Alternating: write, the fast program, `write --quiet`, `check`, the
-    // plain program; each ratio is taken within its round.
-    std::vector<double> toolSeconds, peerSeconds, toolMb, peerMb, timeRatios, memoryRatios, quietRatios, checkRatios,
-        oldPeerRatios;
+    // Alternating: write, the program, `write --quiet`, `check`; each ratio
+    // is taken within its round.
+    std::vector<double> toolSeconds, peerSeconds, toolMb, peerMb, timeRatios, memoryRatios, quietRatios, checkRatios;
     for (int run = 0; run < runs; ++run) {
         const ProcessFigures ours = RunProcess(toolCommand, prefix + ".tool.log");
         const ProcessFigures theirs = RunProcess(peerCommand, prefix + ".peer.log");
         const double quiet = RunProcess(quietCommand, prefix + ".quiet.log").Seconds;
         const double check = RunProcess(checkCommand, prefix + ".check.log").Seconds;
-        const double old = RunProcess(oldPeerCommand, prefix + ".peer-old.log").Seconds;
         toolSeconds.push_back(ours.Seconds);
         peerSeconds.push_back(theirs.Seconds);
         toolMb.push_back(ours.PeakMb);
@@ -212,7 +200,6 @@ SizeFigures MeasureSize(const std::string& shape, std::size_t sizeMb, int runs, 
         memoryRatios.push_back(ours.PeakMb / theirs.PeakMb);
         quietRatios.push_back(quiet / theirs.Seconds);
         checkRatios.push_back(check / ours.Seconds);
-        oldPeerRatios.push_back(ours.Seconds / old);
     }
     SizeFigures figures{shape, sizeMb, Median(timeRatios)};
     const bool judged = sizeMb >= 10;
@@ -223,11 +210,8 @@ SizeFigures MeasureSize(const std::string& shape, std::size_t sizeMb, int runs, 
                 Milliseconds(Median(toolSeconds)), Median(toolMb), Milliseconds(Median(peerSeconds)), Median(peerMb));
     std::printf("      `write` / program, time     %s\n", judge(timeRatios, TimeBar).c_str());
     std::printf("      `write` / program, memory   %s\n", judge(memoryRatios, MemoryBar).c_str());
-    std::printf("      `%s` / program   %s\n",
-                quietCommand.back() == "--allow-errors" ? "write --quiet --allow-errors" : "write --quiet",
-                judge(quietRatios, QuietBar).c_str());
+    std::printf("      `write --quiet --allow-errors` / program   %s\n", judge(quietRatios, QuietBar).c_str());
     std::printf("      `check` / `write`           %s\n", judge(checkRatios, CheckBar).c_str());
-    std::printf("      `write` / plain program (pugixml_peer_old), time  %s\n", RatioAndSpread(oldPeerRatios).c_str());
     std::fflush(stdout);
     return figures;
 }
@@ -294,7 +278,7 @@ int main(int argc, char** argv)
                     "same job (transient, half the BCs coupled), as whole processes; %d alternating rounds, "
                     "ratios per round as median (min-max)\n",
                     PUGIXML_VERSION / 1000, PUGIXML_VERSION % 1000 / 10, runs);
-        const Programs programs{TANDREL_TOOL_PATH, TANDREL_PEER_PATH, TANDREL_OLD_PEER_PATH};
+        const Programs programs{TANDREL_TOOL_PATH, TANDREL_PEER_PATH};
         std::vector<SizeFigures> all;
         for (const std::string& shape : shapes) {
             NamedShapeForSize(shape, 1);

@@ -20,11 +20,21 @@ using Check::CheckRule;
 using Check::CheckSeverity;
 using Check::ProjectPlan;
 
+// Control characters become spaces, so that a text stays on its line.
+void BlankControls(char* text, std::size_t size) noexcept
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == '\x7f') {
+            text[i] = ' ';
+        }
+    }
+}
+
 void AppendOneLine(std::string& line, std::string_view text)
 {
-    for (const char c : text) {
-        line.push_back(static_cast<unsigned char>(c) < 0x20 || c == '\x7f' ? ' ' : c);
-    }
+    const std::size_t at = line.size();
+    line.append(text);
+    BlankControls(line.data() + at, text.size());
 }
 
 std::string LineText(std::size_t line)
@@ -277,8 +287,8 @@ const char* StatusId(Check::ProjectStatus status) noexcept
 
 std::string DisplayText(WideStringView text)
 {
-    std::string line;
-    AppendOneLine(line, Utf8::EncodeCodePoints(text));
+    std::string line = Utf8::EncodeCodePoints(text);
+    BlankControls(line.data(), line.size());
     return line;
 }
 

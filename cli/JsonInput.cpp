@@ -165,6 +165,36 @@ void BlankTrailingCommas(std::string& text)
     }
 }
 
+// Whether BlankTrailingCommas could change the text: only a comma that
+// blanks and a closing bracket follow, or a comment, can make it. A node
+// map has neither, and this look is a few searches rather than a walk.
+bool MayHaveTrailingComma(const std::string& text)
+{
+    if (text.find('/') != std::string::npos) {
+        return true;
+    }
+    for (std::size_t comma = text.find(','); comma != std::string::npos; comma = text.find(',', comma + 1)) {
+        const std::size_t next = text.find_first_not_of(" \t\n\r", comma + 1);
+        if (next != std::string::npos && (text[next] == '}' || text[next] == ']')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The text's UTF-8 bytes: ASCII text, as a node map's GUIDs and ids are,
+// unit for unit in one pass.
+std::string Utf8Bytes(const WideString& text)
+{
+    std::string bytes(text.size(), '\0');
+    unsigned units = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        units |= text[i];
+        bytes[i] = static_cast<char>(text[i]);
+    }
+    return units < 0x80 ? bytes : Utf8::EncodeCodePoints(text);
+}
+
 } // namespace
 
 double JsonValue::NumberValue() const noexcept
@@ -188,8 +218,8 @@ const JsonValue* JsonValue::Find(std::string_view key) const noexcept
 
 std::string JsonParserText(const WideString& text, JsonSyntax syntax)
 {
-    std::string utf8 = Utf8::EncodeCodePoints(text);
-    if (syntax == JsonSyntax::Relaxed) {
+    std::string utf8 = Utf8Bytes(text);
+    if (syntax == JsonSyntax::Relaxed && MayHaveTrailingComma(utf8)) {
         BlankTrailingCommas(utf8);
     }
     return utf8;

@@ -175,10 +175,14 @@ void NodeMapBuilder::AddText(const WideString& text, const std::string& name)
     // Into a map of its own, so that a key also given by an earlier source
     // is found after the parse, in key order among the refused ids.
     NativeNodeMap read;
+    const std::string json = JsonParserText(text, JsonSyntax::Relaxed);
+    // Room for a key per colon, so that the map never rehashes: its nodes
+    // then stay in the order they were made, which the averaging step's
+    // index and the map's release walk through near one another in memory.
+    read.reserve(static_cast<std::size_t>(std::count(json.begin(), json.end(), ':')));
     NodeMapReader reader(read);
     try {
-        nlohmann::json::sax_parse(JsonParserText(text, JsonSyntax::Relaxed), &reader,
-                                  nlohmann::json::input_format_t::json, true, true);
+        nlohmann::json::sax_parse(json, &reader, nlohmann::json::input_format_t::json, true, true);
     } catch (const ToolInputError& error) {
         throw ToolInputError(name, error.what());
     }

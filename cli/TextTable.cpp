@@ -14,32 +14,39 @@ std::size_t CodePoints(const std::string& utf8)
 
 } // namespace
 
-TextTable::TextTable(std::vector<std::string> headings)
+TextTable::TextTable(std::vector<std::string> headings) : m_widths(headings.size(), 0)
 {
-    m_rows.push_back(std::move(headings));
+    AddRow(std::move(headings));
 }
 
 void TextTable::AddRow(std::vector<std::string> cells)
 {
-    cells.resize(m_rows.front().size());
+    cells.resize(m_widths.size());
+    std::vector<std::size_t> widths(cells.size());
+    for (std::size_t column = 0; column < cells.size(); ++column) {
+        widths[column] = CodePoints(cells[column]);
+        m_widths[column] = std::max(m_widths[column], widths[column]);
+        m_bytes += cells[column].size();
+    }
     m_rows.push_back(std::move(cells));
+    m_cellWidths.push_back(std::move(widths));
 }
 
 std::string TextTable::Format(const std::string& indent) const
 {
-    std::vector<std::size_t> widths(m_rows.front().size(), 0);
-    for (const std::vector<std::string>& row : m_rows) {
-        for (std::size_t column = 0; column < row.size(); ++column) {
-            widths[column] = std::max(widths[column], CodePoints(row[column]));
-        }
+    std::size_t padding = 0;
+    for (const std::size_t width : m_widths) {
+        padding += width + 2;
     }
     std::string lines;
-    for (const std::vector<std::string>& row : m_rows) {
+    lines.reserve(m_bytes + m_rows.size() * (indent.size() + padding + 1));
+    for (std::size_t r = 0; r < m_rows.size(); ++r) {
+        const std::vector<std::string>& row = m_rows[r];
         lines += indent;
         for (std::size_t column = 0; column < row.size(); ++column) {
             lines += row[column];
             if (column + 1 < row.size()) {
-                lines.append(widths[column] - CodePoints(row[column]) + 2, ' ');
+                lines.append(m_widths[column] - m_cellWidths[r][column] + 2, ' ');
             }
         }
         // An empty last cell would leave the padding of the one before it.

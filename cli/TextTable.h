@@ -22,6 +22,11 @@ public:
 
 private:
     std::vector<std::vector<std::string>> m_rows;
+    // Each cell's width in code points, row by row, and each column's
+    // widest: counted once, as the rows come.
+    std::vector<std::vector<std::size_t>> m_cellWidths;
+    std::vector<std::size_t> m_widths;
+    std::size_t m_bytes = 0;
 };
 
 } // namespace TandrelTool

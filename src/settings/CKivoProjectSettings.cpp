@@ -329,21 +329,66 @@ bool CKivoProjectSettings::MoveArray(const WideChar* name, CKivoProjectSettings&
     return true;
 }
 
+bool CKivoProjectSettings::MoveArrays(CKivoProjectSettings& target) noexcept
+{
+    if (m_arena == nullptr || target.m_arena != m_arena || !target.m_arrays.empty()) {
+        return false;
+    }
+    SettingsStorage::Steal(target.m_arrays, m_arrays);
+    return true;
+}
+
 namespace {
+
+// Four code units from any address.
+std::uint64_t FourUnits(const WideChar* units) noexcept
+{
+    std::uint64_t four = 0;
+    std::memcpy(&four, units, sizeof four);
+    return four;
+}
+
+// Whether each unit of the three fours is a decimal digit: 0x30 to 0x39,
+// lane by lane, with no carry from one unit into the next.
+bool AreDigits(std::uint64_t a, std::uint64_t b, std::uint64_t c) noexcept
+{
+    constexpr std::uint64_t High = 0xFFF0FFF0FFF0FFF0u;
+    constexpr std::uint64_t Digit = 0x0030003000300030u;
+    constexpr std::uint64_t Low = 0x000F000F000F000Fu;
+    constexpr std::uint64_t Six = 0x0006000600060006u;
+    constexpr std::uint64_t OverNine = 0x0010001000100010u;
+    const std::uint64_t notDigitRange = ((a & High) ^ Digit) | ((b & High) ^ Digit) | ((c & High) ^ Digit);
+    const std::uint64_t overNine = ((a & Low) + Six) | ((b & Low) + Six) | ((c & Low) + Six);
+    return notDigitRange == 0 && (overNine & OverNine) == 0;
+}
 
 // True when the word is already the text the tree gives its 32-bit value:
 // an optional "-", then digits without a leading zero, within range.
 bool IsPlainInt32Text(WideStringView word) noexcept
 {
-    const std::size_t sign = !word.empty() && word[0] == u'-' ? 1 : 0;
-    const std::size_t digits = word.size() - sign;
+    const std::size_t size = word.size();
+    if (size == 0) {
+        return false;
+    }
+    const std::size_t sign = word[0] == u'-' ? 1 : 0;
+    const std::size_t digits = size - sign;
     if (digits == 0 || digits > 10 || (word[sign] == u'0' && (digits > 1 || sign == 1))) {
         return false;
     }
-    for (std::size_t i = sign; i < word.size(); ++i) {
-        if (word[i] < u'0' || word[i] > u'9') {
-            return false;
+    // Whole units at a time, four in a 64-bit word: three overlapping loads
+    // cover up to ten digits whatever their number, so a word's check has
+    // no loop whose end varies with it (most words of an array differ in
+    // length, and a loop would guess its end wrong for them).
+    const WideChar* units = word.data() + sign;
+    if (digits < 4) {
+        for (std::size_t i = 0; i < digits; ++i) {
+            if (units[i] < u'0' || units[i] > u'9') {
+                return false;
+            }
         }
+    } else if (!AreDigits(FourUnits(units), FourUnits(units + std::min<std::size_t>(4, digits - 4)),
+                          FourUnits(units + digits - 4))) {
+        return false;
     }
     return digits < 10 ||
            word.compare(sign, 10, sign == 1 ? TANDREL_TEXT("2147483648") : TANDREL_TEXT("2147483647")) <= 0;

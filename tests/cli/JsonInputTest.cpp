@@ -45,6 +45,9 @@ TEST(JsonInputTest, RelaxedSyntaxTakesCommentsAndATrailingCommaOnly)
         {TANDREL_TEXT("{\"a\": 1, // one\n \"b\": 2 /* two, } */,\n}"), true},
         {TANDREL_TEXT("{\"a\": [1, 2,], \"b\": {\"c\": 3,},}"), true},
         {TANDREL_TEXT("{\"a\": 1 , /* x */ }"), true},
+        // Without a comment: blanks of each kind between comma and bracket.
+        {TANDREL_TEXT("{\"a\": [1 , \r\n\t]}"), true},
+        {TANDREL_TEXT("{\"\u00E9\": 1,\n}"), true},
         // A comma inside a string is text, and no comma stands for a value.
         {TANDREL_TEXT("{\"a,\": \"}\" ,, }"), false},
         {TANDREL_TEXT("{,}"), false},

@@ -312,20 +312,40 @@ TEST(AveragingNodes, AgreesWithTheCopyingAlgorithm)
         const int count = 1 + pick(60);
         for (int i = 0; i < count; ++i) {
             const WideString guid = TANDREL_TEXT("g") + W(std::to_string(pick(40)));
+            // Words already plain, words that convert, and words that stop
+            // the array, with a wrong unit at each end and inside.
             static const WideChar* const Keys[] = {
                 TANDREL_TEXT("0"),          TANDREL_TEXT("-0"),          TANDREL_TEXT("+7"),
                 TANDREL_TEXT("007"),        TANDREL_TEXT("-12"),         TANDREL_TEXT("2147483647"),
                 TANDREL_TEXT("2147483648"), TANDREL_TEXT("-2147483648"), TANDREL_TEXT("-2147483649"),
-                TANDREL_TEXT("1e3"),        TANDREL_TEXT("x"),           TANDREL_TEXT("99")};
-            WideString faces;
-            for (int k = 0; k < 4; ++k) {
-                faces += WideString(Keys[pick(12)]) + TANDREL_TEXT(" ");
-            }
+                TANDREL_TEXT("1e3"),        TANDREL_TEXT("x"),           TANDREL_TEXT("99"),
+                TANDREL_TEXT("123456789x"), TANDREL_TEXT("x23456789"),   TANDREL_TEXT("1234/5678"),
+                TANDREL_TEXT("-"),          TANDREL_TEXT("12345678901"), TANDREL_TEXT("-0012"),
+                TANDREL_TEXT("1000000000"), TANDREL_TEXT("999999999"),   TANDREL_TEXT("12:")};
+            const int keyCount = static_cast<int>(sizeof Keys / sizeof Keys[0]);
+            const auto words = [&] {
+                WideString text;
+                for (int k = 0; k < 4; ++k) {
+                    text += WideString(Keys[pick(keyCount)]) + TANDREL_TEXT(" ");
+                }
+                return text;
+            };
+            const WideString faces = words();
             WideString rest = TANDREL_TEXT("<Faces_Keys size=\"5\"> ") + W(std::to_string(i)) + TANDREL_TEXT(" ") +
                               faces + TANDREL_TEXT("</Faces_Keys>\n") + TANDREL_TEXT("<BodiesIDs size=\"1\"> body") +
                               W(std::to_string(i)) + TANDREL_TEXT(" </BodiesIDs>\n") +
                               List(TANDREL_TEXT("Detail"),
                                    {TANDREL_TEXT("<n value=\"") + W(std::to_string(i)) + TANDREL_TEXT("\"/>\n")});
+            // The three arrays an averaging node has, as most boundary
+            // conditions hold them, and now and then one more.
+            if (pick(3) != 0) {
+                const WideString excluded = words();
+                rest += TANDREL_TEXT("<Excluded_Faces_Keys size=\"4\"> ") + excluded +
+                        TANDREL_TEXT("</Excluded_Faces_Keys>\n");
+            }
+            if (pick(5) == 0) {
+                rest += TANDREL_TEXT("<Other_Keys size=\"1\"> 5 </Other_Keys>\n");
+            }
             bcs.push_back(pick(10) == 0 ? rest : Bc(guid, rest));
         }
         const CKivoProjectSettings tree = ReadBody(Features(bcs) + TANDREL_TEXT("<Other value=\"1\"/>\n"));

@@ -298,6 +298,10 @@ public:
     // the entry here is left empty. False when there is none (target keeps
     // what it had). Costs no copy when target lives in this node's memory.
     bool MoveArray(const WideChar* name, CKivoProjectSettings& target);
+    // Moves every array into target, which has none yet and lives in this
+    // node's memory: the map changes hands whole, and no entry is looked up.
+    // False, and nothing moved, for any other target.
+    bool MoveArrays(CKivoProjectSettings& target) noexcept;
     // The words as 32-bit integers in decimal text, as GetArray<int32_t>
     // followed by SetArray<int32_t> leave them: up to the first word that is
     // not one. False when there is no such array.

@@ -7,6 +7,7 @@
 #include "DocumentGenerator.h"
 
 #include "config/ConfigurationSteps.h"
+#include "config/HostTextBuffer.h"
 #include "platform/TextBlockBuffer.h"
 #include <tandrelxml/check/ProjectCheck.h>
 #include <tandrelxml/config/NativeTandrelXmlConfig.h>
@@ -126,7 +127,7 @@ struct StepTimes {
     double Adjust = 0;
     double Write = 0;
     double Release = 0;
-    // The tree's memory (its arena and the drained text it keeps) after the
+    // The tree's memory (its arena) after the
     // read and after the adjust step: what the step adds to the peak.
     double ReadMb = 0;
     double AdjustedMb = 0;
@@ -136,10 +137,15 @@ StepTimes TimeSteps(const GeneratedDocument& document, const std::shared_ptr<Con
                     const std::string& path)
 {
     StepTimes times;
+    {
+        // Draining alone, for comparison: the pipeline's read pulls the text
+        // itself, a block at a time.
+        auto drained = TransientProject(document, nodeMap, path, false);
+        Tessaly::CorvaneUtils::TextBlockBuffer text;
+        times.Drain = SecondsOf([&] { Config::DrainTextBlocks(*drained->ProjectConfig, text); });
+    }
     auto project = TransientProject(document, nodeMap, path, false);
-    // As the pipeline does it: the drained blocks go to the tree.
-    Tessaly::CorvaneUtils::TextBlockBuffer text;
-    times.Drain = SecondsOf([&] { Config::DrainTextBlocks(*project->ProjectConfig, text); });
+    Config::HostTextBuffer text(*project->ProjectConfig, "C");
     WideIStream stream(&text);
     CKivoProjectSettings settings;
     times.Read = SecondsOf([&] { settings = Config::ReadProjectSettings(stream, project->OptionalTransientData); });
@@ -229,7 +235,8 @@ void MeasurePipeline(int runs, const TempFolder& folder)
                 "%8.2f ms = %.2fx the write\n",
                 Milliseconds(Median(checkAlone)), checkRatio, Verdict(checkRatio, CheckBar).c_str(),
                 Milliseconds(Median(checkAlong)), Median(checkAlong) / blockPipeline);
-    std::printf("   steps: drain %.2f ms, read with Excel substitution %.2f ms, adjust (averaging + time limit) "
+    std::printf("   steps: drain alone (not on the road) %.2f ms, read pulling the text, with Excel substitution %.2f "
+                "ms, adjust (averaging + time limit) "
                 "%.2f ms, write %.2f ms, release of the tree %.2f ms\n",
                 Milliseconds(medianOf(&StepTimes::Drain)), Milliseconds(medianOf(&StepTimes::Read)),
                 Milliseconds(medianOf(&StepTimes::Adjust)), Milliseconds(medianOf(&StepTimes::Write)),

@@ -5,10 +5,11 @@
 #include "BenchSupport.h"
 #include "DocumentGenerator.h"
 
-#include "platform/TextBlockBuffer.h"
+#include "config/HostTextBuffer.h"
 
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -43,20 +44,38 @@ double TimeRead(const GeneratedDocument& document)
     return SecondsOf([&] { ReadSettingsText(document.Utf16, tree); });
 }
 
-// The text handed to a tree in blocks, as the pipeline hands it the drained
-// text: the tree reads them in place and keeps them.
+// A host that hands over its text a block at a time, as the tool's decoder
+// and the managed hosts do.
+class HostText final : public Tessaly::CorvaneUtils::INativeStreamReader {
+public:
+    explicit HostText(const WideString& text) : m_text(text) {}
+    bool EndOfStream() const override { return m_position >= m_text.size(); }
+    WideChar ReadNext() const override { return m_text[m_position++]; }
+    std::size_t ReadBlock(WideChar* buffer, std::size_t capacity, bool& ended) const override
+    {
+        const std::size_t count = std::min(capacity, m_text.size() - m_position);
+        std::memcpy(buffer, m_text.data() + m_position, count * sizeof(WideChar));
+        m_position += count;
+        ended = m_position >= m_text.size();
+        return count;
+    }
+
+private:
+    const WideString& m_text;
+    mutable std::size_t m_position = 0;
+};
+
+// The text pulled from a host as the pipeline reads it: a block at a time,
+// the tree copying what it keeps.
 void ReadFromBlocks(const GeneratedDocument& document, CKivoProjectSettings& tree)
 {
-    Tessaly::CorvaneUtils::TextBlockBuffer blocks;
-    const std::size_t size = document.Utf16.size();
-    auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
-    std::memcpy(units, document.Utf16.data(), size * sizeof(WideChar));
-    blocks.Append(units, size);
+    const HostText host(document.Utf16);
+    Tessaly::CorvaneUtils::NativeTandrelXmlConfig::HostTextBuffer blocks(host, "C");
     WideIStream stream(&blocks);
     tree.Read(stream);
 }
 
-// The pipeline's road; copying the text into the block is timed too, as
+// The pipeline's road; copying the text into the blocks is timed too, as
 // pugixml's load_buffer copies its buffer.
 double TimeReadBlocks(const GeneratedDocument& document)
 {
@@ -141,7 +160,7 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempFolder& folder)
     const double copyingRatio = readSeconds / parseSeconds;
     const double writeRatio = writeSeconds / saveSeconds;
     const bool judged = sizeMb == BarSizeMb;
-    std::printf("   Read  (UTF-16 handed over in blocks -> tree) %8.2f ms   pugixml parse %8.2f ms   Read/parse "
+    std::printf("   Read  (UTF-16 pulled from a host in blocks -> tree) %8.2f ms   pugixml parse %8.2f ms   Read/parse "
                 "%5.2fx%s%s\n",
                 Milliseconds(blocksSeconds), Milliseconds(parseSeconds), readRatio, judged ? "   bar <= 1.5x: " : "",
                 judged ? Verdict(readRatio, ReadBar).c_str() : "");

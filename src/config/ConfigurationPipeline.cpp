@@ -1,9 +1,11 @@
 #include "config/ConfigurationSteps.h"
+#include "config/HostTextBuffer.h"
 #include "platform/LargeBlock.h"
 #include "platform/TextBlockBuffer.h"
 #include "settings/SettingsMemory.h"
 
 #include <algorithm>
+#include <clocale>
 #include <memory>
 #include <new>
 #include <optional>
@@ -45,6 +47,57 @@ ProjectStatus ToProjectStatus(CKivoProjectSettings::WriteStatus status)
 }
 
 } // namespace
+
+HostTextBuffer::HostTextBuffer(const INativeStreamReader& reader, std::string hostLocale)
+    : m_reader(reader), m_hostLocale(std::move(hostLocale))
+{
+}
+
+std::size_t HostTextBuffer::ReadUnderHostLocale(WideChar* into, std::size_t capacity)
+{
+    const char* current = std::setlocale(LC_NUMERIC, nullptr);
+    if (current == nullptr) {
+        return m_reader.ReadBlock(into, capacity, m_ended);
+    }
+    const std::string during = current;
+    if (during != m_hostLocale && std::setlocale(LC_NUMERIC, m_hostLocale.c_str()) == nullptr) {
+        throw std::bad_alloc();
+    }
+    // Back to the reader's locale however the call ends; a switch the host
+    // made in the call is noted first.
+    struct Restore {
+        HostTextBuffer& buffer;
+        const std::string& during;
+        ~Restore()
+        {
+            const char* host = std::setlocale(LC_NUMERIC, nullptr);
+            if (host != nullptr && buffer.m_hostLocale != host) {
+                try {
+                    buffer.m_hostLocale = host;
+                } catch (...) {
+                    // Keeps the name it had: the run restores that one.
+                }
+            }
+            if (host == nullptr || during != host) {
+                std::setlocale(LC_NUMERIC, during.c_str());
+            }
+        }
+    } restore{*this, during};
+    return m_reader.ReadBlock(into, capacity, m_ended);
+}
+
+std::size_t HostTextBuffer::Pull(WideChar* into, std::size_t capacity)
+{
+    std::size_t filled = 0;
+    while (filled == 0 && !m_ended) {
+        filled = std::min(ReadUnderHostLocale(into, capacity), capacity);
+        if (filled == 0 && !m_ended) {
+            // Asking again would wait forever.
+            throw InvalidProjectError("a stream reader handed over no code unit without reporting its end");
+        }
+    }
+    return filled;
+}
 
 void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text)
 {
@@ -117,9 +170,11 @@ ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoPr
 namespace {
 
 // `locale` is taken just before the root is made, so it aims at the name the
-// root saves: a locale the host sets while its text is drained is its own.
+// root saves; a locale the host sets while its text is read is its own and
+// comes back in `hostLocale`.
 ProjectStatus RunProject(const NativeCorvaneProject& project, std::size_t index, IProjectRunWatcher* watcher,
-                         RunMode mode, int* systemError, std::optional<NumericLocaleCheck>& locale)
+                         RunMode mode, int* systemError, std::optional<NumericLocaleCheck>& locale,
+                         std::string& hostLocale)
 {
     ISettingsReadObserver* observer = watcher != nullptr ? watcher->ProjectStarting(index, project) : nullptr;
     TimeStepSubstituted substituted;
@@ -129,13 +184,15 @@ ProjectStatus RunProject(const NativeCorvaneProject& project, std::size_t index,
         };
     }
     CKivoProjectSettings settings = [&] {
-        // The tree takes the drained blocks over and keeps its names and
-        // texts where they lie in them: the text is held once, by the tree.
-        TextBlockBuffer text;
-        DrainTextBlocks(*project.ProjectConfig, text);
-        WideIStream stream(&text);
+        // The reader asks for the text a block at a time and copies out what
+        // the tree keeps: the whole text is never held.
         locale.emplace();
-        return ReadProjectSettings(stream, project.OptionalTransientData, observer, substituted);
+        HostTextBuffer text(*project.ProjectConfig, locale->Name());
+        WideIStream stream(&text);
+        CKivoProjectSettings read = ReadProjectSettings(stream, project.OptionalTransientData, observer, substituted);
+        text.ReadToEnd();
+        hostLocale = text.HostLocale();
+        return read;
     }();
     if (watcher != nullptr) {
         watcher->ProjectRead(settings);
@@ -161,9 +218,16 @@ ProjectStatus RunProjectChecked(const NativeCorvaneProject& project, std::size_t
     // The project's root switches LC_NUMERIC while it exists; once it is
     // gone the name it saved must be back, or the project is not a success.
     std::optional<NumericLocaleCheck> locale;
-    const ProjectStatus status = RunProject(project, index, watcher, mode, systemError, locale);
+    std::string hostLocale;
+    const ProjectStatus status = RunProject(project, index, watcher, mode, systemError, locale, hostLocale);
     if (locale) {
         locale->Confirm();
+        // A locale the host switched to while its text was read is its own,
+        // once the root has restored what it saved.
+        if (!hostLocale.empty() && hostLocale != locale->Name() &&
+            std::setlocale(LC_NUMERIC, hostLocale.c_str()) == nullptr) {
+            throw std::bad_alloc();
+        }
     }
     return status;
 }

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <limits>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,6 +63,19 @@ private:
     CKivoProjectSettings& m_node;
 };
 
+// The reader's growing maps and lists use again the room they outgrow, for
+// the read only.
+class RecyclingOutgrown {
+public:
+    explicit RecyclingOutgrown(SettingsArena& arena) noexcept : m_arena(arena) { m_arena.RecycleOutgrown(true); }
+    RecyclingOutgrown(const RecyclingOutgrown&) = delete;
+    RecyclingOutgrown& operator=(const RecyclingOutgrown&) = delete;
+    ~RecyclingOutgrown() { m_arena.RecycleOutgrown(false); }
+
+private:
+    SettingsArena& m_arena;
+};
+
 } // namespace
 
 // The scanner for the settings text format; see CKivoProjectSettings::Read.
@@ -79,6 +94,8 @@ public:
         // A read replaces what the root held, so its memory can go first.
         root.Clear();
         SettingsArena& arena = SettingsStorage::MemoryForWriting(root);
+        const RecyclingOutgrown recycling(arena);
+        m_rootArena = &arena;
         m_source.TakeBlocksInto(arena);
         // The two header lines are skipped whatever they hold.
         if (m_observer == nullptr) {
@@ -144,18 +161,58 @@ private:
         return nullptr;
     }
 
-    // A new entry of `name` (kept as the tag holds it when that is stable).
+    // Keeps an entry's name: in place when the tag is stable, else one copy
+    // per distinct name in the root's arena (a document repeats a few
+    // hundred names across all its nodes), else a copy of its own.
+    void KeepName(Node::Name& kept, WideStringView name, bool stable, SettingsArena& arena)
+    {
+        if (stable) {
+            SettingsStorage::ViewName(kept, name.data(), name.size());
+            return;
+        }
+        if (&arena != m_rootArena) {
+            SettingsStorage::CopyName(kept, name.data(), name.size(), arena);
+            return;
+        }
+        // Most names are the one last kept in their slot; the set is the
+        // record of all of them.
+        WideStringView& recent = m_recentNames[RecentSlot(name)];
+        if (recent == name) {
+            SettingsStorage::ViewName(kept, recent.data(), recent.size());
+            return;
+        }
+        const auto found = m_names.find(name);
+        if (found != m_names.end()) {
+            SettingsStorage::ViewName(kept, found->data(), found->size());
+        } else {
+            SettingsStorage::CopyName(kept, name.data(), name.size(), arena);
+            m_names.insert(kept.View());
+        }
+        recent = kept.View();
+    }
+
+    // A few units and the length, mixed: cheap, and apart for the names of
+    // one document.
+    static std::size_t RecentSlot(WideStringView name) noexcept
+    {
+        const std::size_t size = name.size();
+        if (size == 0) {
+            return 0;
+        }
+        const std::uint32_t key = static_cast<std::uint32_t>(size) ^ (std::uint32_t{name[0]} << 8) ^
+                                  (std::uint32_t{name[size / 2]} << 16) ^ (std::uint32_t{name[size - 1]} << 22) ^
+                                  (std::uint32_t{name[(size - 1) / 4]} << 3);
+        return (key * 2654435761u) >> (32 - RecentNameBits);
+    }
+
+    // A new entry of `name`.
     template <class V>
-    static Entry<V>& AppendNamed(Node::SortedMap<V>& map, WideStringView name, bool stable, bool inOrder,
-                                 std::unordered_map<WideStringView, std::size_t>& index, SettingsArena& arena)
+    Entry<V>& AppendNamed(Node::SortedMap<V>& map, WideStringView name, bool stable, bool inOrder,
+                          std::unordered_map<WideStringView, std::size_t>& index, SettingsArena& arena)
     {
         const std::size_t position = SettingsStorage::Size(map);
         Entry<V>& entry = SettingsStorage::Append(map, arena);
-        if (stable) {
-            SettingsStorage::ViewName(entry.first, name.data(), name.size());
-        } else {
-            SettingsStorage::CopyName(entry.first, name.data(), name.size(), arena);
-        }
+        KeepName(entry.first, name, stable, arena);
         if (!inOrder) {
             index.emplace(entry.first.View(), position);
         }
@@ -175,11 +232,7 @@ private:
             entry = SettingsStorage::Data(values) + size - 1;
         } else {
             entry = &SettingsStorage::Append(values, arena);
-            if (stable) {
-                SettingsStorage::ViewName(entry->first, name.data(), name.size());
-            } else {
-                SettingsStorage::CopyName(entry->first, name.data(), name.size(), arena);
-            }
+            KeepName(entry->first, name, stable, arena);
         }
         CharSource::Store(entry->second, value.data(), value.size(), stable, arena);
         if (callback) {
@@ -339,6 +392,26 @@ private:
                      depth + 1, arena);
     }
 
+    // Words of room that the text shown so far could hold beyond the room
+    // lists were given. A source that holds little of the text at a time (a
+    // stream) knows little of what is left, but what it has shown pays for
+    // lists as long as they declare, rather than growing them by doubling,
+    // which leaves each smaller copy in the arena.
+    std::size_t WordBudget() const
+    {
+        const std::size_t shown = (m_source.Consumed() + m_source.KnownRemaining()) / 2 + 1;
+        return shown > m_wordsGrown ? shown - m_wordsGrown : 0;
+    }
+
+    // Room for more of a list's declared words once it is full: from the
+    // budget, else doubling (the words read pay for it).
+    void GrowForWords(Node::WordList& list, std::size_t left, SettingsArena& arena)
+    {
+        const std::size_t growth = std::min(left, std::max(WordBudget(), std::max<std::size_t>(list.size(), 4)));
+        SettingsStorage::Reserve(list, list.size() + growth, arena);
+        m_wordsGrown += growth;
+    }
+
     // `name` is the tree's, which the words read cannot move.
     void ReadArray(Node::WordList& list, int size, SettingsArena& arena, std::size_t line, WideStringView name)
     {
@@ -348,7 +421,8 @@ private:
         // room, so that many repeats cost memory linear in their words, not
         // a new copy of the whole list each.
         const auto declared = static_cast<std::size_t>(size);
-        const std::size_t room = std::min(declared, m_source.KnownRemaining() / 2 + 1);
+        const std::size_t room = std::min(declared, std::max(m_source.KnownRemaining() / 2 + 1, WordBudget()));
+        m_wordsGrown += room;
         std::size_t wanted = before + room;
         if (before != 0 && wanted > list.capacity()) {
             wanted = std::max(wanted, 2 * list.capacity());
@@ -358,6 +432,9 @@ private:
         const WideChar* start = m_source.Here();
         bool complete = true;
         for (std::size_t i = 0; i < declared; ++i) {
+            if (list.size() == list.capacity()) {
+                GrowForWords(list, declared - i, arena);
+            }
             if (!m_source.AppendWord(list, arena)) {
                 complete = false;
                 break;
@@ -403,6 +480,14 @@ private:
     std::deque<WideString> m_endTags;
     std::deque<OpenNode> m_open;
     std::size_t m_unitsCharged = 0;
+    // Words of room that lists were given (WordBudget).
+    std::size_t m_wordsGrown = 0;
+    // The names copied into the root's arena so far, by their text.
+    SettingsArena* m_rootArena = nullptr;
+    std::unordered_set<WideStringView> m_names;
+    static constexpr unsigned RecentNameBits = 10;
+    static constexpr std::size_t RecentNames = std::size_t(1) << RecentNameBits;
+    WideStringView m_recentNames[RecentNames] = {};
 };
 
 bool CKivoProjectSettings::Read(WideIStream& stream, const CallbackPtr& callback)

@@ -216,6 +216,31 @@ TEST(SettingsReadObserver, AStoredValueIsTheTreesOwnText)
     }
 }
 
+// A cut-off document ends on the line its last unit is on: a final line
+// feed ends that line rather than starting another, also when the feed was
+// the last unit of a block the reader has left.
+TEST(SettingsReadObserver, AnInputCutOffEndsOnTheLineOfItsLastUnit)
+{
+    const std::pair<WideString, std::size_t> cases[] = {
+        {TANDREL_TEXT("<?xml?>\n<settings>\n<A index=\"0\">\n<B value=\"1\"/>\n"), 4},
+        {TANDREL_TEXT("<?xml?>\n<settings>\n<A index=\"0\">\n<B value=\"1\"/>"), 4},
+        {TANDREL_TEXT("<?xml?>\n<settings>\n<A index=\"0\">\n<B value=\"1\"/>\n\n"), 5},
+        {TANDREL_TEXT("<?xml?>\n<settings>\n<L size=\"3\"> a b\n"), 3},
+    };
+    for (const auto& [text, line] : cases) {
+        SCOPED_TRACE(Narrow(text));
+        for (const auto& [name, read] : Buffers) {
+            SCOPED_TRACE(name);
+            RecordingObserver observer;
+            CKivoProjectSettings tree;
+            read(text, tree, {}, &observer);
+            const std::string ended = std::to_string(line) + ": input ended\n";
+            ASSERT_GE(observer.Log.size(), ended.size());
+            EXPECT_EQ(observer.Log.substr(observer.Log.size() - ended.size()), ended);
+        }
+    }
+}
+
 TEST(SettingsReadObserver, AnEmptyInputReportsOnlyItsEnd)
 {
     RecordingObserver observer;

@@ -19,6 +19,8 @@ public:
     NumericLocaleCheck& operator=(const NumericLocaleCheck&) = delete;
 
     void Confirm();
+    // The name LC_NUMERIC had when this was taken.
+    const std::string& Name() const noexcept { return m_name; }
 
 private:
     bool Restored() noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PulledTextBuffer.h"
 #include "platform/TextBlockBuffer.h"
 #include "platform/UnitScan.h"
 #include "platform/wmembuf.h"
@@ -23,6 +24,8 @@ namespace Tessaly::CorvaneUtils::Detail {
 // - text in memory (wmembuf) is scanned where it lies;
 // - drained blocks (TextBlockBuffer) are taken over by the tree and scanned
 //   where they lie; what the tree keeps of them it keeps in place (stable);
+// - a pulled text (PulledTextBuffer) is scanned in its block, which is
+//   refilled when left: what the tree keeps is copied;
 // - any other buffer is copied out in blocks, and units taken but not used
 //   are put back, so the stream is left just after the last unit consumed.
 class CharSource {
@@ -41,6 +44,13 @@ public:
             m_consumed = static_cast<std::size_t>(m_end - m_pos);
             return;
         }
+        m_pulled = dynamic_cast<PulledTextBuffer*>(m_buffer);
+        if (m_pulled != nullptr) {
+            m_pos = m_lineFrom = m_blockStart = m_pulled->Next();
+            m_end = m_pulled->End();
+            m_consumed = static_cast<std::size_t>(m_end - m_pos);
+            return;
+        }
         m_drained = dynamic_cast<TextBlockBuffer*>(m_buffer);
     }
 
@@ -54,6 +64,8 @@ public:
         assert(m_pos <= m_end);
         if (m_memory != nullptr) {
             m_memory->Consume(static_cast<std::size_t>(m_pos - m_memory->Next()));
+        } else if (m_pulled != nullptr) {
+            m_pulled->Consume(static_cast<std::size_t>(m_pos - m_pulled->Next()));
         } else if (m_drained == nullptr && m_buffer != nullptr) {
             // Text read ahead came after the current block's rest: it goes back first.
             while (m_ahead.size() > m_aheadAt) {
@@ -154,7 +166,8 @@ public:
     std::size_t LineOfLastUnit() noexcept
     {
         const std::size_t line = LineHere();
-        return line > 1 && m_pos != m_blockStart && m_pos[-1] == LineFeed ? line - 1 : line;
+        const WideChar last = m_pos != m_blockStart ? m_pos[-1] : m_lastOfBlockLeft;
+        return line > 1 && last == LineFeed ? line - 1 : line;
     }
 
     // As SkipWord, the word kept in `word`.
@@ -174,6 +187,9 @@ public:
     {
         std::size_t remaining =
             static_cast<std::size_t>(m_end - m_pos) + m_remainingAfter + (m_ahead.size() - m_aheadAt);
+        if (m_pulled != nullptr) {
+            return remaining + m_pulled->AheadUnits();
+        }
         if (m_buffer != nullptr && m_memory == nullptr && m_drained == nullptr && !m_atEnd && !m_streamEnded) {
             const std::streamsize avail = m_buffer->in_avail();
             if (avail > 0) {
@@ -193,6 +209,12 @@ public:
             const std::size_t known = Consumed() + KnownRemaining();
             if (known >= units) {
                 return true;
+            }
+            if (m_pulled != nullptr) {
+                if (m_atEnd || !m_pulled->ReadAhead()) {
+                    return false;
+                }
+                continue;
             }
             if (m_stable || m_buffer == nullptr || m_memory != nullptr || m_drained != nullptr || m_atEnd ||
                 m_streamEnded) {
@@ -247,8 +269,13 @@ public:
         const WideChar* stop = UnitScan::FindSpace(m_pos, m_end);
         if (stop != m_end) {
             // The usual case: the word lies within the block.
-            Store(SettingsStorage::AppendWord(list, arena), m_pos, static_cast<std::size_t>(stop - m_pos), m_stable,
-                  arena);
+            CKivoProjectSettings::Text& word = SettingsStorage::AppendWord(list, arena);
+            const auto length = static_cast<std::size_t>(stop - m_pos);
+            if (m_stable) {
+                SettingsStorage::ViewText(word, m_pos, length);
+            } else {
+                SettingsStorage::CopyIntoEmptyText(word, m_pos, length, arena);
+            }
             m_pos = stop;
             return true;
         }
@@ -330,9 +357,12 @@ public:
     }
 
 private:
-    // The line feeds of the block being left.
+    // The line feeds of the block being left, and its last unit.
     void CountRestOfBlock() noexcept
     {
+        if (m_end != m_blockStart) {
+            m_lastOfBlockLeft = m_end[-1];
+        }
         if (m_countingLines) {
             m_lines += UnitScan::Count(m_lineFrom, m_end, LineFeed);
         }
@@ -399,6 +429,9 @@ private:
             m_atEnd = true;
             return false;
         }
+        if (m_pulled != nullptr && !m_atEnd) {
+            return NextPulledBlock();
+        }
         if (m_buffer == nullptr || m_memory != nullptr || m_drained != nullptr || m_atEnd) {
             m_atEnd = true;
             return false;
@@ -419,6 +452,7 @@ private:
         }
         if (got <= 0) {
             m_atEnd = true;
+            ++m_blockStamp;
             m_pos = m_end = m_lineFrom = m_blockStart = m_block;
             return false;
         }
@@ -426,6 +460,25 @@ private:
         ++m_blockStamp;
         m_end = m_block + got;
         m_consumed += static_cast<std::size_t>(got);
+        return true;
+    }
+
+    // The pulled text's next block, scanned where it lies; what the last one
+    // held is gone once this returns.
+    bool NextPulledBlock()
+    {
+        CountRestOfBlock();
+        m_pulled->Consume(static_cast<std::size_t>(m_end - m_pulled->Next()));
+        // A new stamp either way: the block a range began in is gone.
+        ++m_blockStamp;
+        if (!m_pulled->NextBlock()) {
+            m_atEnd = true;
+            m_pos = m_end = m_lineFrom = m_blockStart = nullptr;
+            return false;
+        }
+        m_pos = m_lineFrom = m_blockStart = m_pulled->Next();
+        m_end = m_pulled->End();
+        m_consumed += static_cast<std::size_t>(m_end - m_pos);
         return true;
     }
 
@@ -461,6 +514,7 @@ private:
     WideStreamBuf* m_buffer;
     wmembuf* m_memory = nullptr;
     TextBlockBuffer* m_drained = nullptr;
+    PulledTextBuffer* m_pulled = nullptr;
     std::vector<TextBlockBuffer::Block> m_blocks;
     std::size_t m_nextBlock = 0;
     std::size_t m_remainingAfter = 0;
@@ -481,6 +535,9 @@ private:
     const WideChar* m_lineFrom = m_block;
     const WideChar* m_blockStart = m_block;
     std::size_t m_blockStamp = 0;
+    // A copied block is overwritten when left, so the unit before the
+    // current block is kept apart.
+    WideChar m_lastOfBlockLeft = 0;
 };
 
 // Sinks for CharSource::SkipPast.

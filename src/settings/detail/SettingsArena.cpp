@@ -45,12 +45,9 @@ struct LeftMemory {
 
 } // namespace
 
-void* SettingsArena::AllocateUnits(std::size_t units)
+void SettingsArena::ThrowTooLarge()
 {
-    if (units > (static_cast<std::size_t>(-1) >> 2)) {
-        throw std::bad_alloc();
-    }
-    return AllocateAligned(units * 2, 2);
+    throw std::bad_alloc();
 }
 
 char* SettingsArena::NewChunk(std::size_t room)
@@ -66,10 +63,77 @@ char* SettingsArena::NewChunk(std::size_t room)
     return static_cast<char*>(memory) + Header;
 }
 
+void SettingsArena::RecycleOutgrown(bool on) noexcept
+{
+    m_recycling = on;
+    if (!on) {
+        ForgetOutgrown();
+    }
+}
+
+void SettingsArena::ForgetOutgrown() noexcept
+{
+    m_freeLists = 0;
+    m_spare = nullptr;
+}
+
+void* SettingsArena::AllocateForGrowth(std::size_t bytes)
+{
+    for (std::size_t i = 0; i < m_freeLists; ++i) {
+        if (m_free[i].size == bytes && m_free[i].head != nullptr) {
+            FreeBlock* block = m_free[i].head;
+            m_free[i].head = block->next;
+            m_bytesInUse += bytes;
+            return block;
+        }
+    }
+    return Allocate(bytes);
+}
+
+void SettingsArena::Outgrown(void* block, std::size_t bytes) noexcept
+{
+    if (!m_recycling || block == nullptr || bytes < sizeof(FreeBlock)) {
+        return;
+    }
+    auto* free = static_cast<FreeBlock*>(block);
+    free->size = bytes;
+    if (bytes >= SpareRoomBytes) {
+        free->next = m_spare;
+        m_spare = free;
+        m_bytesInUse -= bytes;
+        return;
+    }
+    std::size_t i = 0;
+    while (i < m_freeLists && m_free[i].size != bytes) {
+        ++i;
+    }
+    if (i == m_freeLists) {
+        if (m_freeLists == FreeListCount) {
+            // Sizes beyond the table's are rare: that block stays unused.
+            return;
+        }
+        m_free[m_freeLists++] = FreeList{bytes, nullptr};
+    }
+    free->next = m_free[i].head;
+    m_free[i].head = free;
+    m_bytesInUse -= bytes;
+}
+
 void* SettingsArena::AllocateSlow(std::size_t bytes)
 {
     if (m_nextChunkSize == 0) {
         m_nextChunkSize = FirstChunk;
+    }
+    // Outgrown room is used before a new chunk is taken (what is left of the
+    // current one is small by then).
+    if (m_spare != nullptr && m_spare->size >= bytes) {
+        FreeBlock* spare = m_spare;
+        m_spare = spare->next;
+        char* memory = reinterpret_cast<char*>(spare);
+        m_position = memory + bytes;
+        m_end = memory + spare->size;
+        m_bytesInUse += bytes;
+        return memory;
     }
     // A request of more than half a chunk gets a chunk of its own, so that
     // a large list wastes nothing of the current chunk.
@@ -119,6 +183,7 @@ void SettingsArena::Absorb(SettingsArena& other) noexcept
     other.m_position = other.m_end = nullptr;
     other.m_nextChunkSize = 0;
     other.m_bytesInUse = 0;
+    other.ForgetOutgrown();
 }
 
 void SettingsArena::Free(Chunk* chunks, AdoptedBlock* adopted) noexcept
@@ -153,6 +218,7 @@ void SettingsArena::ReleaseAll() noexcept
     m_position = m_end = nullptr;
     m_nextChunkSize = 0;
     m_bytesInUse = 0;
+    ForgetOutgrown();
 }
 
 void SettingsArena::ReleaseLeftToExit() noexcept

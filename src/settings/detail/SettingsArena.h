@@ -27,7 +27,13 @@ public:
     // std::bad_alloc.
     void* Allocate(std::size_t bytes) { return AllocateAligned(bytes, 8); }
     // Room for code units, two-byte aligned.
-    void* AllocateUnits(std::size_t units);
+    void* AllocateUnits(std::size_t units)
+    {
+        if (units > (static_cast<std::size_t>(-1) >> 2)) {
+            ThrowTooLarge();
+        }
+        return AllocateAligned(units * 2, 2);
+    }
 
     // A block of `bytes` from ::operator new, released with the arena (also
     // when this call fails).
@@ -44,6 +50,18 @@ public:
     // From now on ReleaseAll leaves this arena's memory to the process's
     // exit, when the process allows it (SettingsMemory.h).
     void LeaveToExitWhenReleased() noexcept { m_leaveToExit = true; }
+
+    // While a reader fills the tree, the room a map or list outgrows is
+    // used again: small blocks for the next request of their size, large ones
+    // as room for records once the current chunk is full. Off otherwise, so
+    // that code holding on to an outgrown block (none in the reader) keeps
+    // what it points at.
+    void RecycleOutgrown(bool on) noexcept;
+    // Room for a map or list that grows: an outgrown block of the same size
+    // when there is one, else as Allocate.
+    void* AllocateForGrowth(std::size_t bytes);
+    // The block a map or list moved out of; ignored unless recycling.
+    void Outgrown(void* block, std::size_t bytes) noexcept;
 
     // Bytes handed out and adopted (measurements).
     std::size_t BytesInUse() const noexcept { return m_bytesInUse; }
@@ -78,7 +96,20 @@ private:
         }
         return AllocateSlow(bytes);
     }
+    struct FreeBlock {
+        FreeBlock* next;
+        std::size_t size;
+    };
+    struct FreeList {
+        std::size_t size;
+        FreeBlock* head;
+    };
+    static constexpr std::size_t FreeListCount = 16;
+    static constexpr std::size_t SpareRoomBytes = 1024;
+
+    [[noreturn]] static void ThrowTooLarge();
     static void Free(Chunk* chunks, AdoptedBlock* adopted) noexcept;
+    void ForgetOutgrown() noexcept;
     void* AllocateSlow(std::size_t bytes);
     char* NewChunk(std::size_t room);
 
@@ -92,6 +123,11 @@ private:
     std::size_t m_bytesInUse = 0;
     std::size_t m_holders = 0;
     bool m_leaveToExit = false;
+    bool m_recycling = false;
+    // Outgrown blocks: small ones by size, large ones as spare room.
+    FreeList m_free[FreeListCount] = {};
+    std::size_t m_freeLists = 0;
+    FreeBlock* m_spare = nullptr;
 };
 
 } // namespace Tessaly::CorvaneUtils::Detail

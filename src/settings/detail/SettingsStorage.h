@@ -50,6 +50,44 @@ public:
         text.m_capacity = text.m_length;
     }
 
+    // Copies a short run without a call: two overlapping moves that stay
+    // within the run (most words and values are a few to 16 units).
+    static void CopyUnits(WideChar* to, const WideChar* from, std::size_t size) noexcept
+    {
+        if (size >= 8 && size <= 16) {
+            unsigned char head[16];
+            unsigned char tail[16];
+            std::memcpy(head, from, 16);
+            std::memcpy(tail, from + size - 8, 16);
+            std::memcpy(to, head, 16);
+            std::memcpy(to + size - 8, tail, 16);
+        } else if (size >= 4 && size < 8) {
+            unsigned char head[8];
+            unsigned char tail[8];
+            std::memcpy(head, from, 8);
+            std::memcpy(tail, from + size - 4, 8);
+            std::memcpy(to, head, 8);
+            std::memcpy(to + size - 4, tail, 8);
+        } else if (size < 4) {
+            for (std::size_t i = 0; i < size; ++i) {
+                to[i] = from[i];
+            }
+        } else {
+            std::memcpy(to, from, size * sizeof(WideChar));
+        }
+    }
+
+    // A text that holds nothing yet becomes a copy of `units`.
+    static void CopyIntoEmptyText(Text& text, const WideChar* units, std::size_t length, SettingsArena& arena)
+    {
+        const std::uint32_t size = CheckedLength(length);
+        auto* copy = static_cast<WideChar*>(arena.AllocateUnits(size));
+        CopyUnits(copy, units, size);
+        text.m_data = copy;
+        text.m_length = size;
+        text.m_capacity = size;
+    }
+
     // The text becomes a copy of `units`, in place when it fits.
     static void AssignText(Text& text, const WideChar* units, std::size_t length, SettingsArena& arena)
     {
@@ -61,13 +99,7 @@ public:
             text.m_length = size;
             return;
         }
-        auto* copy = static_cast<WideChar*>(arena.AllocateUnits(size));
-        if (size != 0) {
-            std::memcpy(copy, units, size * sizeof(WideChar));
-        }
-        text.m_data = copy;
-        text.m_length = size;
-        text.m_capacity = size;
+        CopyIntoEmptyText(text, units, size, arena);
     }
 
     static void ViewName(Name& name, const WideChar* units, std::size_t length)
@@ -105,10 +137,11 @@ public:
                                   : map.m_capacity < 4 ? 4
                                                        : static_cast<std::size_t>(map.m_capacity) * 2;
         const std::uint32_t capacity = CheckedLength(wanted > grown ? wanted : grown);
-        auto* data = static_cast<Entry<V>*>(arena.Allocate(sizeof(Entry<V>) * capacity));
+        auto* data = static_cast<Entry<V>*>(arena.AllocateForGrowth(sizeof(Entry<V>) * capacity));
         if (map.m_size != 0) {
             std::memcpy(static_cast<void*>(data), static_cast<const void*>(map.m_data), sizeof(Entry<V>) * map.m_size);
         }
+        arena.Outgrown(map.m_data, sizeof(Entry<V>) * map.m_capacity);
         map.m_data = data;
         map.m_capacity = capacity;
     }
@@ -213,10 +246,11 @@ public:
             return;
         }
         const std::uint32_t capacity = CheckedLength(wanted);
-        auto* data = static_cast<Text*>(arena.Allocate(sizeof(Text) * capacity));
+        auto* data = static_cast<Text*>(arena.AllocateForGrowth(sizeof(Text) * capacity));
         if (list.m_size != 0) {
             std::memcpy(static_cast<void*>(data), static_cast<const void*>(list.m_data), sizeof(Text) * list.m_size);
         }
+        arena.Outgrown(list.m_data, sizeof(Text) * list.m_capacity);
         list.m_data = data;
         list.m_capacity = capacity;
     }
@@ -260,11 +294,12 @@ public:
         if (size > list.m_capacity) {
             const std::size_t grown = list.m_capacity < 4 ? 4 : static_cast<std::size_t>(list.m_capacity) * 2;
             const std::uint32_t capacity = CheckedLength(size > grown ? size : grown);
-            auto* data = static_cast<Node*>(arena.Allocate(sizeof(Node) * capacity));
+            auto* data = static_cast<Node*>(arena.AllocateForGrowth(sizeof(Node) * capacity));
             for (std::uint32_t i = 0; i < list.m_size; ++i) {
                 Node* moved = ::new (static_cast<void*>(data + i)) Node(Node::InTree{}, &arena);
                 moved->TakeMapsFrom(list.m_data[i]);
             }
+            arena.Outgrown(list.m_data, sizeof(Node) * list.m_capacity);
             list.m_data = data;
             list.m_capacity = capacity;
         }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace Tessaly::CorvaneUtils::Utf8;
 
@@ -169,3 +170,44 @@ TEST(Utf8, CodeUnitEncoderGivesTheSameBytesAcrossItsBlocks)
 }
 
 } // namespace
+
+// Each unit on its own, the plain way, to hold the fast paths against.
+std::string EncodeUnitByUnit(const WideString& text)
+{
+    std::string bytes;
+    CodeUnitEncoder encoder;
+    for (const WideChar unit : text) {
+        encoder.Append(&unit, 1, bytes);
+    }
+    return bytes;
+}
+
+TEST(Utf8, EncodeCodeUnitsGivesEachRunsEdgesExactly)
+{
+    // Runs around the widths of the ASCII steps (8, 16), a non-ASCII unit of
+    // each length at every position; text and room exactly as long as they
+    // must be, so that the sanitizer build sees a read or write past them.
+    const WideChar others[] = {0x80, 0x7FF, 0x800, 0xD83D, 0xDC00, 0xFFFF};
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const WideChar other : others) {
+                SCOPED_TRACE("length " + std::to_string(length) + ", unit " + std::to_string(other) + " at " +
+                             std::to_string(at));
+                std::vector<WideChar> units(length);
+                for (std::size_t i = 0; i < length; ++i) {
+                    units[i] = static_cast<WideChar>(i == at ? other : u'a' + i % 26);
+                }
+                if (at + 9 < length) {
+                    units[at + 9] = 0xE9; // a second one, eight units on
+                }
+                const WideString text(units.begin(), units.end());
+                std::vector<char> room(MostCodeUnitBytes(length));
+                char* const end = EncodeCodeUnits(units.data(), length, room.data());
+                ASSERT_EQ(std::string(room.data(), end), EncodeUnitByUnit(text));
+                if (at == length) {
+                    break; // all ASCII: once is enough
+                }
+            }
+        }
+    }
+}

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -76,6 +77,20 @@ inline char* EncodeCodeUnits(const WideChar* text, std::size_t length, char* out
         }
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + left - 8), _mm_packus_epi16(last, last));
         return out + left;
+    }
+    if (length >= 4) {
+        // Four to seven, most words of an array: the first four and the last four.
+        const __m128i units = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 4)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), zero)) != 0xFFFF) {
+            return Detail::EncodeMixedCodeUnits(text, end, out);
+        }
+        const __m128i bytes = _mm_packus_epi16(units, units);
+        const int first = _mm_cvtsi128_si32(bytes);
+        const int last = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 4));
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + length - 4, &last, 4);
+        return out + length;
     }
 #endif
     for (; text != end; ++text) {

@@ -1,6 +1,7 @@
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include "platform/FileOpen.h"
+#include "platform/UnitScan.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
@@ -229,7 +230,10 @@ private:
             PutFragment(" value=\"", sink);
             // A value is written up to its first NUL.
             const WideStringView view = text.View();
-            sink.Put(view.data(), std::min(view.find(WideChar(0)), view.size()));
+            const WideChar* const begin = view.data();
+            sink.Put(begin,
+                     static_cast<std::size_t>(
+                         Tessaly::CorvaneUtils::UnitScan::Find(begin, begin + view.size(), WideChar(0)) - begin));
             PutFragment("\"/>\n", sink);
         }
         for (const auto& [name, words] : node.m_arrays) {

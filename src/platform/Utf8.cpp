@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tessaly::CorvaneUtils::Utf8 {
 namespace {
 
@@ -97,6 +101,22 @@ std::size_t TextDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned
             // ASCII runs, the bulk of a settings text, widen without checks.
             const std::size_t most = std::min(static_cast<std::size_t>(end - p), room - written);
             std::size_t run = 0;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time, widened whole: those past the run's end
+            // lie within the room and are overwritten by what follows.
+            const __m128i zero = _mm_setzero_si128();
+            while (most - run >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+                auto* const to = reinterpret_cast<__m128i*>(out + written + run);
+                _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, zero));
+                if (const int high = _mm_movemask_epi8(bytes); high != 0) {
+                    run += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+                    break;
+                }
+                run += 16;
+            }
+#else
             // Sixteen bytes at a time while all are ASCII: a widening of fixed
             // length, which the compiler does in vector registers.
             while (most - run >= 16) {
@@ -112,6 +132,7 @@ std::size_t TextDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned
                 }
                 run += 16;
             }
+#endif
             while (run < most && p[run] < 0x80) {
                 out[written + run] = static_cast<WideChar>(p[run]);
                 ++run;

@@ -211,3 +211,62 @@ TEST(Utf8, EncodeCodeUnitsGivesEachRunsEdgesExactly)
         }
     }
 }
+
+TEST(Utf8, DecodingGivesEachRunsEdgesExactly)
+{
+    // ASCII runs around the decoder's sixteen-byte step with one sequence
+    // (or one byte that does not decode) at every position, decoded whole
+    // and in pieces that cut the sequence and the room, a pair's halves
+    // included.
+    const struct {
+        std::string Bytes;
+        WideString Units;
+    } sequences[] = {
+        {"\xC3\xA9", WideString(1, 0xE9)},
+        {"\xE2\x82\xAC", WideString(1, 0x20AC)},
+        {"\xED\xA0\x80", WideString(1, 0xD800)},
+        {"\xF0\x9F\x98\x80", WideString{0xD83D, 0xDE00}},
+        {"\x80", {}},
+        {"\xE2\x82", {}}, // cut off: an error only at the end
+    };
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const auto& sequence : sequences) {
+                std::string bytes;
+                WideString units;
+                for (std::size_t i = 0; i < length; ++i) {
+                    if (i == at) {
+                        bytes += sequence.Bytes;
+                        units += sequence.Units;
+                    }
+                    bytes += static_cast<char>('a' + i % 26);
+                    units += static_cast<WideChar>(u'a' + i % 26);
+                }
+                if (at == length) {
+                    bytes += sequence.Bytes;
+                    units += sequence.Units;
+                }
+                const bool fails = sequence.Units.empty();
+                const bool cutOff = fails && sequence.Bytes.size() == 2;
+                const std::string error = (cutOff && at == length ? "incomplete UTF-8 sequence" : "invalid UTF-8") +
+                                          std::string(" at byte offset ") + std::to_string(at);
+                for (const auto& [piece, room] :
+                     {std::pair<std::size_t, std::size_t>{bytes.size() + 1, 64}, {16, 16}, {17, 7}, {5, 33}, {1, 1}}) {
+                    SCOPED_TRACE("length " + std::to_string(length) + ", " + std::to_string(sequence.Bytes.size()) +
+                                 " bytes at " + std::to_string(at) + ", pieces " + std::to_string(piece) + ", room " +
+                                 std::to_string(room));
+                    if (fails) {
+                        try {
+                            DecodeInPieces(bytes, piece, room);
+                            ADD_FAILURE() << "decoded";
+                        } catch (const DecodeError& e) {
+                            EXPECT_EQ(error, e.what());
+                        }
+                    } else {
+                        ASSERT_EQ(units, DecodeInPieces(bytes, piece, room));
+                    }
+                }
+            }
+        }
+    }
+}

@@ -217,6 +217,8 @@ public:
     }
 
 private:
+    static constexpr std::ptrdiff_t PrefetchedWords = 8;
+
     template <class Sink> static void PutName(const CKivoProjectSettings::Name& name, Sink& sink)
     {
         sink.Put(name.data(), name.GetLength());
@@ -242,8 +244,14 @@ private:
             PutFragment(" size=\"", sink);
             sink.PutNumber(words.size());
             PutFragment("\"> ", sink);
-            for (const CKivoProjectSettings::Text& word : words) {
-                sink.Put(word.data(), word.size());
+            const CKivoProjectSettings::Text* const end = words.end();
+            for (const CKivoProjectSettings::Text* word = words.begin(); word != end; ++word) {
+                // The words lie where the reader left them, long out of the
+                // cache: ask for those a few ahead while these are encoded.
+                if (end - word > PrefetchedWords) {
+                    __builtin_prefetch(word[PrefetchedWords].data());
+                }
+                sink.Put(word->data(), word->size());
                 sink.Put(' ');
             }
             PutFragment("</", sink);

@@ -30,9 +30,29 @@ template <class Unit> std::size_t NumberDigits(std::size_t value, Unit (&digits)
     return n;
 }
 
+// The pieces of an element's text, which a sink takes several at a time.
+struct Units {
+    const WideChar* Data;
+    std::size_t Length;
+};
+struct Ascii {
+    const char* Data;
+    std::size_t Length;
+};
+struct Number {
+    std::size_t Value;
+};
+
+template <std::size_t N> constexpr Ascii Tag(const char (&text)[N])
+{
+    return Ascii{text, N - 1};
+}
+
 // The document's code units for a stream, collected in blocks and handed on.
 class StreamSink {
 public:
+    template <class... Pieces> void PutAll(const Pieces&... pieces) { (PutPiece(pieces), ...); }
+
     explicit StreamSink(WideOStream& stream) : m_stream(stream) { m_block.reserve(BlockUnits + 64); }
 
     void Put(const WideChar* text, std::size_t length)
@@ -46,7 +66,6 @@ public:
         }
         m_block.append(text, length);
     }
-    void Put(WideChar c) { m_block.push_back(c); }
     // The tag texts around the tree's own, all ASCII.
     void PutAscii(const char* text, std::size_t length)
     {
@@ -60,6 +79,9 @@ public:
         const std::size_t first = NumberDigits(value, digits);
         m_block.append(digits + first, 24 - first);
     }
+    void PutPiece(const Units& units) { Put(units.Data, units.Length); }
+    void PutPiece(const Ascii& ascii) { PutAscii(ascii.Data, ascii.Length); }
+    void PutPiece(const Number& number) { PutNumber(number.Value); }
     void Flush()
     {
         if (!m_block.empty()) {
@@ -103,6 +125,23 @@ public:
     {
     }
 
+    // An element's pieces: room for all of them made once, then each
+    // encoded after the other.
+    template <class... Pieces> void PutAll(const Pieces&... pieces)
+    {
+        const std::size_t most = (MostBytes(pieces) + ...);
+        if (most > Room()) {
+            if (most > BlockBytes) {
+                (PutPiece(pieces), ...);
+                return;
+            }
+            Flush();
+        }
+        char* at = m_at;
+        ((at = Emit(pieces, at)), ...);
+        m_at = at;
+    }
+
     void Put(const WideChar* text, std::size_t length)
     {
         if (Utf8::MostCodeUnitBytes(length) > Room()) {
@@ -110,11 +149,6 @@ public:
             return;
         }
         m_at = Utf8::EncodeCodeUnits(text, length, m_at);
-    }
-    void Put(char c)
-    {
-        MakeRoom(1);
-        *m_at++ = c;
     }
     // A tag text, at most Slack bytes.
     void PutAscii(const char* text, std::size_t length)
@@ -129,6 +163,9 @@ public:
         const std::size_t first = NumberDigits(value, digits);
         PutAscii(digits + first, 24 - first);
     }
+    void PutPiece(const Units& units) { Put(units.Data, units.Length); }
+    void PutPiece(const Ascii& ascii) { PutAscii(ascii.Data, ascii.Length); }
+    void PutPiece(const Number& number) { PutNumber(number.Value); }
     void Flush()
     {
         const auto length = static_cast<std::size_t>(m_at - m_block.get());
@@ -164,6 +201,26 @@ private:
     static constexpr std::size_t BlockBytes = 1 << 17;
     static constexpr std::size_t Slack = 64;
 
+    static std::size_t MostBytes(const Units& units) noexcept { return Utf8::MostCodeUnitBytes(units.Length); }
+    static std::size_t MostBytes(const Ascii& ascii) noexcept { return ascii.Length; }
+    static std::size_t MostBytes(const Number&) noexcept { return 20; }
+    static char* Emit(const Units& units, char* at) noexcept
+    {
+        return Utf8::EncodeCodeUnits(units.Data, units.Length, at);
+    }
+    static char* Emit(const Ascii& ascii, char* at) noexcept
+    {
+        std::memcpy(at, ascii.Data, ascii.Length);
+        return at + ascii.Length;
+    }
+    static char* Emit(const Number& number, char* at) noexcept
+    {
+        char digits[24];
+        const std::size_t first = NumberDigits(number.Value, digits);
+        std::memcpy(at, digits + first, 24 - first);
+        return at + (24 - first);
+    }
+
     std::size_t Room() const noexcept { return BlockBytes + Slack - static_cast<std::size_t>(m_at - m_block.get()); }
     void MakeRoom(std::size_t length)
     {
@@ -197,11 +254,6 @@ const char Declaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
 const char Opening[] = "<settings product=\"regression test\" version =\"1\">\n";
 const char Closing[] = "</settings>\n";
 
-template <std::size_t N, class Sink> void PutFragment(const char (&text)[N], Sink& sink)
-{
-    sink.PutAscii(text, N - 1);
-}
-
 } // namespace
 
 // Emits the element forms that the reader accepts; see CKivoProjectSettings::Write.
@@ -209,41 +261,30 @@ class SettingsWriter {
 public:
     template <class Sink> static void WriteDocument(const CKivoProjectSettings& root, Sink& sink)
     {
-        PutFragment(Declaration, sink);
-        PutFragment(Opening, sink);
+        sink.PutAll(Tag(Declaration));
+        sink.PutAll(Tag(Opening));
         WriteSettings(root, sink);
-        PutFragment(Closing, sink);
+        sink.PutAll(Tag(Closing));
         sink.Flush();
     }
 
 private:
     static constexpr std::ptrdiff_t PrefetchedWords = 8;
 
-    template <class Sink> static void PutName(const CKivoProjectSettings::Name& name, Sink& sink)
-    {
-        sink.Put(name.data(), name.GetLength());
-    }
+    static Units NameUnits(const CKivoProjectSettings::Name& name) { return Units{name.data(), name.GetLength()}; }
 
     template <class Sink> static void WriteSettings(const CKivoProjectSettings& node, Sink& sink)
     {
         for (const auto& [name, text] : node.m_values) {
-            sink.Put('<');
-            PutName(name, sink);
-            PutFragment(" value=\"", sink);
             // A value is written up to its first NUL.
             const WideStringView view = text.View();
             const WideChar* const begin = view.data();
-            sink.Put(begin,
-                     static_cast<std::size_t>(
-                         Tessaly::CorvaneUtils::UnitScan::Find(begin, begin + view.size(), WideChar(0)) - begin));
-            PutFragment("\"/>\n", sink);
+            const auto length = static_cast<std::size_t>(
+                Tessaly::CorvaneUtils::UnitScan::Find(begin, begin + view.size(), WideChar(0)) - begin);
+            sink.PutAll(Tag("<"), NameUnits(name), Tag(" value=\""), Units{begin, length}, Tag("\"/>\n"));
         }
         for (const auto& [name, words] : node.m_arrays) {
-            sink.Put('<');
-            PutName(name, sink);
-            PutFragment(" size=\"", sink);
-            sink.PutNumber(words.size());
-            PutFragment("\"> ", sink);
+            sink.PutAll(Tag("<"), NameUnits(name), Tag(" size=\""), Number{words.size()}, Tag("\"> "));
             const CKivoProjectSettings::Text* const end = words.end();
             for (const CKivoProjectSettings::Text* word = words.begin(); word != end; ++word) {
                 // The words lie where the reader left them, long out of the
@@ -251,24 +292,15 @@ private:
                 if (end - word > PrefetchedWords) {
                     __builtin_prefetch(word[PrefetchedWords].data());
                 }
-                sink.Put(word->data(), word->size());
-                sink.Put(' ');
+                sink.PutAll(Units{word->data(), word->size()}, Tag(" "));
             }
-            PutFragment("</", sink);
-            PutName(name, sink);
-            PutFragment(">\n", sink);
+            sink.PutAll(Tag("</"), NameUnits(name), Tag(">\n"));
         }
         for (const auto& [name, children] : node.m_children) {
             for (std::size_t i = 0; i < children.size(); ++i) {
-                sink.Put('<');
-                PutName(name, sink);
-                PutFragment(" index=\"", sink);
-                sink.PutNumber(i);
-                PutFragment("\">\n", sink);
+                sink.PutAll(Tag("<"), NameUnits(name), Tag(" index=\""), Number{i}, Tag("\">\n"));
                 WriteSettings(children[i], sink);
-                PutFragment("</", sink);
-                PutName(name, sink);
-                PutFragment(">\n", sink);
+                sink.PutAll(Tag("</"), NameUnits(name), Tag(">\n"));
             }
         }
     }

@@ -199,8 +199,8 @@ TEST(SettingsWriterFile, LongRunsOfNonAsciiAreEncodedWhole)
 
 TEST(SettingsWriterFile, ElementsAcrossTheWritersBlocksAreWhole)
 {
-    // Elements of every size up to a few blocks of the writer, so that each
-    // kind of piece meets a block's end at many places; ASCII, two- and
+    // Elements of every size up to a few times the writer's block, so that
+    // each kind of piece meets a block's end at many places; ASCII, two- and
     // three-byte units and surrogates mixed, so the room a piece needs is
     // never its length.
     std::mt19937 random(7);
@@ -215,7 +215,8 @@ TEST(SettingsWriterFile, ElementsAcrossTheWritersBlocksAreWhole)
     };
     CKivoProjectSettings tree;
     for (int i = 0; i < 300; ++i) {
-        const std::size_t length = i % 50 == 0 ? 40000 + random() % 120000 : random() % 3000;
+        // Now and then one longer than a block (1 MB) can hold.
+        const std::size_t length = i % 50 == 0 ? 40000 + random() % 500000 : random() % 3000;
         const WideString number = W(std::to_string(i));
         tree.SetValue((TANDREL_TEXT("v") + number).c_str(), text(length));
         std::vector<WideString> words(random() % 400);

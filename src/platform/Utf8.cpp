@@ -298,6 +298,18 @@ bool CodeUnitEncoder::Append(const WideChar* text, std::size_t length, std::stri
 
 std::string EncodeCodePoints(WideStringView text)
 {
+    // Without surrogates both forms are the same bytes, and the code-unit
+    // form's ASCII runs go sixteen units at a time (a node map's JSON is
+    // such a text); a pass that only looks is cheap beside a byte a call.
+    bool surrogates = false;
+    for (const WideChar unit : text) {
+        surrogates |= (static_cast<std::uint16_t>(unit) & 0xF800u) == 0xD800u;
+    }
+    if (!surrogates) {
+        std::string bytes(MostCodeUnitBytes(text.size()), '\0');
+        bytes.resize(static_cast<std::size_t>(EncodeCodeUnits(text.data(), text.size(), &bytes[0]) - &bytes[0]));
+        return bytes;
+    }
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

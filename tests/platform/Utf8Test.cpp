@@ -270,3 +270,23 @@ TEST(Utf8, DecodingGivesEachRunsEdgesExactly)
         }
     }
 }
+
+TEST(Utf8, CodePointsOfLongTextsWithAndWithoutSurrogates)
+{
+    // Long enough for the encoder's ASCII steps; without surrogates, with a
+    // pair, with one unpaired, each near the end.
+    const WideString ascii(100, u'k');
+    const struct {
+        WideString Text;
+        std::string Bytes;
+    } cases[] = {
+        {ascii + TANDREL_TEXT("\u00e9\u20ac") + ascii,
+         std::string(100, 'k') + "\xC3\xA9\xE2\x82\xAC" + std::string(100, 'k')},
+        {ascii + WideString{0xD83D, 0xDE00, u'z'}, std::string(100, 'k') + "\xF0\x9F\x98\x80z"},
+        {ascii + WideString{0xDE00, 0xD83D}, std::string(100, 'k') + "\xED\xB8\x80\xED\xA0\xBD"},
+        {WideString(), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodeCodePoints(c.Text), c.Bytes);
+    }
+}

@@ -86,6 +86,7 @@ void InputTextReader::Open()
     auto bytes = std::make_unique<char[]>(ByteBlock);
     m_fd = m_fromStandardInput ? STDIN_FILENO : OpenForReading(m_path, m_name);
     m_bytes = std::move(bytes);
+    m_start = RegularFileOffset(m_fd);
 }
 
 void InputTextReader::Close() noexcept
@@ -96,9 +97,37 @@ void InputTextReader::Close() noexcept
     m_fd = -1;
 }
 
+Tessaly::CorvaneUtils::InputEncoding::TextPosition InputTextReader::PassedPosition()
+{
+    if (m_start < 0) {
+        return m_passed;
+    }
+    // Only for a message: the bytes passed, read again from where the
+    // reading began into a buffer of their own.
+    Tessaly::CorvaneUtils::InputEncoding::TextPosition position;
+    if (m_fd < 0 || !SeekDescriptor(m_fd, m_start)) {
+        return position;
+    }
+    const auto block = std::make_unique<char[]>(ByteBlock);
+    for (std::size_t left = m_passedBytes; left != 0;) {
+        const long long count = ReadDescriptor(m_fd, block.get(), std::min(left, ByteBlock));
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        position.Advance(std::string_view(block.get(), static_cast<std::size_t>(count)));
+        left -= static_cast<std::size_t>(count);
+    }
+    return position;
+}
+
 void InputTextReader::ReadMore()
 {
-    m_passed.Advance(std::string_view(m_bytes.get(), m_begin));
+    if (m_start < 0) {
+        m_passed.Advance(std::string_view(m_bytes.get(), m_begin));
+    }
     m_passedBytes += m_begin;
     // What is left is the start of a sequence that the next bytes complete.
     std::memmove(m_bytes.get(), m_bytes.get() + m_begin, m_end - m_begin);
@@ -107,7 +136,11 @@ void InputTextReader::ReadMore()
     const std::size_t count = ReadSome(m_fd, m_bytes.get() + m_end, ByteBlock - m_end, m_name);
     if (count == 0) {
         m_atEnd = true;
-        Close();
+        // A regular file stays open until its last bytes are decoded, for
+        // the message of one that does not.
+        if (m_start < 0) {
+            Close();
+        }
     }
     m_end += count;
 }
@@ -137,7 +170,7 @@ std::size_t InputTextReader::ReadUnits(WideChar* out, std::size_t room, bool& en
             // The failure lies in the buffer, after the bytes passed before it.
             const std::size_t at =
                 std::min(m_end, error.Offset() >= m_passedBytes ? error.Offset() - m_passedBytes : 0);
-            Tessaly::CorvaneUtils::InputEncoding::TextPosition position = m_passed;
+            Tessaly::CorvaneUtils::InputEncoding::TextPosition position = PassedPosition();
             position.Advance(std::string_view(m_bytes.get(), at));
             throw ToolInputError(m_name,
                                  error.what() + Tessaly::CorvaneUtils::InputEncoding::DecodeErrorDetail(
@@ -149,6 +182,7 @@ std::size_t InputTextReader::ReadUnits(WideChar* out, std::size_t room, bool& en
         }
         if (m_atEnd) {
             m_ended = true;
+            Close();
             break;
         }
         ReadMore();

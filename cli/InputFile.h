@@ -47,9 +47,13 @@ private:
     std::size_t m_begin = 0; // bytes [m_begin, m_end) not decoded yet
     std::size_t m_end = 0;
     // Where the bytes before the buffer's first end, so that a byte that does
-    // not decode is said with its line.
+    // not decode is said with its line. A regular file's bytes are read
+    // again for it when one does not decode (m_start: where the reading
+    // began); the bytes of anything else are counted as they pass.
+    Tessaly::CorvaneUtils::InputEncoding::TextPosition PassedPosition();
     Tessaly::CorvaneUtils::InputEncoding::TextPosition m_passed;
     std::size_t m_passedBytes = 0;
+    long long m_start = -1;
 };
 
 // The decoded text of a file, or of standard input; errors name `name`.

@@ -6,6 +6,8 @@
 
 #include <fcntl.h>
 
+#include <sys/stat.h>
+
 #if defined(_WIN32)
 #include <io.h>
 #include <windows.h>
@@ -72,6 +74,20 @@ long long ReadDescriptor(int fd, char* buffer, std::size_t size)
     return ::_read(fd, buffer, most);
 }
 
+long long RegularFileOffset(int fd)
+{
+    struct _stat64 status {};
+    if (::_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+        return -1;
+    }
+    return ::_lseeki64(fd, 0, SEEK_CUR);
+}
+
+bool SeekDescriptor(int fd, long long offset)
+{
+    return ::_lseeki64(fd, offset, SEEK_SET) == offset;
+}
+
 #else
 
 int OpenForReading(const std::string& path)
@@ -82,6 +98,20 @@ int OpenForReading(const std::string& path)
 long long ReadDescriptor(int fd, char* buffer, std::size_t size)
 {
     return ::read(fd, buffer, size);
+}
+
+long long RegularFileOffset(int fd)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        return -1;
+    }
+    return static_cast<long long>(::lseek(fd, 0, SEEK_CUR));
+}
+
+bool SeekDescriptor(int fd, long long offset)
+{
+    return ::lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }
 
 #endif

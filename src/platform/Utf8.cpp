@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Tessaly::CorvaneUtils::Utf8 {
 namespace {
 
@@ -97,6 +101,22 @@ std::size_t TextDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned
             // ASCII runs, the bulk of a settings text, widen without checks.
             const std::size_t most = std::min(static_cast<std::size_t>(end - p), room - written);
             std::size_t run = 0;
+#if defined(__SSE2__)
+            // Sixteen bytes at a time, widened whole: those past the run's end
+            // lie within the room and are overwritten by what follows.
+            const __m128i zero = _mm_setzero_si128();
+            while (most - run >= 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + run));
+                auto* const to = reinterpret_cast<__m128i*>(out + written + run);
+                _mm_storeu_si128(to, _mm_unpacklo_epi8(bytes, zero));
+                _mm_storeu_si128(to + 1, _mm_unpackhi_epi8(bytes, zero));
+                if (const int high = _mm_movemask_epi8(bytes); high != 0) {
+                    run += static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(high)));
+                    break;
+                }
+                run += 16;
+            }
+#else
             // Sixteen bytes at a time while all are ASCII: a widening of fixed
             // length, which the compiler does in vector registers.
             while (most - run >= 16) {
@@ -112,6 +132,7 @@ std::size_t TextDecoder::DecodeUtf8Units(const unsigned char*& p, const unsigned
                 }
                 run += 16;
             }
+#endif
             while (run < most && p[run] < 0x80) {
                 out[written + run] = static_cast<WideChar>(p[run]);
                 ++run;
@@ -213,57 +234,82 @@ WideString DecodeTextFile(std::string_view bytes)
 namespace {
 
 // One unit below U+10000 (a surrogate too) as its two or three bytes.
-void AppendNonAsciiUnit(std::uint32_t unit, std::string& bytes)
+char* PutNonAsciiUnit(std::uint32_t unit, char* out) noexcept
 {
     if (unit < 0x800) {
-        bytes.push_back(static_cast<char>(0xC0 | (unit >> 6)));
-        bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
-    } else {
-        bytes.push_back(static_cast<char>(0xE0 | (unit >> 12)));
-        bytes.push_back(static_cast<char>(0x80 | ((unit >> 6) & 0x3F)));
-        bytes.push_back(static_cast<char>(0x80 | (unit & 0x3F)));
+        out[0] = static_cast<char>(0xC0 | (unit >> 6));
+        out[1] = static_cast<char>(0x80 | (unit & 0x3F));
+        return out + 2;
     }
+    out[0] = static_cast<char>(0xE0 | (unit >> 12));
+    out[1] = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+    out[2] = static_cast<char>(0x80 | (unit & 0x3F));
+    return out + 3;
+}
+
+void AppendNonAsciiUnit(std::uint32_t unit, std::string& bytes)
+{
+    char encoded[3];
+    bytes.append(encoded, static_cast<std::size_t>(PutNonAsciiUnit(unit, encoded) - encoded));
 }
 
 } // namespace
 
-bool CodeUnitEncoder::Append(const WideChar* text, std::size_t length, std::string& bytes)
+char* Detail::EncodeMixedCodeUnits(const WideChar* text, const WideChar* end, char* out) noexcept
 {
-    static_assert(sizeof(WideChar) == 2, "four units to eight bytes");
-    const WideChar* const end = text + length;
     while (text != end) {
-        // ASCII runs, the bulk of a document, are found eight units at a
-        // time and narrowed in one loop of known length.
+        // The ASCII run first, eight units at a time where they are.
         const WideChar* ascii = text;
+#if defined(__SSE2__)
+        const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
         while (end - ascii >= 8) {
-            std::uint64_t first = 0;
-            std::uint64_t second = 0;
-            std::memcpy(&first, ascii, 8);
-            std::memcpy(&second, ascii + 4, 8);
-            if (((first | second) & 0xFF80FF80FF80FF80ull) != 0) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ascii));
+            const int asciiMask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), zero));
+            // The run's bytes are stored whole; those past its end are
+            // overwritten by what follows, within the room of these units.
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + (ascii - text)), _mm_packus_epi16(units, units));
+            if (asciiMask != 0xFFFF) {
+                ascii += __builtin_ctz(static_cast<unsigned>(~asciiMask)) >> 1;
                 break;
             }
             ascii += 8;
         }
-        while (ascii != end && static_cast<std::uint16_t>(*ascii) < 0x80) {
-            ++ascii;
+#endif
+        for (; ascii != end && static_cast<std::uint16_t>(*ascii) < 0x80; ++ascii) {
+            out[ascii - text] = static_cast<char>(*ascii);
         }
-        const std::size_t start = bytes.size();
-        const auto run = static_cast<std::size_t>(ascii - text);
-        bytes.resize(start + run);
-        char* const narrow = &bytes[0] + start;
-        for (std::size_t k = 0; k < run; ++k) {
-            narrow[k] = static_cast<char>(text[k]);
-        }
+        out += ascii - text;
         for (text = ascii; text != end && static_cast<std::uint16_t>(*text) >= 0x80; ++text) {
-            AppendNonAsciiUnit(static_cast<std::uint16_t>(*text), bytes);
+            out = PutNonAsciiUnit(static_cast<std::uint16_t>(*text), out);
         }
     }
+    return out;
+}
+
+bool CodeUnitEncoder::Append(const WideChar* text, std::size_t length, std::string& bytes)
+{
+    const std::size_t start = bytes.size();
+    bytes.resize(start + MostCodeUnitBytes(length));
+    char* const begin = &bytes[0] + start;
+    bytes.resize(start + static_cast<std::size_t>(EncodeCodeUnits(text, length, begin) - begin));
     return true;
 }
 
 std::string EncodeCodePoints(WideStringView text)
 {
+    // Without surrogates both forms are the same bytes, and the code-unit
+    // form's ASCII runs go sixteen units at a time (a node map's JSON is
+    // such a text); a pass that only looks is cheap beside a byte a call.
+    bool surrogates = false;
+    for (const WideChar unit : text) {
+        surrogates |= (static_cast<std::uint16_t>(unit) & 0xF800u) == 0xD800u;
+    }
+    if (!surrogates) {
+        std::string bytes(MostCodeUnitBytes(text.size()), '\0');
+        bytes.resize(static_cast<std::size_t>(EncodeCodeUnits(text.data(), text.size(), &bytes[0]) - &bytes[0]));
+        return bytes;
+    }
     std::string bytes;
     bytes.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -3,9 +3,15 @@
 #include <tandrelxml/platform/WideString.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 // UTF-8 of UTF-16 code units, in the two forms the system needs, and back:
 // - code unit by code unit, as a configuration file holds its text: every
@@ -16,7 +22,88 @@
 // Decode reads either form back unit for unit.
 namespace Tessaly::CorvaneUtils::Utf8 {
 
-// The code-unit form; one encoder serves a whole file.
+// The most bytes that `length` code units take in the code-unit form.
+constexpr std::size_t MostCodeUnitBytes(std::size_t length) noexcept
+{
+    return 3 * length;
+}
+
+namespace Detail {
+// EncodeCodeUnits from the first unit that may not be ASCII on.
+char* EncodeMixedCodeUnits(const WideChar* text, const WideChar* end, char* out) noexcept;
+} // namespace Detail
+
+// The code-unit form of [text, text + length) into `out`, which has room for
+// MostCodeUnitBytes(length); returns the end of the bytes written. Inline,
+// because the writer calls it for every name and word: an ASCII run, the
+// bulk of a document, goes sixteen units at a time and the rest out of line.
+inline char* EncodeCodeUnits(const WideChar* text, std::size_t length, char* out) noexcept
+{
+    static_assert(sizeof(WideChar) == 2, "16-bit code units");
+    const WideChar* const end = text + length;
+#if defined(__SSE2__)
+    const __m128i nonAscii = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i zero = _mm_setzero_si128();
+    const auto load = [](const WideChar* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    while (end - text >= 16) {
+        const __m128i first = load(text);
+        const __m128i second = load(text + 8);
+        const __m128i high = _mm_and_si128(_mm_or_si128(first, second), nonAscii);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, zero)) != 0xFFFF) {
+            return Detail::EncodeMixedCodeUnits(text, end, out);
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, second));
+        text += 16;
+        out += 16;
+    }
+    if (length >= 8) {
+        // Fewer than sixteen left: the first eight and the last eight, which
+        // overlap those before them. All before were ASCII, so units and
+        // bytes still line up.
+        const auto left = static_cast<std::size_t>(end - text);
+        const auto ascii = [&](__m128i units) {
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), zero)) == 0xFFFF;
+        };
+        if (left >= 8) {
+            const __m128i first = load(text);
+            if (!ascii(first)) {
+                return Detail::EncodeMixedCodeUnits(text, end, out);
+            }
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(first, first));
+        }
+        const __m128i last = load(end - 8);
+        if (!ascii(last)) {
+            return Detail::EncodeMixedCodeUnits(text, end, out);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + left - 8), _mm_packus_epi16(last, last));
+        return out + left;
+    }
+    if (length >= 4) {
+        // Four to seven, most words of an array: the first four and the last four.
+        const __m128i units = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(text)),
+                                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(end - 4)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, nonAscii), zero)) != 0xFFFF) {
+            return Detail::EncodeMixedCodeUnits(text, end, out);
+        }
+        const __m128i bytes = _mm_packus_epi16(units, units);
+        const int first = _mm_cvtsi128_si32(bytes);
+        const int last = _mm_cvtsi128_si32(_mm_srli_si128(bytes, 4));
+        std::memcpy(out, &first, 4);
+        std::memcpy(out + length - 4, &last, 4);
+        return out + length;
+    }
+#endif
+    for (; text != end; ++text) {
+        const auto unit = static_cast<std::uint16_t>(*text);
+        if (unit >= 0x80) {
+            return Detail::EncodeMixedCodeUnits(text, end, out);
+        }
+        *out++ = static_cast<char>(unit);
+    }
+    return out;
+}
+
+// The code-unit form into a string; one encoder serves a whole file.
 class CodeUnitEncoder {
 public:
     CodeUnitEncoder() = default;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 using namespace Tessaly::CorvaneUtils::Utf8;
 
@@ -169,3 +170,123 @@ TEST(Utf8, CodeUnitEncoderGivesTheSameBytesAcrossItsBlocks)
 }
 
 } // namespace
+
+// Each unit on its own, the plain way, to hold the fast paths against.
+std::string EncodeUnitByUnit(const WideString& text)
+{
+    std::string bytes;
+    CodeUnitEncoder encoder;
+    for (const WideChar unit : text) {
+        encoder.Append(&unit, 1, bytes);
+    }
+    return bytes;
+}
+
+TEST(Utf8, EncodeCodeUnitsGivesEachRunsEdgesExactly)
+{
+    // Runs around the widths of the ASCII steps (8, 16), a non-ASCII unit of
+    // each length at every position; text and room exactly as long as they
+    // must be, so that the sanitizer build sees a read or write past them.
+    const WideChar others[] = {0x80, 0x7FF, 0x800, 0xD83D, 0xDC00, 0xFFFF};
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const WideChar other : others) {
+                SCOPED_TRACE("length " + std::to_string(length) + ", unit " + std::to_string(other) + " at " +
+                             std::to_string(at));
+                std::vector<WideChar> units(length);
+                for (std::size_t i = 0; i < length; ++i) {
+                    units[i] = static_cast<WideChar>(i == at ? other : u'a' + i % 26);
+                }
+                if (at + 9 < length) {
+                    units[at + 9] = 0xE9; // a second one, eight units on
+                }
+                const WideString text(units.begin(), units.end());
+                std::vector<char> room(MostCodeUnitBytes(length));
+                char* const end = EncodeCodeUnits(units.data(), length, room.data());
+                ASSERT_EQ(std::string(room.data(), end), EncodeUnitByUnit(text));
+                if (at == length) {
+                    break; // all ASCII: once is enough
+                }
+            }
+        }
+    }
+}
+
+TEST(Utf8, DecodingGivesEachRunsEdgesExactly)
+{
+    // ASCII runs around the decoder's sixteen-byte step with one sequence
+    // (or one byte that does not decode) at every position, decoded whole
+    // and in pieces that cut the sequence and the room, a pair's halves
+    // included.
+    const struct {
+        std::string Bytes;
+        WideString Units;
+    } sequences[] = {
+        {"\xC3\xA9", WideString(1, 0xE9)},
+        {"\xE2\x82\xAC", WideString(1, 0x20AC)},
+        {"\xED\xA0\x80", WideString(1, 0xD800)},
+        {"\xF0\x9F\x98\x80", WideString{0xD83D, 0xDE00}},
+        {"\x80", {}},
+        {"\xE2\x82", {}}, // cut off: an error only at the end
+    };
+    for (std::size_t length = 0; length <= 40; ++length) {
+        for (std::size_t at = 0; at <= length; ++at) {
+            for (const auto& sequence : sequences) {
+                std::string bytes;
+                WideString units;
+                for (std::size_t i = 0; i < length; ++i) {
+                    if (i == at) {
+                        bytes += sequence.Bytes;
+                        units += sequence.Units;
+                    }
+                    bytes += static_cast<char>('a' + i % 26);
+                    units += static_cast<WideChar>(u'a' + i % 26);
+                }
+                if (at == length) {
+                    bytes += sequence.Bytes;
+                    units += sequence.Units;
+                }
+                const bool fails = sequence.Units.empty();
+                const bool cutOff = fails && sequence.Bytes.size() == 2;
+                const std::string error = (cutOff && at == length ? "incomplete UTF-8 sequence" : "invalid UTF-8") +
+                                          std::string(" at byte offset ") + std::to_string(at);
+                for (const auto& [piece, room] :
+                     {std::pair<std::size_t, std::size_t>{bytes.size() + 1, 64}, {16, 16}, {17, 7}, {5, 33}, {1, 1}}) {
+                    SCOPED_TRACE("length " + std::to_string(length) + ", " + std::to_string(sequence.Bytes.size()) +
+                                 " bytes at " + std::to_string(at) + ", pieces " + std::to_string(piece) + ", room " +
+                                 std::to_string(room));
+                    if (fails) {
+                        try {
+                            DecodeInPieces(bytes, piece, room);
+                            ADD_FAILURE() << "decoded";
+                        } catch (const DecodeError& e) {
+                            EXPECT_EQ(error, e.what());
+                        }
+                    } else {
+                        ASSERT_EQ(units, DecodeInPieces(bytes, piece, room));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Utf8, CodePointsOfLongTextsWithAndWithoutSurrogates)
+{
+    // Long enough for the encoder's ASCII steps; without surrogates, with a
+    // pair, with one unpaired, each near the end.
+    const WideString ascii(100, u'k');
+    const struct {
+        WideString Text;
+        std::string Bytes;
+    } cases[] = {
+        {ascii + TANDREL_TEXT("\u00e9\u20ac") + ascii,
+         std::string(100, 'k') + "\xC3\xA9\xE2\x82\xAC" + std::string(100, 'k')},
+        {ascii + WideString{0xD83D, 0xDE00, u'z'}, std::string(100, 'k') + "\xF0\x9F\x98\x80z"},
+        {ascii + WideString{0xDE00, 0xD83D}, std::string(100, 'k') + "\xED\xB8\x80\xED\xA0\xBD"},
+        {WideString(), ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EncodeCodePoints(c.Text), c.Bytes);
+    }
+}

@@ -197,6 +197,42 @@ TEST(SettingsWriterFile, LongRunsOfNonAsciiAreEncodedWhole)
     EXPECT_EQ(ReadTextFileBytes(folder.Path("wide.xml")), Utf8OfEachUnit(WriteText(tree)));
 }
 
+TEST(SettingsWriterFile, ElementsAcrossTheWritersBlocksAreWhole)
+{
+    // Elements of every size up to a few times the writer's block, so that
+    // each kind of piece meets a block's end at many places; ASCII, two- and
+    // three-byte units and surrogates mixed, so the room a piece needs is
+    // never its length.
+    std::mt19937 random(7);
+    const WideChar units[] = {u'a', u'7', 0xE9, 0x20AC, 0xD83D, 0xDE00, 0xDC00};
+    const auto text = [&](std::size_t length) {
+        WideString made;
+        const bool asciiOnly = random() % 3 == 0;
+        for (std::size_t i = 0; i < length; ++i) {
+            made.push_back(units[asciiOnly ? random() % 2 : random() % std::size(units)]);
+        }
+        return made;
+    };
+    CKivoProjectSettings tree;
+    for (int i = 0; i < 300; ++i) {
+        // Now and then one longer than a block (1 MB) can hold.
+        const std::size_t length = i % 50 == 0 ? 40000 + random() % 500000 : random() % 3000;
+        const WideString number = W(std::to_string(i));
+        tree.SetValue((TANDREL_TEXT("v") + number).c_str(), text(length));
+        std::vector<WideString> words(random() % 400);
+        for (WideString& word : words) {
+            word = text(random() % 12);
+        }
+        tree.SetArray((TANDREL_TEXT("a") + number).c_str(), words);
+        CKivoProjectSettings child;
+        child.SetValue(TANDREL_TEXT("x"), text(random() % 20));
+        tree.SetChild((TANDREL_TEXT("c") + number).c_str(), std::move(child));
+    }
+    TempFolder folder;
+    ASSERT_TRUE(tree.Write(W(folder.Path("blocks.xml").string())));
+    EXPECT_TRUE(ReadTextFileBytes(folder.Path("blocks.xml")) == Utf8OfEachUnit(WriteText(tree)));
+}
+
 TEST(SettingsWriterFile, ReplacesAnExistingFile)
 {
     TempFolder folder;

@@ -90,7 +90,7 @@ void PrefetchValues(const CKivoProjectSettings& node)
 {
     const auto* entries = node.Values().begin();
     MemoryHint::Prefetch(entries);
-    MemoryHint::Prefetch(reinterpret_cast<const char*>(entries) + 64);
+    MemoryHint::PrefetchPast(entries, 64);
 }
 
 // The text of the first name that may be "GUID" and of its value: among a
@@ -113,7 +113,7 @@ void PrefetchGuid(const CKivoProjectSettings& node)
 void PrefetchArrays(const CKivoProjectSettings& node)
 {
     MemoryHint::Prefetch(node.Arrays().begin());
-    MemoryHint::Prefetch(reinterpret_cast<const char*>(node.Arrays().begin()) + 64);
+    MemoryHint::PrefetchPast(node.Arrays().begin(), 64);
 }
 
 // Every line from `first` up to `end`, at most `most` of them. By address

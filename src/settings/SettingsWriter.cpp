@@ -1,6 +1,7 @@
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
 #include "platform/FileOpen.h"
+#include "platform/Prefetch.h"
 #include "platform/UnitScan.h"
 #include "platform/Utf8.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 namespace Utf8 = Tessaly::CorvaneUtils::Utf8;
+namespace MemoryHint = Tessaly::CorvaneUtils::MemoryHint;
 
 constexpr std::size_t BlockUnits = 1 << 15;
 
@@ -291,7 +293,7 @@ private:
                 // The words lie where the reader left them, long out of the
                 // cache: ask for those a few ahead while these are encoded.
                 if (end - word > PrefetchedWords) {
-                    __builtin_prefetch(word[PrefetchedWords].data());
+                    MemoryHint::Prefetch(word[PrefetchedWords].data());
                 }
                 sink.PutAll(Units{word->data(), word->size()}, Tag(" "));
             }

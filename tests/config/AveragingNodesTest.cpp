@@ -93,6 +93,20 @@ TEST(AveragingNodes, AllMatchedLeavesFeaturesWithoutBoundaryConditions)
                                                           AveragingNode(TANDREL_TEXT("2"), NoArrays)}))));
 }
 
+// A boundary condition with nothing in it (no GUID, no arrays) has empty
+// maps, whose storage is null: it is passed over, and the ones around it
+// are still matched.
+TEST(AveragingNodes, AnEmptyBoundaryConditionIsPassedOver)
+{
+    const WideString features =
+        Features({Bc(TANDREL_TEXT("g0")), TANDREL_TEXT(""), Bc(TANDREL_TEXT("g1")), TANDREL_TEXT("")});
+    const auto [status, written] = Adjust(features, {{TANDREL_TEXT("g0"), 1}, {TANDREL_TEXT("g1"), 2}});
+    EXPECT_EQ(status, ProjectStatus::Written);
+    EXPECT_EQ(Narrow(written), Narrow(Expected(Features({TANDREL_TEXT(""), TANDREL_TEXT("")}) +
+                                               Averaging({AveragingNode(TANDREL_TEXT("1"), NoArrays),
+                                                          AveragingNode(TANDREL_TEXT("2"), NoArrays)}))));
+}
+
 TEST(AveragingNodes, KeysMatchTheGuidTextExactly)
 {
     struct Case {

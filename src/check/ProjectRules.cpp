@@ -536,12 +536,12 @@ GoalSources ReadGoalSources(const CKivoProjectSettings& tree)
 {
     GoalSources sources;
     sources.Grouped = GoalValues::GetGoalGuidsByParameter(tree);
-    std::vector<CKivoProjectSettings> excelNodes;
-    sources.Ambient =
-        GoalValues::GetNestedChildren(tree, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection,
-                                      DocumentNames::ExcelParameter, excelNodes);
+    // Read in place: the ambient parameters are never copied.
+    const Node::NodeList* excelNodes = GoalValues::FindNestedList(
+        tree, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection, DocumentNames::ExcelParameter);
+    sources.Ambient = excelNodes != nullptr;
     if (sources.Ambient) {
-        sources.ExcelValues = GoalValues::GetExcelParameterValues(excelNodes);
+        sources.ExcelValues = GoalValues::GetExcelParameterValues(*excelNodes);
     }
     return sources;
 }

@@ -386,7 +386,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
                 const auto result = findings.Quiet && findings.AllowErrors
                                         ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
                                         : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
-                                              projects, checks, Check::CheckExtent::FindingsOnly, written);
+                                              projects, checks, Check::CheckExtent::WriteFindingsOnly, written);
                 // A refused project is written by no one: its own message says why.
                 if (!commitWhenWritten && result.Succeeded()) {
                     checked = NameChecks(specs, std::move(checks));

@@ -29,7 +29,7 @@ public:
     ISettingsReadObserver* ProjectStarting(std::size_t, const NativeCorvaneProject& project) override
     {
         m_project = &project;
-        m_findings = Findings();
+        m_findings = Findings(m_extent == CheckExtent::WriteFindingsOnly);
         m_plan = ProjectPlan();
         m_plan.Transient = static_cast<bool>(project.OptionalTransientData);
         m_read.emplace(m_findings);
@@ -61,7 +61,10 @@ public:
         }
         Detail::CheckAlreadyConfigured(settings, *m_read, m_findings);
         Detail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
-        Detail::CheckGoals(settings, *m_read, m_findings, m_plan);
+        if (m_extent != CheckExtent::WriteFindingsOnly) {
+            // Its findings are all of the goals, and the plan is not kept.
+            Detail::CheckGoals(settings, *m_read, m_findings, m_plan);
+        }
     }
 
     void ProjectAdjusted(ProjectStatus status, const CKivoProjectSettings& settings) override

@@ -267,7 +267,7 @@ bool AnyHashTwice(const std::vector<std::pair<std::size_t, std::size_t>>& byGuid
 void ReportSharedNodes(std::vector<std::pair<unsigned short, std::size_t>>& onNode, const BCPlaces& places,
                        Findings& findings)
 {
-    if (!AnyNodeTwice(onNode)) {
+    if (!findings.Wants(CheckRule::SharedNode) || !AnyNodeTwice(onNode)) {
         return;
     }
     std::sort(onNode.begin(), onNode.end());
@@ -461,6 +461,9 @@ void CheckCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMa
 void ReportTakenGuidKeys(const std::vector<NativeTandrelXmlConfig::TakenGuidKey>& taken, const ReadDiagnostics& read,
                          Findings& findings)
 {
+    if (!findings.Wants(CheckRule::NodeKeyTakenAsGuid)) {
+        return;
+    }
     const BCPlaces places(read);
     for (const NativeTandrelXmlConfig::TakenGuidKey& key : taken) {
         Message message;

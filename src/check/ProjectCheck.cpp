@@ -3,6 +3,7 @@
 #include "check/ProjectRules.h"
 #include "check/ReadDiagnostics.h"
 #include "config/ConfigurationSteps.h"
+#include "settings/SettingsMemory.h"
 
 #include <optional>
 #include <utility>
@@ -20,9 +21,9 @@ using Detail::ReadDiagnostics;
 // looked at before and after the adjust step, and its check kept.
 class CheckWatcher final : public IProjectRunWatcher {
 public:
-    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent,
+    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent, bool checkOnly,
                  NativeTandrelXmlConfig::ProjectWrittenCallback written = {})
-        : m_checks(checks), m_extent(extent), m_written(std::move(written))
+        : m_checks(checks), m_extent(extent), m_checkOnly(checkOnly), m_written(std::move(written))
     {
     }
 
@@ -75,6 +76,11 @@ public:
         check.Plan = std::move(m_plan);
         m_checks.push_back(std::move(check));
         m_read.reset();
+        if (m_checkOnly) {
+            // Nothing looks at the tree after its check: a tool that exits
+            // next may skip taking it apart, as after a write.
+            SettingsMemory::LeaveTreeToProcessExit(settings);
+        }
     }
 
     void ProjectWritten(std::size_t index) override
@@ -87,6 +93,7 @@ public:
 private:
     std::vector<ProjectCheck>& m_checks;
     const CheckExtent m_extent;
+    const bool m_checkOnly;
     const NativeTandrelXmlConfig::ProjectWrittenCallback m_written;
     const NativeCorvaneProject* m_project = nullptr;
     Findings m_findings;
@@ -100,7 +107,7 @@ std::vector<ProjectCheck> CheckProjects(NativeProjectList projects, CheckExtent 
 {
     std::vector<ProjectCheck> checks;
     checks.reserve(projects.size());
-    CheckWatcher watcher(checks, extent);
+    CheckWatcher watcher(checks, extent, true);
     NativeTandrelXmlConfig::RunProjects(projects, watcher, NativeTandrelXmlConfig::RunMode::CheckOnly);
     return checks;
 }
@@ -116,7 +123,7 @@ ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vecto
                                           const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
 {
     checks.clear();
-    CheckWatcher watcher(checks, extent, written);
+    CheckWatcher watcher(checks, extent, false, written);
     return NativeTandrelXmlConfig::RunProjects(projects, watcher, NativeTandrelXmlConfig::RunMode::Write);
 }
 

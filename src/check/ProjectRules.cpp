@@ -54,7 +54,11 @@ std::size_t LineAt(const std::vector<std::size_t>& lines, std::size_t index)
 
 WideString StepPath(WideStringView parent, WideStringView name, std::size_t index)
 {
-    WideString path(parent);
+    // Room for the step at once: the parent's copy would grow again for it.
+    constexpr std::size_t StepRoom = 24; // "/", "[", up to 20 digits, "]"
+    WideString path;
+    path.reserve(parent.size() + name.size() + StepRoom);
+    path.append(parent);
     AppendStep(path, name, static_cast<long long>(index));
     return path;
 }

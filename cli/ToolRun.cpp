@@ -433,9 +433,8 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
             throw ToolInputError("--node-map", "only one input can be standard input (-)");
         }
         const std::string name = fromStandardInput ? "standard input" : options.NodeMapFile;
-        const WideString text = ReadInputText(options.NodeMapFile, name, fromStandardInput);
         try {
-            nodeMap.AddText(text, name);
+            nodeMap.AddFile(options.NodeMapFile, name, fromStandardInput);
         } catch (const NullNodeIdError& error) {
             ThrowNamingBoundaryCondition(error, spec);
         }

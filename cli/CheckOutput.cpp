@@ -295,14 +295,20 @@ std::string DisplayText(WideStringView text)
 void AppendDisplayText(std::string& line, WideStringView text)
 {
     const std::size_t at = line.size();
-    // GUIDs, names and numbers are ASCII: a unit is then its own byte.
-    if (std::all_of(text.begin(), text.end(), [](WideChar c) { return c < 0x80; })) {
-        line.resize(at + text.size());
-        std::copy(text.begin(), text.end(), line.begin() + static_cast<std::ptrdiff_t>(at));
-    } else {
-        line += Utf8::EncodeCodePoints(text);
+    // GUIDs, names and numbers are ASCII: a unit is then its own byte, and
+    // one pass copies and blanks it.
+    line.resize(at + text.size());
+    char* const out = line.data() + at;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const WideChar c = text[i];
+        if (c >= 0x80) {
+            line.resize(at);
+            line += Utf8::EncodeCodePoints(text);
+            BlankControls(line.data() + at, line.size() - at);
+            return;
+        }
+        out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
     }
-    BlankControls(line.data() + at, line.size() - at);
 }
 
 WideString PathText(const std::string& path)

@@ -61,6 +61,26 @@ TEST(CheckOutputTest, TableColumnsLineUpByCodePoints)
               table.Format("  "));
 }
 
+TEST(CheckOutputTest, DisplayTextIsUtf8WithControlsBlanked)
+{
+    const struct {
+        WideString Text;
+        std::string Shown;
+    } cases[] = {
+        {TANDREL_TEXT(""), ""},
+        {TANDREL_TEXT("{2C4E-6A80}"), "{2C4E-6A80}"},
+        {TANDREL_TEXT("a\tb\x7F\x01\n~"), "a b   ~"},
+        {TANDREL_TEXT("\x1F W\u00E4rme\r"), "  W\xC3\xA4rme "},
+        {TANDREL_TEXT("x\xD83D") TANDREL_TEXT("\xDE00\ty"), "x\xF0\x9F\x98\x80 y"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TandrelTool::DisplayText(c.Text), c.Shown) << c.Shown;
+        std::string line = "> ";
+        TandrelTool::AppendDisplayText(line, c.Text);
+        EXPECT_EQ(line, "> " + c.Shown) << c.Shown;
+    }
+}
+
 TEST(CheckOutputTest, ARowMadeCellByCellIsTheRowOfItsCells)
 {
     Check::PlannedBoundaryCondition plain;

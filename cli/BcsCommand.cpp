@@ -4,6 +4,7 @@
 #include "BoundaryConditionList.h"
 #include "CommandOptions.h"
 #include "ToolCommand.h"
+#include "settings/SettingsMemory.h"
 
 #include <memory>
 
@@ -18,6 +19,8 @@ int RunBcs(const std::string& settings, bool json, bool nodeMapTemplate)
     spec.SettingsPath = settings;
     spec.SettingsFromStandardInput = settings == "-";
     std::vector<CheckedProject> checked;
+    // One tree, done with once checked: its memory goes back with the process.
+    Tessaly::CorvaneUtils::SettingsMemory::LeaveToProcessExit();
     if (const auto failed = CheckSpecs({spec}, checked)) {
         return *failed;
     }

@@ -14,7 +14,7 @@ std::string FormatBoundaryConditionTable(const Check::ProjectPlan& plan)
 {
     TextTable table(BoundaryConditionHeadings(false));
     for (const Check::PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
-        table.AddRow(BoundaryConditionCells(bc, false));
+        AddBoundaryConditionRow(table, bc, false);
     }
     return table.Format("");
 }

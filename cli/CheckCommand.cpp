@@ -8,6 +8,7 @@
 #include "OutputFile.h"
 #include "ToolCommand.h"
 #include "ToolError.h"
+#include "settings/SettingsMemory.h"
 
 #include <memory>
 
@@ -38,6 +39,11 @@ int RunCheck(const CheckOptions& options)
     const std::vector<ProjectSpec> specs = options.Job.empty()
                                                ? std::vector<ProjectSpec>{SingleProject(options.Project, "")}
                                                : ReadJob(options.Job, options.Project.MatchGuids);
+    if (specs.size() == 1) {
+        // One tree, done with once checked: its memory goes back with the
+        // process (a job's trees are released one by one, as they go).
+        Tessaly::CorvaneUtils::SettingsMemory::LeaveToProcessExit();
+    }
     std::vector<CheckedProject> checked;
     if (const auto failed = CheckSpecs(specs, checked)) {
         return *failed;

@@ -138,7 +138,7 @@ std::string FormatPlanTable(const CheckedProject& project)
     TextTable coupled(BoundaryConditionHeadings(true));
     TextTable kept(BoundaryConditionHeadings(false));
     for (const Check::PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
-        (bc.NodeId ? coupled : kept).AddRow(BoundaryConditionCells(bc, bc.NodeId.has_value()));
+        AddBoundaryConditionRow(bc.NodeId ? coupled : kept, bc, bc.NodeId.has_value());
     }
     AppendSection(text, "coupled boundary conditions", coupled);
     AppendSection(text, "boundary conditions left as they are", kept);
@@ -287,9 +287,28 @@ const char* StatusId(Check::ProjectStatus status) noexcept
 
 std::string DisplayText(WideStringView text)
 {
-    std::string line = Utf8::EncodeCodePoints(text);
-    BlankControls(line.data(), line.size());
+    std::string line;
+    AppendDisplayText(line, text);
     return line;
+}
+
+void AppendDisplayText(std::string& line, WideStringView text)
+{
+    const std::size_t at = line.size();
+    // GUIDs, names and numbers are ASCII: a unit is then its own byte, and
+    // one pass copies and blanks it.
+    line.resize(at + text.size());
+    char* const out = line.data() + at;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const WideChar c = text[i];
+        if (c >= 0x80) {
+            line.resize(at);
+            line += Utf8::EncodeCodePoints(text);
+            BlankControls(line.data() + at, line.size() - at);
+            return;
+        }
+        out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
 }
 
 WideString PathText(const std::string& path)
@@ -328,6 +347,49 @@ std::vector<std::string> BoundaryConditionCells(const Check::PlannedBoundaryCond
     }
     cells.push_back(LineText(bc.Line));
     return cells;
+}
+
+void AddBoundaryConditionRow(TextTable& table, const Check::PlannedBoundaryCondition& bc, bool withNodeId)
+{
+    const auto number = [](std::size_t value) {
+        return [value](std::string& cell) {
+            char digits[24];
+            std::size_t at = sizeof digits;
+            for (std::size_t rest = value; at == sizeof digits || rest != 0; rest /= 10) {
+                digits[--at] = static_cast<char>('0' + rest % 10);
+            }
+            cell.append(digits + at, sizeof digits - at);
+        };
+    };
+    // "-" for none, as LineText and the node column say it.
+    const auto optionalNumber = [&number](std::optional<std::size_t> value) {
+        return [value, &number](std::string& cell) {
+            if (value) {
+                number (*value)(cell);
+            } else {
+                cell += '-';
+            }
+        };
+    };
+    const auto optional = [](const std::optional<WideString>& text) {
+        return [&text](std::string& cell) {
+            if (text) {
+                AppendDisplayText(cell, *text);
+            } else {
+                cell += '-';
+            }
+        };
+    };
+    table.StartRow();
+    table.AddCellBy(number(bc.Index));
+    table.AddCellBy([&bc](std::string& cell) { AppendDisplayText(cell, bc.Guid); });
+    table.AddCellBy(optional(bc.Name));
+    table.AddCellBy(optional(bc.Type));
+    table.AddCellBy(number(bc.FaceCount));
+    if (withNodeId) {
+        table.AddCellBy(bc.NodeId ? optionalNumber(*bc.NodeId) : optionalNumber(std::nullopt));
+    }
+    table.AddCellBy(bc.Line == 0 ? optionalNumber(std::nullopt) : optionalNumber(bc.Line));
 }
 
 void AppendBoundaryConditionJson(std::string& json, const Check::PlannedBoundaryCondition& bc, bool withNodeId)

@@ -10,6 +10,8 @@
 
 namespace TandrelTool {
 
+class TextTable;
+
 namespace Check = Tessaly::CorvaneUtils::Check;
 
 // One project's check as the tool shows it. `Settings` is the settings path
@@ -67,6 +69,8 @@ const char* StatusId(Check::ProjectStatus status) noexcept;
 // A document's text for a line or a table cell: UTF-8 code points, control
 // characters as spaces.
 std::string DisplayText(WideStringView text);
+// The same appended to `line`.
+void AppendDisplayText(std::string& line, WideStringView text);
 
 // A path (or other byte string from the command line) as text: its UTF-8,
 // each byte that does not decode as the unit 0xDC00 + byte, as Python's
@@ -76,6 +80,8 @@ WideString PathText(const std::string& path);
 // The columns of a boundary condition in the tables and its JSON object
 // ("nodeId" only when `withNodeId`), shared by `check` and `bcs`.
 std::vector<std::string> BoundaryConditionCells(const Check::PlannedBoundaryCondition& bc, bool withNodeId);
+// The same cells as a row of `table`, made in the table's own text.
+void AddBoundaryConditionRow(TextTable& table, const Check::PlannedBoundaryCondition& bc, bool withNodeId);
 std::vector<std::string> BoundaryConditionHeadings(bool withNodeId);
 void AppendBoundaryConditionJson(std::string& json, const Check::PlannedBoundaryCondition& bc, bool withNodeId);
 

@@ -4,6 +4,7 @@
 #include "GoalsOutput.h"
 #include "InputFile.h"
 #include "ToolCommand.h"
+#include "settings/SettingsMemory.h"
 #include <tandrelxml/api/TandrelXmlConfig.h>
 
 #include <boost/uuid/uuid_io.hpp>
@@ -61,6 +62,9 @@ int RunGoals(const GoalsOptions& options)
         // The check reads the text the goals come from; quiet with
         // --allow-errors, nothing would use what it finds.
         if (!findings.Quiet || !findings.AllowErrors) {
+            // One tree, done with once checked: its memory goes back with
+            // the process.
+            Tessaly::CorvaneUtils::SettingsMemory::LeaveToProcessExit();
             const auto progress = std::make_shared<RunProgress>();
             checked = NameChecks({spec}, TandrelXmlConfig::CheckProjects({MakeToolProject(spec, 0, progress)},
                                                                          Check::CheckExtent::FindingsOnly));

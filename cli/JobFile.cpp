@@ -84,7 +84,7 @@ ProjectSpec ParseProject(const JsonValue& project, const std::string& folder, co
             if (nodeMap->IsString()) {
                 // A node-map file, as --node-map takes it.
                 const std::string path = PathMember(project, "nodeMap", folder, where);
-                builder.AddText(ReadInputText(path, path), path);
+                builder.AddFile(path, path);
             } else {
                 builder.AddObject(*nodeMap, where);
             }

@@ -1,5 +1,6 @@
 #include "NodeMapInput.h"
 
+#include "InputFile.h"
 #include "JsonInput.h"
 #include "ToolError.h"
 #include "platform/Utf8.h"
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <optional>
 #include <set>
@@ -172,10 +174,34 @@ std::uint32_t NodeMapBuilder::OriginIndex(const std::string& origin)
 
 void NodeMapBuilder::AddText(const WideString& text, const std::string& name)
 {
+    AddJson(JsonParserText(text, JsonSyntax::Relaxed), name);
+}
+
+void NodeMapBuilder::AddFile(const std::string& path, const std::string& name, bool fromStandardInput)
+{
+    // Only a regular file can be read again when its bytes are not plain
+    // UTF-8, so that the decoding's own message names what is wrong.
+    std::error_code unknown;
+    if (!fromStandardInput && std::filesystem::is_regular_file(std::filesystem::u8path(path), unknown)) {
+        std::optional<std::string> bytes;
+        try {
+            bytes = ReadFileBytes(path, name);
+        } catch (const ToolInputError&) {
+            // Said as the decoding's read says it, below.
+        }
+        if (bytes && IsPlainUtf8(*bytes)) {
+            AddJson(JsonParserText(std::move(*bytes), JsonSyntax::Relaxed), name);
+            return;
+        }
+    }
+    AddText(ReadInputText(path, name, fromStandardInput), name);
+}
+
+void NodeMapBuilder::AddJson(const std::string& json, const std::string& name)
+{
     // Into a map of its own, so that a key also given by an earlier source
     // is found after the parse, in key order among the refused ids.
     NativeNodeMap read;
-    const std::string json = JsonParserText(text, JsonSyntax::Relaxed);
     // Room for a key per colon, so that the map never rehashes: its nodes
     // then stay in the order they were made, which the averaging step's
     // index and the map's release walk through near one another in memory.

@@ -45,6 +45,10 @@ public:
     // straight into the map; the errors are those of AddObject on the text's
     // JSON, named by `name`.
     void AddText(const WideString& text, const std::string& name);
+    // A node-map file (or standard input) read as AddText reads its decoded
+    // text, with the same messages; a regular file of plain UTF-8 is parsed
+    // from its bytes, with no decoding and encoding back.
+    void AddFile(const std::string& path, const std::string& name, bool fromStandardInput = false);
     // A JSON object from GUID text to an integer 0..65535; `origin` names the
     // file (and the place in it) in messages.
     void AddObject(const JsonValue& object, const std::string& origin);
@@ -54,6 +58,7 @@ public:
     std::shared_ptr<const NativeNodeMap> TakeMap();
 
 private:
+    void AddJson(const std::string& json, const std::string& name);
     void Add(WideString key, std::uint16_t id, const std::string& origin);
     std::uint32_t OriginIndex(const std::string& origin);
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace TandrelTool {
@@ -15,18 +16,42 @@ public:
 
     // Cells in UTF-8; a row shorter than the headings leaves the rest empty.
     void AddRow(std::vector<std::string> cells);
-    bool Empty() const noexcept { return m_rows.size() == 1; }
+    // A row cell by cell, for tables of many rows: the cells go straight
+    // into the table's one text, nothing is made per cell. A row left short
+    // is filled with empty cells; cells beyond the headings are dropped.
+    void StartRow();
+    void AddCell(std::string_view cell);
+    // `append(std::string&)` appends the cell's UTF-8 to the text it is given.
+    template <class Append> void AddCellBy(const Append& append)
+    {
+        if (m_rowCells == m_widths.size()) {
+            return;
+        }
+        const std::size_t start = m_text.size();
+        append(m_text);
+        EndCell(start);
+    }
+
+    bool Empty() const noexcept { return m_rows == 1; }
 
     // Every row as a line, `indent` before it.
     std::string Format(const std::string& indent) const;
 
 private:
-    std::vector<std::vector<std::string>> m_rows;
-    // Each cell's width in code points, row by row, and each column's
-    // widest: counted once, as the rows come.
-    std::vector<std::vector<std::size_t>> m_cellWidths;
+    struct Cell {
+        std::size_t End;   // in m_text
+        std::size_t Width; // in code points
+    };
+
+    void EndCell(std::size_t start);
+
     std::vector<std::size_t> m_widths;
-    std::size_t m_bytes = 0;
+    // Every cell's bytes, row by row, each row as many cells as headings
+    // (the last one perhaps short); widths counted once, as cells come.
+    std::string m_text;
+    std::vector<Cell> m_cells;
+    std::size_t m_rows = 0;
+    std::size_t m_rowCells = 0;
 };
 
 } // namespace TandrelTool

@@ -386,7 +386,7 @@ int RunProjects(const std::vector<ProjectSpec>& specs, const FindingOptions& fin
                 const auto result = findings.Quiet && findings.AllowErrors
                                         ? TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(projects, written)
                                         : TandrelXmlConfig::WriteTandrelXmlConfigFilesWithResult(
-                                              projects, checks, Check::CheckExtent::FindingsOnly, written);
+                                              projects, checks, Check::CheckExtent::WriteFindingsOnly, written);
                 // A refused project is written by no one: its own message says why.
                 if (!commitWhenWritten && result.Succeeded()) {
                     checked = NameChecks(specs, std::move(checks));
@@ -433,9 +433,8 @@ ProjectSpec SingleProject(const ProjectOptions& options, const std::string& outp
             throw ToolInputError("--node-map", "only one input can be standard input (-)");
         }
         const std::string name = fromStandardInput ? "standard input" : options.NodeMapFile;
-        const WideString text = ReadInputText(options.NodeMapFile, name, fromStandardInput);
         try {
-            nodeMap.AddText(text, name);
+            nodeMap.AddFile(options.NodeMapFile, name, fromStandardInput);
         } catch (const NullNodeIdError& error) {
             ThrowNamingBoundaryCondition(error, spec);
         }

@@ -7,6 +7,22 @@
 
 namespace Tessaly::CorvaneUtils::Check::Detail {
 
+namespace {
+
+bool ShownOnWrite(CheckRule rule, CheckSeverity severity) noexcept
+{
+    return severity != CheckSeverity::Note && TopicOf(rule) != CheckTopic::Goals;
+}
+
+} // namespace
+
+bool Findings::Wants(CheckRule rule) const noexcept
+{
+    // A rule given another severity than its own (DuplicateBCGuid) is never
+    // a note.
+    return !m_writeShownOnly || ShownOnWrite(rule, SeverityOf(rule));
+}
+
 void Findings::Add(CheckRule rule, WideString path, std::size_t line, WideString message)
 {
     Add(rule, SeverityOf(rule), std::move(path), line, std::move(message));
@@ -14,6 +30,9 @@ void Findings::Add(CheckRule rule, WideString path, std::size_t line, WideString
 
 void Findings::Add(CheckRule rule, CheckSeverity severity, WideString path, std::size_t line, WideString message)
 {
+    if (m_writeShownOnly && !ShownOnWrite(rule, severity)) {
+        return;
+    }
     CheckFinding finding;
     finding.Rule = rule;
     finding.Severity = severity;

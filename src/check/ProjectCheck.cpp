@@ -3,6 +3,7 @@
 #include "check/ProjectRules.h"
 #include "check/ReadDiagnostics.h"
 #include "config/ConfigurationSteps.h"
+#include "settings/SettingsMemory.h"
 
 #include <optional>
 #include <utility>
@@ -20,16 +21,16 @@ using Detail::ReadDiagnostics;
 // looked at before and after the adjust step, and its check kept.
 class CheckWatcher final : public IProjectRunWatcher {
 public:
-    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent,
+    CheckWatcher(std::vector<ProjectCheck>& checks, CheckExtent extent, bool checkOnly,
                  NativeTandrelXmlConfig::ProjectWrittenCallback written = {})
-        : m_checks(checks), m_extent(extent), m_written(std::move(written))
+        : m_checks(checks), m_extent(extent), m_checkOnly(checkOnly), m_written(std::move(written))
     {
     }
 
     ISettingsReadObserver* ProjectStarting(std::size_t, const NativeCorvaneProject& project) override
     {
         m_project = &project;
-        m_findings = Findings();
+        m_findings = Findings(m_extent == CheckExtent::WriteFindingsOnly);
         m_plan = ProjectPlan();
         m_plan.Transient = static_cast<bool>(project.OptionalTransientData);
         m_read.emplace(m_findings);
@@ -61,7 +62,10 @@ public:
         }
         Detail::CheckAlreadyConfigured(settings, *m_read, m_findings);
         Detail::CheckTimeStepPlaced(*m_read, m_findings, m_plan);
-        Detail::CheckGoals(settings, *m_read, m_findings, m_plan);
+        if (m_extent != CheckExtent::WriteFindingsOnly) {
+            // Its findings are all of the goals, and the plan is not kept.
+            Detail::CheckGoals(settings, *m_read, m_findings, m_plan);
+        }
     }
 
     void ProjectAdjusted(ProjectStatus status, const CKivoProjectSettings& settings) override
@@ -72,6 +76,11 @@ public:
         check.Plan = std::move(m_plan);
         m_checks.push_back(std::move(check));
         m_read.reset();
+        if (m_checkOnly) {
+            // Nothing looks at the tree after its check: a tool that exits
+            // next may skip taking it apart, as after a write.
+            SettingsMemory::LeaveTreeToProcessExit(settings);
+        }
     }
 
     void ProjectWritten(std::size_t index) override
@@ -84,6 +93,7 @@ public:
 private:
     std::vector<ProjectCheck>& m_checks;
     const CheckExtent m_extent;
+    const bool m_checkOnly;
     const NativeTandrelXmlConfig::ProjectWrittenCallback m_written;
     const NativeCorvaneProject* m_project = nullptr;
     Findings m_findings;
@@ -97,7 +107,7 @@ std::vector<ProjectCheck> CheckProjects(NativeProjectList projects, CheckExtent 
 {
     std::vector<ProjectCheck> checks;
     checks.reserve(projects.size());
-    CheckWatcher watcher(checks, extent);
+    CheckWatcher watcher(checks, extent, true);
     NativeTandrelXmlConfig::RunProjects(projects, watcher, NativeTandrelXmlConfig::RunMode::CheckOnly);
     return checks;
 }
@@ -113,7 +123,7 @@ ConfigurationResult WriteAndCheckProjects(NativeProjectList projects, std::vecto
                                           const NativeTandrelXmlConfig::ProjectWrittenCallback& written)
 {
     checks.clear();
-    CheckWatcher watcher(checks, extent, written);
+    CheckWatcher watcher(checks, extent, false, written);
     return NativeTandrelXmlConfig::RunProjects(projects, watcher, NativeTandrelXmlConfig::RunMode::Write);
 }
 

@@ -54,7 +54,11 @@ std::size_t LineAt(const std::vector<std::size_t>& lines, std::size_t index)
 
 WideString StepPath(WideStringView parent, WideStringView name, std::size_t index)
 {
-    WideString path(parent);
+    // Room for the step at once: the parent's copy would grow again for it.
+    constexpr std::size_t StepRoom = 24; // "/", "[", up to 20 digits, "]"
+    WideString path;
+    path.reserve(parent.size() + name.size() + StepRoom);
+    path.append(parent);
     AppendStep(path, name, static_cast<long long>(index));
     return path;
 }
@@ -267,7 +271,7 @@ bool AnyHashTwice(const std::vector<std::pair<std::size_t, std::size_t>>& byGuid
 void ReportSharedNodes(std::vector<std::pair<unsigned short, std::size_t>>& onNode, const BCPlaces& places,
                        Findings& findings)
 {
-    if (!AnyNodeTwice(onNode)) {
+    if (!findings.Wants(CheckRule::SharedNode) || !AnyNodeTwice(onNode)) {
         return;
     }
     std::sort(onNode.begin(), onNode.end());
@@ -461,6 +465,9 @@ void CheckCoupling(const CKivoProjectSettings& tree, const NativeNodeMap& nodeMa
 void ReportTakenGuidKeys(const std::vector<NativeTandrelXmlConfig::TakenGuidKey>& taken, const ReadDiagnostics& read,
                          Findings& findings)
 {
+    if (!findings.Wants(CheckRule::NodeKeyTakenAsGuid)) {
+        return;
+    }
     const BCPlaces places(read);
     for (const NativeTandrelXmlConfig::TakenGuidKey& key : taken) {
         Message message;
@@ -536,12 +543,12 @@ GoalSources ReadGoalSources(const CKivoProjectSettings& tree)
 {
     GoalSources sources;
     sources.Grouped = GoalValues::GetGoalGuidsByParameter(tree);
-    std::vector<CKivoProjectSettings> excelNodes;
-    sources.Ambient =
-        GoalValues::GetNestedChildren(tree, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection,
-                                      DocumentNames::ExcelParameter, excelNodes);
+    // Read in place: the ambient parameters are never copied.
+    const Node::NodeList* excelNodes = GoalValues::FindNestedList(
+        tree, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection, DocumentNames::ExcelParameter);
+    sources.Ambient = excelNodes != nullptr;
     if (sources.Ambient) {
-        sources.ExcelValues = GoalValues::GetExcelParameterValues(excelNodes);
+        sources.ExcelValues = GoalValues::GetExcelParameterValues(*excelNodes);
     }
     return sources;
 }

@@ -437,7 +437,9 @@ void ReadDiagnostics::CloseNode()
                 ReportRepeatedElements(frame, group, groupEnd);
             } else {
                 ReportRepeatedIndexes(frame, group, groupEnd);
-                ReportIndexGap(frame, group, groupEnd);
+                if (m_findings.Wants(CheckRule::IndexGap)) {
+                    ReportIndexGap(frame, group, groupEnd);
+                }
             }
             group = groupEnd;
         }

@@ -30,7 +30,7 @@ const AmbientParameterCandidates& AmbientParameterTable()
     return Table;
 }
 
-GoalGuidsByParameter GroupGoalGuids(const std::vector<CKivoProjectSettings>& goalNodes)
+template <class Nodes> GoalGuidsByParameter GroupGoalGuids(const Nodes& goalNodes)
 {
     GoalGuidsByParameter goals;
     for (const CKivoProjectSettings& node : goalNodes) {
@@ -51,6 +51,31 @@ double FindInitialValue(const ExcelParameterValues& excelValues, std::int32_t go
 {
     const std::optional<std::int32_t> source = FindInitialValueSource(excelValues, goalParameter);
     return source ? excelValues.at(*source) : 0.0;
+}
+
+template <class Nodes> ExcelParameterValues ExcelValuesOf(const Nodes& nodes)
+{
+    ExcelParameterValues values;
+    for (const CKivoProjectSettings& node : nodes) {
+        std::int32_t type = 0;
+        if (!node.GetValue(DocumentNames::ExcelParameterType, type)) {
+            continue;
+        }
+        double value = 0.0;
+        if (!node.GetValue(DocumentNames::ExcelParameterValue, value)) {
+            continue;
+        }
+        values.emplace(type, value);
+    }
+    return values;
+}
+
+// Element 0 of the list, as GetChild takes it; none when the list is
+// missing or empty.
+const CKivoProjectSettings* FirstChild(const CKivoProjectSettings& node, const WideChar* name)
+{
+    const auto it = node.Children().find(name);
+    return it == node.Children().end() || it->second.empty() ? nullptr : &it->second.front();
 }
 
 } // namespace
@@ -88,45 +113,44 @@ bool TryParseGuid(WideStringView text, boost::uuids::uuid& guid)
     }
 }
 
+const CKivoProjectSettings::NodeList* FindNestedList(const CKivoProjectSettings& root, const WideChar* outer,
+                                                     const WideChar* inner, const WideChar* listName)
+{
+    const CKivoProjectSettings* outerNode = FirstChild(root, outer);
+    const CKivoProjectSettings* innerNode = outerNode == nullptr ? nullptr : FirstChild(*outerNode, inner);
+    if (innerNode == nullptr) {
+        return nullptr;
+    }
+    const auto it = innerNode->Children().find(listName);
+    return it == innerNode->Children().end() ? nullptr : &it->second;
+}
+
 bool GetNestedChildren(const CKivoProjectSettings& root, const WideChar* outer, const WideChar* inner,
                        const WideChar* listName, std::vector<CKivoProjectSettings>& children)
 {
-    CKivoProjectSettings outerNode;
-    if (!root.GetChild(outer, outerNode)) {
+    const CKivoProjectSettings::NodeList* list = FindNestedList(root, outer, inner, listName);
+    if (list == nullptr) {
         return false;
     }
-    CKivoProjectSettings innerNode;
-    if (!outerNode.GetChild(inner, innerNode)) {
-        return false;
-    }
-    return innerNode.GetChildren(listName, children);
+    children = list->ToVector();
+    return true;
 }
 
 GoalGuidsByParameter GetGoalGuidsByParameter(const CKivoProjectSettings& root)
 {
-    std::vector<CKivoProjectSettings> goalNodes;
-    if (!GetNestedChildren(root, DocumentNames::ConvergenceOptions, DocumentNames::GoalsInfo, DocumentNames::GoalInfo,
-                           goalNodes)) {
-        return {};
-    }
-    return GroupGoalGuids(goalNodes);
+    const CKivoProjectSettings::NodeList* goalNodes =
+        FindNestedList(root, DocumentNames::ConvergenceOptions, DocumentNames::GoalsInfo, DocumentNames::GoalInfo);
+    return goalNodes == nullptr ? GoalGuidsByParameter() : GroupGoalGuids(*goalNodes);
 }
 
 ExcelParameterValues GetExcelParameterValues(const std::vector<CKivoProjectSettings>& nodes)
 {
-    ExcelParameterValues values;
-    for (const CKivoProjectSettings& node : nodes) {
-        std::int32_t type = 0;
-        if (!node.GetValue(DocumentNames::ExcelParameterType, type)) {
-            continue;
-        }
-        double value = 0.0;
-        if (!node.GetValue(DocumentNames::ExcelParameterValue, value)) {
-            continue;
-        }
-        values.emplace(type, value);
-    }
-    return values;
+    return ExcelValuesOf(nodes);
+}
+
+ExcelParameterValues GetExcelParameterValues(const CKivoProjectSettings::NodeList& nodes)
+{
+    return ExcelValuesOf(nodes);
 }
 
 std::map<WideString, double> AssignInitialValues(const GoalGuidsByParameter& goals,
@@ -144,12 +168,12 @@ std::map<WideString, double> AssignInitialValues(const GoalGuidsByParameter& goa
 
 std::map<WideString, double> CollectAmbientValues(const CKivoProjectSettings& root, const GoalGuidsByParameter& goals)
 {
-    std::vector<CKivoProjectSettings> excelNodes;
-    if (!GetNestedChildren(root, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection,
-                           DocumentNames::ExcelParameter, excelNodes)) {
+    const CKivoProjectSettings::NodeList* excelNodes = FindNestedList(
+        root, DocumentNames::AmbientParameter, DocumentNames::ExcelParameterCollection, DocumentNames::ExcelParameter);
+    if (excelNodes == nullptr) {
         return {};
     }
-    return AssignInitialValues(goals, GetExcelParameterValues(excelNodes));
+    return AssignInitialValues(goals, GetExcelParameterValues(*excelNodes));
 }
 
 } // namespace GoalValues

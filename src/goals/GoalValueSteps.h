@@ -22,7 +22,11 @@ using GoalGuidsByParameter = std::map<std::int32_t, std::vector<WideString>>;
 using ExcelParameterValues = std::map<std::int32_t, double>;
 
 // The list `listName` inside the first `inner` node of the first `outer` node
-// of `root`; false when any level is missing.
+// of `root`, read in place; none when any level is missing.
+const CKivoProjectSettings::NodeList* FindNestedList(const CKivoProjectSettings& root, const WideChar* outer,
+                                                     const WideChar* inner, const WideChar* listName);
+
+// The same list as copies; false when any level is missing.
 bool GetNestedChildren(const CKivoProjectSettings& root, const WideChar* outer, const WideChar* inner,
                        const WideChar* listName, std::vector<CKivoProjectSettings>& children);
 
@@ -34,6 +38,7 @@ GoalGuidsByParameter GetGoalGuidsByParameter(const CKivoProjectSettings& root);
 // The usable "ExcelParameter" nodes (type and value both convert), the first
 // of each type winning.
 ExcelParameterValues GetExcelParameterValues(const std::vector<CKivoProjectSettings>& nodes);
+ExcelParameterValues GetExcelParameterValues(const CKivoProjectSettings::NodeList& nodes);
 
 // Every GUID text once, with the value of the lowest code it appears under:
 // the value of the first of the code's preferred Excel parameter types that

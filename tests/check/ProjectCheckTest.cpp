@@ -180,18 +180,38 @@ TEST_P(ProjectCheckFixture, AgreesWithTheWrite)
         WriteAndCheckProjects({ProjectOf(text, nodeMap, transient, Utf8::Decode(checked.string()))}, checks,
                               CheckExtent::FindingsOnly); // as the tool rides along
 
+    // The tool's write keeps only what its finding lines show, each as the
+    // whole check makes it.
+    const std::filesystem::path shownOnly = folder.Path() / (c.Fixture + ".shown.xml");
+    std::vector<ProjectCheck> shownChecks;
+    const ConfigurationResult shownAlongside =
+        WriteAndCheckProjects({ProjectOf(text, nodeMap, transient, Utf8::Decode(shownOnly.string()))}, shownChecks,
+                              CheckExtent::WriteFindingsOnly);
+    std::vector<CheckFinding> shownOnWrite;
+    for (const CheckFinding& finding : alone.Findings) {
+        if (finding.Severity != CheckSeverity::Note && TopicOf(finding.Rule) != CheckTopic::Goals) {
+            shownOnWrite.push_back(finding);
+        }
+    }
+
     EXPECT_EQ(alongside.Status, written.Status);
+    EXPECT_EQ(shownAlongside.Status, written.Status);
     EXPECT_EQ(alone.Plan.Status, written.Status);
     ASSERT_EQ(checks.size(), 1u);
     EXPECT_EQ(Describe(checks[0].Findings), Describe(alone.Findings));
     EXPECT_TRUE(checks[0].Plan.BoundaryConditions.empty());
+    ASSERT_EQ(shownChecks.size(), 1u);
+    EXPECT_EQ(Describe(shownChecks[0].Findings), Describe(shownOnWrite));
+    EXPECT_EQ(shownChecks[0].Plan.Status, written.Status);
     if (!written.Succeeded()) {
         EXPECT_FALSE(std::filesystem::exists(plain));
         EXPECT_FALSE(std::filesystem::exists(checked));
+        EXPECT_FALSE(std::filesystem::exists(shownOnly));
         return;
     }
     const std::string file = TestSupport::ReadFileBytes(plain);
     EXPECT_EQ(TestSupport::ReadFileBytes(checked), file);
+    EXPECT_EQ(TestSupport::ReadFileBytes(shownOnly), file);
     EXPECT_EQ(AveragedNodeIds(file), PlannedNodeIds(alone.Plan));
     for (const PlannedTimeStep& step : alone.Plan.TimeSteps) {
         EXPECT_NE(file.find("<ExcelParameterValue value=\"" + Narrow(step.Text) + "\"/>"), std::string::npos);

@@ -61,4 +61,62 @@ TEST(CheckOutputTest, TableColumnsLineUpByCodePoints)
               table.Format("  "));
 }
 
+TEST(CheckOutputTest, DisplayTextIsUtf8WithControlsBlanked)
+{
+    const struct {
+        WideString Text;
+        std::string Shown;
+    } cases[] = {
+        {TANDREL_TEXT(""), ""},
+        {TANDREL_TEXT("{2C4E-6A80}"), "{2C4E-6A80}"},
+        {TANDREL_TEXT("a\tb\x7F\x01\n~"), "a b   ~"},
+        {TANDREL_TEXT("\x1F W\u00E4rme\r"), "  W\xC3\xA4rme "},
+        {TANDREL_TEXT("x\xD83D") TANDREL_TEXT("\xDE00\ty"), "x\xF0\x9F\x98\x80 y"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TandrelTool::DisplayText(c.Text), c.Shown) << c.Shown;
+        std::string line = "> ";
+        TandrelTool::AppendDisplayText(line, c.Text);
+        EXPECT_EQ(line, "> " + c.Shown) << c.Shown;
+    }
+}
+
+TEST(CheckOutputTest, ARowMadeCellByCellIsTheRowOfItsCells)
+{
+    Check::PlannedBoundaryCondition plain;
+    plain.Index = 0;
+    plain.Guid = TANDREL_TEXT("{2C4E6A80-1B3D-4F5A-8C7E-9D0F1A2B3C4D}");
+    Check::PlannedBoundaryCondition named = plain;
+    named.Index = 1234567;
+    named.Line = 90;
+    named.Name = TANDREL_TEXT("W\u00E4rme\t1");
+    named.Type = TANDREL_TEXT("");
+    named.FaceCount = 18446744073709551615u;
+    named.NodeId = 0;
+    Check::PlannedBoundaryCondition odd = named;
+    odd.Guid = TANDREL_TEXT("a\x7F") TANDREL_TEXT("\xD83D") TANDREL_TEXT("b\x01");
+    odd.NodeId = 65535;
+    odd.Line = 0;
+    for (const bool withNodeId : {false, true}) {
+        TextTable byCells(TandrelTool::BoundaryConditionHeadings(withNodeId));
+        TextTable byRows(TandrelTool::BoundaryConditionHeadings(withNodeId));
+        for (const auto* bc : {&plain, &named, &odd}) {
+            TandrelTool::AddBoundaryConditionRow(byCells, *bc, withNodeId);
+            byRows.AddRow(TandrelTool::BoundaryConditionCells(*bc, withNodeId));
+        }
+        EXPECT_EQ(byCells.Format("  "), byRows.Format("  ")) << withNodeId;
+    }
+    // Cells beyond the headings are dropped, a short row filled.
+    TextTable table({"a", "b"});
+    table.StartRow();
+    table.AddCell("1");
+    table.AddCell("2");
+    table.AddCell("3");
+    table.StartRow();
+    table.StartRow();
+    table.AddCell("x");
+    EXPECT_EQ("a  b\n1  2\n\nx\n", table.Format(""));
+    EXPECT_TRUE(TextTable({"a"}).Empty());
+}
+
 } // namespace

@@ -1,10 +1,17 @@
 #include "NodeMapInput.h"
+#include "InputFile.h"
 #include "JsonInput.h"
 #include "ToolError.h"
 #include "platform/Utf8.h"
+#include "support/TempFolder.h"
 #include <tandrelxml/api/HostInterfaces.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
 
 using TandrelTool::NodeMapBuilder;
 using TandrelTool::ParseJsonText;
@@ -184,3 +191,93 @@ TEST(NodeMapInputTest, AKeyGivenTwiceAcrossSourcesNamesBoth)
 }
 
 } // namespace
+
+namespace {
+
+// A node-map file's map as "key=id;" entries in key order, or its message.
+template <class Read> std::string ReadMap(const Read& read)
+{
+    try {
+        NodeMapBuilder builder;
+        read(builder);
+        std::vector<std::string> entries;
+        for (const auto& [key, id] : builder.Map()) {
+            entries.push_back(Utf8::EncodeCodePoints(key) + "=" + std::to_string(id) + ";");
+        }
+        std::sort(entries.begin(), entries.end());
+        std::string map;
+        for (const std::string& entry : entries) {
+            map += entry;
+        }
+        return map;
+    } catch (const ToolInputError& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+} // namespace
+
+TEST(NodeMapInputTest, AFileReadFromItsBytesIsReadAsItsDecodedText)
+{
+    using namespace std::string_literals;
+    TestSupport::TempFolder folder;
+    const std::string cases[] = {
+        "{\"{A}\": 1, \"b\": 65535,}",
+        "{\"W\xC3\xA4rme\": 2, \"\xF0\x9F\x98\x80\": 3, \"\xE0\xA0\x80\xED\x9F\xBF\xF4\x8F\xBF\xBF\": 4} // c",
+        "\xEF\xBB\xBF{\"a\": 1}", // a byte-order mark
+        "\xFF\xFE{\0\"\0a\0\"\0:\0 \0"
+        "1\0}\0"s,       // UTF-16 after its mark
+        "{\"a\0\": 1}"s, // a NUL
+        "{\0\"\0a\0\"\0:\0 \0"
+        "1\0}\0"s,                           // UTF-16 without a mark
+        "{\"\xED\xA0\xBD\xED\xB8\x80\": 1}", // surrogates, each encoded
+        "{\"a\": 1,\n \"\xC0\xAF\": 2}",     // overlong
+        "{\"\xF4\x90\x80\x80\": 1}",         // beyond U+10FFFF
+        "{\"\xE2\x82\": 1}",                 // cut off
+        "{\"a\": 1, \"a\": 2}",
+        "{\"a\": null}",
+        "[1]",
+        "",
+    };
+    int n = 0;
+    for (const std::string& bytes : cases) {
+        const std::string path = (folder.Path() / ("map" + std::to_string(n++) + ".json")).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        const std::string decoded =
+            ReadMap([&](NodeMapBuilder& builder) { builder.AddText(TandrelTool::ReadInputText(path, "m"), "m"); });
+        EXPECT_EQ(ReadMap([&](NodeMapBuilder& builder) { builder.AddFile(path, "m"); }), decoded) << bytes;
+    }
+    const std::string missing = (folder.Path() / "none.json").string();
+    EXPECT_EQ(
+        ReadMap([&](NodeMapBuilder& builder) { builder.AddFile(missing, "m"); }),
+        ReadMap([&](NodeMapBuilder& builder) { builder.AddText(TandrelTool::ReadInputText(missing, "m"), "m"); }));
+}
+
+TEST(NodeMapInputTest, PlainUtf8IsStrictUtf8WithoutMarkOrNul)
+{
+    const struct {
+        std::string Bytes;
+        bool Plain;
+    } cases[] = {
+        {"", true},
+        {"{\"a\": 1}", true},
+        {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true},
+        {"x\xEF\xBB\xBF", true},
+        {"\xEF\xBB\xBFx", false},
+        {std::string("a\0b", 3), false},
+        {std::string("\0", 1), false},
+        {"\xC0\x80", false},
+        {"\xC1\xBF", false},
+        {"\xE0\x9F\xBF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF0\x8F\xBF\xBF", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xF5\x80\x80\x80", false},
+        {"\x80", false},
+        {"\xE2\x82", false},
+        {"\xE2\x28\xA1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TandrelTool::IsPlainUtf8(c.Bytes), c.Plain) << c.Bytes;
+    }
+}

@@ -126,3 +126,36 @@ TEST(GoalValueSteps, CollectNeedsTheThreeAmbientLevels)
         EXPECT_EQ(CollectAmbientValues(ReadBody(W(c.body)), goals), c.expected) << c.body;
     }
 }
+
+TEST(GoalValueSteps, NestedListInPlaceAgreesWithItsCopies)
+{
+    const std::string parameter = Indexed("ExcelParameter", 0, Entry("ExcelParameterType", "1"));
+    const std::string second = Indexed("AmbientParameter", 1, Indexed("ExcelParameterCollection", 0, parameter));
+    const struct {
+        std::string Body;
+        std::size_t Size; // SIZE_MAX: no list
+    } cases[] = {
+        {"", SIZE_MAX},
+        {Indexed("AmbientParameter", 0, parameter), SIZE_MAX},
+        {Indexed("AmbientParameter", 0, Indexed("ExcelParameterCollection", 0, "")), SIZE_MAX},
+        {Ambient({{"1", "2.5"}, {"3", "4"}}), 2},
+        // Only the first "AmbientParameter" counts, an unfilled place too.
+        {second, SIZE_MAX},
+        {Ambient({{"1", "2.5"}}) + second, 1},
+    };
+    for (const auto& c : cases) {
+        const auto root = ReadBody(W(c.Body));
+        const auto* list = FindNestedList(root, TANDREL_TEXT("AmbientParameter"),
+                                          TANDREL_TEXT("ExcelParameterCollection"), TANDREL_TEXT("ExcelParameter"));
+        std::vector<CKivoProjectSettings> copies;
+        const bool copied =
+            GetNestedChildren(root, TANDREL_TEXT("AmbientParameter"), TANDREL_TEXT("ExcelParameterCollection"),
+                              TANDREL_TEXT("ExcelParameter"), copies);
+        EXPECT_EQ(list != nullptr, copied) << c.Body;
+        EXPECT_EQ(list == nullptr ? SIZE_MAX : list->size(), c.Size) << c.Body;
+        if (list != nullptr) {
+            EXPECT_EQ(list->ToVector(), copies) << c.Body;
+            EXPECT_EQ(GetExcelParameterValues(*list), GetExcelParameterValues(copies)) << c.Body;
+        }
+    }
+}

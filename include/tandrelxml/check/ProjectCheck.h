@@ -155,8 +155,11 @@ struct ProjectCheck {
 
 // How much a check keeps: the whole plan, or only the findings and the
 // plan's Status and Transient, for a caller that shows findings alone (the
-// boundary conditions' records then cost nothing).
-enum class CheckExtent { FindingsAndPlan, FindingsOnly };
+// boundary conditions' records then cost nothing). WriteFindingsOnly keeps
+// of those only what a write's finding lines show: the warnings and errors
+// of reading and configuration; a note or a finding of the goals is never
+// made.
+enum class CheckExtent { FindingsAndPlan, FindingsOnly, WriteFindingsOnly };
 
 // Checks every project of the list, in order, each as the write would take
 // it: the same drain of its stream reader, read, Excel substitution,

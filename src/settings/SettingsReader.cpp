@@ -137,10 +137,11 @@ private:
         if (size == 0) {
             return nullptr;
         }
-        const int order = entries[size - 1].first.View().compare(name);
-        if (order == 0) {
+        const WideStringView last = entries[size - 1].first.View();
+        if (SameText(last, name)) {
             return entries + size - 1;
         }
+        const int order = last.compare(name);
         if (!inOrder) {
             const auto found = index.find(name);
             return found == index.end() ? nullptr : entries + found->second;
@@ -177,7 +178,7 @@ private:
         // Most names are the one last kept in their slot; the set is the
         // record of all of them.
         WideStringView& recent = m_recentNames[RecentSlot(name)];
-        if (recent == name) {
+        if (SameText(recent, name)) {
             SettingsStorage::ViewName(kept, recent.data(), recent.size());
             return;
         }
@@ -228,7 +229,7 @@ private:
         Entry<Node::Text>* entry = nullptr;
         // A repeat of the last name overwrites it; any other repeat is
         // settled when the node is sorted (the last one wins).
-        if (size > 0 && SettingsStorage::Data(values)[size - 1].first.View() == name) {
+        if (size > 0 && SameText(SettingsStorage::Data(values)[size - 1].first.View(), name)) {
             entry = SettingsStorage::Data(values) + size - 1;
         } else {
             entry = &SettingsStorage::Append(values, arena);
@@ -259,7 +260,7 @@ private:
             if (!m_source.ReadTagBody(m_spill, tag, stable)) {
                 return;
             }
-            if (tag == endTag) {
+            if (SameText(tag, endTag)) {
                 EndNode(node, callback, depth, line);
                 return;
             }

@@ -9,12 +9,20 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace Tessaly::CorvaneUtils::Detail {
 
 constexpr WideChar Quote = u'"';
 constexpr WideChar LineFeed = u'\n';
+
+// Whether two texts hold the same units: one memcmp, where == on views
+// compares unit by unit for an order it then drops.
+inline bool SameText(WideStringView a, WideStringView b) noexcept
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(WideChar)) == 0);
+}
 
 // The element's name: the tag's first run of non-whitespace, up to a NUL
 // (the tree's names hold none).

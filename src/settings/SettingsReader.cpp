@@ -432,14 +432,23 @@ private:
         const std::size_t stamp = m_source.BlockStamp();
         const WideChar* start = m_source.Here();
         bool complete = true;
-        for (std::size_t i = 0; i < declared; ++i) {
+        for (std::size_t i = 0; i < declared;) {
             if (list.size() == list.capacity()) {
                 GrowForWords(list, declared - i, arena);
+            }
+            // The words within the block in one run; the one at its edge,
+            // and the end of the input, the one-word way.
+            const std::size_t space = std::min(declared - i, list.capacity() - list.size());
+            const std::size_t inBlock = m_source.AppendWordsInBlock(list, space, arena);
+            i += inBlock;
+            if (inBlock == space) {
+                continue;
             }
             if (!m_source.AppendWord(list, arena)) {
                 complete = false;
                 break;
             }
+            ++i;
         }
         // The word after the array's words, normally its end tag.
         if (m_observer == nullptr) {

@@ -285,6 +285,43 @@ public:
         return true;
     }
 
+    // As AppendWord for up to `count` words, while each lies within the
+    // block with whitespace after it there: the words the list gained. The
+    // list must have room for them. The scan runs on local pointers, so that
+    // what it writes into the list cannot make it load them again; a word at
+    // the block's end is left to AppendWord.
+    std::size_t AppendWordsInBlock(CKivoProjectSettings::WordList& list, std::size_t count, SettingsArena& arena)
+    {
+        if (m_failed || m_atEnd) {
+            return 0;
+        }
+        const WideChar* p = m_pos;
+        const WideChar* const end = m_end;
+        const bool stable = m_stable;
+        std::size_t appended = 0;
+        while (appended < count) {
+            // A unit above the blank is no whitespace: the usual first unit.
+            while (p != end && *p <= u' ' && Text::IsSpace(*p)) {
+                ++p;
+            }
+            const WideChar* const stop = UnitScan::FindSpace(p, end);
+            if (stop == end) {
+                break;
+            }
+            CKivoProjectSettings::Text& word = SettingsStorage::AppendWord(list, arena);
+            const auto length = static_cast<std::size_t>(stop - p);
+            if (stable) {
+                SettingsStorage::ViewText(word, p, length);
+            } else {
+                SettingsStorage::CopyIntoEmptyText(word, p, length, arena);
+            }
+            p = stop;
+            ++appended;
+        }
+        m_pos = p;
+        return appended;
+    }
+
     // As AppendWord, the word dropped.
     bool SkipWord()
     {

@@ -257,7 +257,8 @@ private:
             const std::size_t line = SkipToNextTag();
             WideStringView tag;
             bool stable = false;
-            if (!m_source.ReadTagBody(m_spill, tag, stable)) {
+            TagQuotes quotes;
+            if (!m_source.ReadTagBody(m_spill, tag, stable, quotes)) {
                 return;
             }
             if (SameText(tag, endTag)) {
@@ -265,7 +266,8 @@ private:
                 return;
             }
             const WideStringView name = TagName(tag);
-            const TagMarkers markers = FindMarkers(tag);
+            const bool justTwo = quotes.JustTwo();
+            const TagMarkers markers = justTwo ? MarkersAtQuotes(tag, quotes.first, quotes.last) : FindMarkers(tag);
             if (markers.index != WideString::npos) {
                 ReadChild(node, name, stable, ReadNumberAt(tag, markers.index), callback, depth, arena, line, tag);
                 continue;
@@ -275,7 +277,10 @@ private:
                 ReadArrayElement(node, name, stable, size, depth, arena, line);
                 continue;
             }
-            ReadValueElement(node, name, stable, tag, markers, arena, callback, line);
+            const WideStringView value = markers.value == WideString::npos ? WideStringView()
+                                         : justTwo ? ValueTextBeforeQuote(tag, markers.value, quotes.last)
+                                                   : ValueTextAt(tag, markers.value);
+            ReadValueElement(node, name, stable, tag, value, markers.value != WideString::npos, arena, callback, line);
         }
     }
 
@@ -321,15 +326,13 @@ private:
         ReadArray(entry->second, size, arena, line, entry->first.View());
     }
 
-    void ReadValueElement(Node& node, WideStringView name, bool stable, WideStringView tag, const TagMarkers& markers,
-                          SettingsArena& arena, const CKivoProjectSettings::CallbackPtr& callback, std::size_t line)
+    void ReadValueElement(Node& node, WideStringView name, bool stable, WideStringView tag, WideStringView value,
+                          bool marked, SettingsArena& arena, const CKivoProjectSettings::CallbackPtr& callback,
+                          std::size_t line)
     {
-        const WideStringView value =
-            markers.value == WideString::npos ? WideStringView() : ValueTextAt(tag, markers.value);
         const Entry<Node::Text>& stored = StoreValue(node, name, stable, value, arena, callback);
         if (m_observer != nullptr) {
-            m_observer->ValueRead(line, stored.first.View(), stored.second.View(), tag,
-                                  markers.value != WideString::npos);
+            m_observer->ValueRead(line, stored.first.View(), stored.second.View(), tag, marked);
         }
     }
 

@@ -337,8 +337,9 @@ public:
     // the tag lies within it (the usual case, no copy; `stable` when the
     // block is the tree's), else into `spill`. The view holds until the next
     // read from this source.
-    bool ReadTagBody(WideString& spill, WideStringView& tag, bool& stable)
+    bool ReadTagBody(WideString& spill, WideStringView& tag, bool& stable, TagQuotes& quotes)
     {
+        quotes = TagQuotes();
         if (m_failed || m_atEnd) {
             m_failed = true;
             return false;
@@ -367,10 +368,17 @@ public:
                         // Cut back to the last quote, which stays.
                         tag = tag.substr(0, tag.rfind(Quote) + 1);
                     }
+                    quotes.other = quotes.other || spilled || c == LineFeed;
                     return true;
                 }
                 if (c == Quote) {
                     insideQuotes = !insideQuotes;
+                    quotes.last = static_cast<std::size_t>(m_pos - start);
+                    if (quotes.count++ == 0) {
+                        quotes.first = quotes.last;
+                    }
+                } else if (c == LineFeed) {
+                    quotes.other = true;
                 }
                 ++m_pos;
             }

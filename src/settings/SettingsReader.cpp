@@ -416,6 +416,11 @@ private:
         m_wordsGrown += growth;
     }
 
+    // Words taken in one run of a block, copied in one piece: few enough
+    // that a piece too large for the rest of the arena's chunk wastes
+    // little of it.
+    static constexpr std::size_t WordsPerRun = 64;
+
     // `name` is the tree's, which the words read cannot move.
     void ReadArray(Node::WordList& list, int size, SettingsArena& arena, std::size_t line, WideStringView name)
     {
@@ -441,7 +446,7 @@ private:
             }
             // The words within the block in one run; the one at its edge,
             // and the end of the input, the one-word way.
-            const std::size_t space = std::min(declared - i, list.capacity() - list.size());
+            const std::size_t space = std::min({declared - i, list.capacity() - list.size(), WordsPerRun});
             const std::size_t inBlock = m_source.AppendWordsInBlock(list, space, arena);
             i += inBlock;
             if (inBlock == space) {

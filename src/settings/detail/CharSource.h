@@ -289,7 +289,8 @@ public:
     // block with whitespace after it there: the words the list gained. The
     // list must have room for them. The scan runs on local pointers, so that
     // what it writes into the list cannot make it load them again; a word at
-    // the block's end is left to AppendWord.
+    // the block's end is left to AppendWord. Words the tree does not hold
+    // already are copied together once they are found.
     std::size_t AppendWordsInBlock(CKivoProjectSettings::WordList& list, std::size_t count, SettingsArena& arena)
     {
         if (m_failed || m_atEnd) {
@@ -299,6 +300,7 @@ public:
         const WideChar* const end = m_end;
         const bool stable = m_stable;
         std::size_t appended = 0;
+        std::size_t units = 0;
         while (appended < count) {
             // A unit above the blank is no whitespace: the usual first unit.
             while (p != end && *p <= u' ' && Text::IsSpace(*p)) {
@@ -308,17 +310,16 @@ public:
             if (stop == end) {
                 break;
             }
-            CKivoProjectSettings::Text& word = SettingsStorage::AppendWord(list, arena);
             const auto length = static_cast<std::size_t>(stop - p);
-            if (stable) {
-                SettingsStorage::ViewText(word, p, length);
-            } else {
-                SettingsStorage::CopyIntoEmptyText(word, p, length, arena);
-            }
+            SettingsStorage::ViewText(SettingsStorage::AppendWord(list, arena), p, length);
+            units += length;
             p = stop;
             ++appended;
         }
         m_pos = p;
+        if (!stable && appended != 0) {
+            SettingsStorage::CopyViewedWords(list, list.size() - appended, units, arena);
+        }
         return appended;
     }
 

@@ -255,6 +255,27 @@ public:
         list.m_capacity = capacity;
     }
 
+    // The words from `first` on, views of `units` units in all, become
+    // copies side by side in one piece of the arena: one allocation for a
+    // run of words. Should that fail, the list is cut back to `first`, so it
+    // keeps no view of text that is going.
+    static void CopyViewedWords(WordList& list, std::size_t first, std::size_t units, SettingsArena& arena)
+    {
+        WideChar* to = nullptr;
+        try {
+            to = static_cast<WideChar*>(arena.AllocateUnits(units));
+        } catch (...) {
+            list.m_size = CheckedLength(first);
+            throw;
+        }
+        Text* const last = list.m_data + list.m_size;
+        for (Text* word = list.m_data + first; word != last; ++word) {
+            CopyUnits(to, word->m_data, word->m_length);
+            word->m_data = to;
+            to += word->m_length;
+        }
+    }
+
     // A new, empty word at the end.
     static Text& AppendWord(WordList& list, SettingsArena& arena)
     {

@@ -231,3 +231,49 @@ TEST(HostTextBuffer, ArrayWordsAreTheTextsWordsWhereverBlocksEnd)
         EXPECT_EQ(after, TANDREL_TEXT("v"));
     }
 }
+
+// Words and values copied out of the blocks keep every unit in its place,
+// whatever their length: each length from none to beyond the short copies'
+// steps.
+TEST(HostTextBuffer, CopiedTextsOfEveryLengthKeepTheirUnits)
+{
+    const auto textOf = [](std::size_t length, std::size_t seed) {
+        WideString text;
+        for (std::size_t i = 0; i < length; ++i) {
+            text.push_back(static_cast<WideChar>(u'A' + (i * 7 + seed) % 58));
+        }
+        return text;
+    };
+    constexpr std::size_t Longest = 70;
+    std::vector<WideString> words;
+    WideString body = TANDREL_TEXT("<Node index=\"0\">\n");
+    for (std::size_t length = 0; length <= Longest; ++length) {
+        body += TANDREL_TEXT("<V") + W(std::to_string(length)) + TANDREL_TEXT(" value=\"") + textOf(length, 1) +
+                TANDREL_TEXT("\"/>\n");
+        if (length != 0) {
+            words.push_back(textOf(length, 2));
+        }
+    }
+    body += TANDREL_TEXT("<Words size=\"") + W(std::to_string(words.size())) + TANDREL_TEXT("\">");
+    for (const WideString& word : words) {
+        body += TANDREL_TEXT(" ") + word;
+    }
+    body += TANDREL_TEXT(" </Words>\n</Node>\n");
+    const WideString text = Document(body);
+    for (const std::size_t size : {std::size_t(7), std::size_t(64), HostTextBuffer::BlockUnits}) {
+        SCOPED_TRACE(size);
+        const BlockListReader reader(text, {size});
+        const CKivoProjectSettings tree = ReadPulled(reader);
+        CKivoProjectSettings node;
+        ASSERT_TRUE(tree.GetChild(TANDREL_TEXT("Node"), node));
+        for (std::size_t length = 0; length <= Longest; ++length) {
+            WideString value;
+            const WideString name = TANDREL_TEXT("V") + W(std::to_string(length));
+            EXPECT_TRUE(node.GetValue(name.c_str(), value));
+            EXPECT_EQ(value, textOf(length, 1)) << length;
+        }
+        std::vector<WideString> read;
+        ASSERT_TRUE(node.GetArray(TANDREL_TEXT("Words"), read));
+        EXPECT_EQ(read, words);
+    }
+}

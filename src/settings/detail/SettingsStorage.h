@@ -51,7 +51,7 @@ public:
     }
 
     // Copies a short run without a call: two overlapping moves that stay
-    // within the run (most words and values are a few to 16 units).
+    // within the run (most words and values are a few to 32 units).
     static void CopyUnits(WideChar* to, const WideChar* from, std::size_t size) noexcept
     {
         if (size >= 8 && size <= 16) {
@@ -68,6 +68,14 @@ public:
             std::memcpy(tail, from + size - 4, 8);
             std::memcpy(to, head, 8);
             std::memcpy(to + size - 4, tail, 8);
+        } else if (size > 16 && size <= 32) {
+            // Numbers written in full and GUIDs: the same in steps of 32 bytes.
+            unsigned char head[32];
+            unsigned char tail[32];
+            std::memcpy(head, from, 32);
+            std::memcpy(tail, from + size - 16, 32);
+            std::memcpy(to, head, 32);
+            std::memcpy(to + size - 16, tail, 32);
         } else if (size < 4) {
             for (std::size_t i = 0; i < size; ++i) {
                 to[i] = from[i];

@@ -69,6 +69,33 @@ inline const WideChar* FindSpace(const WideChar* p, const WideChar* end)
     }
 }
 
+// First whitespace unit or NUL of [p, end): where an element's name ends.
+// The same candidates as FindSpace, one scan instead of two.
+inline const WideChar* FindSpaceOrNul(const WideChar* p, const WideChar* end)
+{
+    for (;;) {
+#if defined(__SSE2__)
+        const __m128i space = _mm_set1_epi16(0x20);
+        const __m128i zero = _mm_setzero_si128();
+        while (end - p >= 8) {
+            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(Detail::Load(p), space), zero));
+            if (mask != 0) {
+                p = Detail::At(p, mask);
+                break;
+            }
+            p += 8;
+        }
+#endif
+        while (p != end && *p > u' ') {
+            ++p;
+        }
+        if (p == end || *p == 0 || Text::IsSpace(*p)) {
+            return p;
+        }
+        ++p;
+    }
+}
+
 // First '>', quote or line feed of [p, end): the units that steer a tag scan.
 inline const WideChar* FindTagSpecial(const WideChar* p, const WideChar* end)
 {

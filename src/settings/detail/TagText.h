@@ -33,8 +33,7 @@ inline WideStringView TagName(WideStringView tag)
     while (name != tagEnd && Text::IsSpace(*name)) {
         ++name;
     }
-    const WideChar* nameEnd = UnitScan::FindSpace(name, tagEnd);
-    nameEnd = UnitScan::Find(name, nameEnd, WideChar(0));
+    const WideChar* nameEnd = UnitScan::FindSpaceOrNul(name, tagEnd);
     return WideStringView(name, static_cast<std::size_t>(nameEnd - name));
 }
 

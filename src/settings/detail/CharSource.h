@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <ios>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -293,31 +295,35 @@ public:
     // already are copied together once they are found.
     std::size_t AppendWordsInBlock(CKivoProjectSettings::WordList& list, std::size_t count, SettingsArena& arena)
     {
-        if (m_failed || m_atEnd) {
+        if (m_failed || m_atEnd || count == 0) {
             return 0;
         }
         const WideChar* p = m_pos;
         const WideChar* const end = m_end;
-        const bool stable = m_stable;
+        // A block longer than a text may be is looked at up to that length.
+        const std::size_t longest = std::numeric_limits<std::uint32_t>::max();
+        const WideChar* const last = static_cast<std::size_t>(end - p) > longest ? p + longest : end;
         std::size_t appended = 0;
         std::size_t units = 0;
-        while (appended < count) {
-            // A unit above the blank is no whitespace: the usual first unit.
-            while (p != end && *p <= u' ' && Text::IsSpace(*p)) {
-                ++p;
-            }
-            const WideChar* const stop = UnitScan::FindSpace(p, end);
-            if (stop == end) {
+        SkipBlanks(p, last);
+        for (;;) {
+            const WideChar* const stop = UnitScan::FindSpace(p, last);
+            if (stop == last) {
                 break;
             }
-            const auto length = static_cast<std::size_t>(stop - p);
-            SettingsStorage::ViewText(SettingsStorage::AppendWord(list, arena), p, length);
+            const auto length = static_cast<std::uint32_t>(stop - p);
+            SettingsStorage::AppendViewedWord(list, p, length);
             units += length;
             p = stop;
-            ++appended;
+            if (++appended == count) {
+                break;
+            }
+            // The whitespace unit that ended the word, then any more.
+            ++p;
+            SkipBlanks(p, last);
         }
         m_pos = p;
-        if (!stable && appended != 0) {
+        if (!m_stable && appended != 0) {
             SettingsStorage::CopyViewedWords(list, list.size() - appended, units, arena);
         }
         return appended;
@@ -411,6 +417,14 @@ private:
         }
         if (m_countingLines) {
             m_lines += UnitScan::Count(m_lineFrom, m_end, LineFeed);
+        }
+    }
+
+    static void SkipBlanks(const WideChar*& p, const WideChar* end) noexcept
+    {
+        // A unit above the blank is no whitespace: the usual first unit.
+        while (p != end && *p <= u' ' && Text::IsSpace(*p)) {
+            ++p;
         }
     }
 

@@ -263,6 +263,18 @@ public:
         list.m_capacity = capacity;
     }
 
+    // A word at the end that views `length` units where they lie; the list
+    // has room for it.
+    static void AppendViewedWord(WordList& list, const WideChar* units, std::uint32_t length) noexcept
+    {
+        assert(list.m_size < list.m_capacity);
+        Text* word = ::new (static_cast<void*>(list.m_data + list.m_size)) Text();
+        word->m_data = const_cast<WideChar*>(units);
+        word->m_length = length;
+        word->m_capacity = length;
+        ++list.m_size;
+    }
+
     // The words from `first` on, views of `units` units in all, become
     // copies side by side in one piece of the arena: one allocation for a
     // run of words. Should that fail, the list is cut back to `first`, so it

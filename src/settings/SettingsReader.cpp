@@ -248,7 +248,10 @@ private:
                       SettingsArena& arena)
     {
         node.EmptyMaps();
-        StateAt(depth).Reset();
+        // A deque's elements stay where they are as it grows, so the state
+        // is looked up once per node.
+        OpenNode& state = StateAt(depth);
+        state.Reset();
         const FinishOnExit finish(node);
         if (callback) {
             callback->Reset();
@@ -269,12 +272,13 @@ private:
             const bool justTwo = quotes.JustTwo();
             const TagMarkers markers = justTwo ? MarkersAtQuotes(tag, quotes.first, quotes.last) : FindMarkers(tag);
             if (markers.index != WideString::npos) {
-                ReadChild(node, name, stable, ReadNumberAt(tag, markers.index), callback, depth, arena, line, tag);
+                ReadChild(node, state, name, stable, ReadNumberAt(tag, markers.index), callback, depth, arena, line,
+                          tag);
                 continue;
             }
             const int size = markers.size == WideString::npos ? -1 : ReadNumberAt(tag, markers.size);
             if (size >= 0) {
-                ReadArrayElement(node, name, stable, size, depth, arena, line);
+                ReadArrayElement(node, state, name, stable, size, arena, line);
                 continue;
             }
             const WideStringView value = markers.value == WideString::npos ? WideStringView()
@@ -314,10 +318,9 @@ private:
         }
     }
 
-    void ReadArrayElement(Node& node, WideStringView name, bool stable, int size, int depth, SettingsArena& arena,
+    void ReadArrayElement(Node& node, OpenNode& state, WideStringView name, bool stable, int size, SettingsArena& arena,
                           std::size_t line)
     {
-        OpenNode& state = StateAt(depth);
         auto& arrays = SettingsStorage::Arrays(node);
         auto* entry = FindOpen(arrays, name, state.ArraysInOrder, state.ArrayIndex);
         if (entry == nullptr) {
@@ -336,7 +339,7 @@ private:
         }
     }
 
-    void ReadChild(Node& node, WideStringView name, bool stable, int index,
+    void ReadChild(Node& node, OpenNode& state, WideStringView name, bool stable, int index,
                    const CKivoProjectSettings::CallbackPtr& callback, int depth, SettingsArena& arena, std::size_t line,
                    WideStringView tag)
     {
@@ -363,7 +366,6 @@ private:
             return;
         }
         auto& children = SettingsStorage::Children(node);
-        OpenNode& state = StateAt(depth);
         auto* entry = FindOpen(children, nameInEndTag, state.ChildrenInOrder, state.ChildIndex);
         const std::size_t present = entry == nullptr ? 0 : entry->second.size();
         const auto wanted = static_cast<std::size_t>(index) + 1;

@@ -184,7 +184,8 @@ bool MeasureDocument(std::size_t sizeMb, int runs, const TempFolder& folder)
     return true;
 }
 
-// Only one step, many times, for a profiler (perf, callgrind).
+// Only one step, many times, for a profiler (perf, callgrind); the read on
+// the pipeline's road.
 void ProfileStep(const std::string& step, std::size_t sizeMb, int runs, const TempFolder& folder)
 {
     const GeneratedDocument document = GenerateDocument(ShapeForSize(sizeMb * 1024 * 1024));
@@ -193,7 +194,7 @@ void ProfileStep(const std::string& step, std::size_t sizeMb, int runs, const Te
     const WideString path = WidePath(folder.Path("ours.xml").string());
     std::vector<double> samples;
     for (int run = 0; run < runs; ++run) {
-        samples.push_back(step == "read" ? TimeRead(document) : TimeWrite(tree, path));
+        samples.push_back(step == "read" ? TimeReadBlocks(document) : TimeWrite(tree, path));
     }
     std::printf("%s of the %zu MB document: median %.2f ms over %d runs\n", step.c_str(), sizeMb,
                 Milliseconds(Median(samples)), runs);

@@ -39,34 +39,57 @@ inline __m128i MarkupOrNoncharacter(__m128i units)
     return _mm_or_si128(high, marks);
 }
 
+// Lanes of whitespace as the classic locale has it: the blank, or a unit
+// from tab to carriage return (its distance from the tab at most 4).
+inline __m128i Whitespace(__m128i units)
+{
+    const __m128i fromTab = _mm_sub_epi16(units, _mm_set1_epi16(u'\t'));
+    return _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u' ')),
+                        _mm_cmpeq_epi16(_mm_subs_epu16(fromTab, _mm_set1_epi16(4)), _mm_setzero_si128()));
+}
+
 } // namespace Detail
 #endif
 
 // First unit of [p, end) that is whitespace as the classic locale has it.
+// Each step tells whitespace exactly, so a word's end costs no unit-by-unit
+// look at a candidate (most words end within their first step).
 inline const WideChar* FindSpace(const WideChar* p, const WideChar* end)
 {
-    for (;;) {
 #if defined(__SSE2__)
-        // Whitespace is at most 0x20: find such a candidate first.
-        const __m128i space = _mm_set1_epi16(0x20);
-        const __m128i zero = _mm_setzero_si128();
-        while (end - p >= 8) {
-            const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(Detail::Load(p), space), zero));
-            if (mask != 0) {
-                p = Detail::At(p, mask);
-                break;
-            }
-            p += 8;
+    while (end - p >= 8) {
+        const int mask = _mm_movemask_epi8(Detail::Whitespace(Detail::Load(p)));
+        if (mask != 0) {
+            return Detail::At(p, mask);
         }
+        p += 8;
+    }
 #endif
-        while (p != end && *p > u' ') {
-            ++p;
-        }
-        if (p == end || Text::IsSpace(*p)) {
-            return p;
-        }
+    while (p != end && !Text::IsSpace(*p)) {
         ++p;
     }
+    return p;
+}
+
+// First whitespace unit or NUL of [p, end): where an element's name ends,
+// in one scan instead of two.
+inline const WideChar* FindSpaceOrNul(const WideChar* p, const WideChar* end)
+{
+#if defined(__SSE2__)
+    while (end - p >= 8) {
+        const __m128i units = Detail::Load(p);
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(Detail::Whitespace(units), _mm_cmpeq_epi16(units, _mm_setzero_si128())));
+        if (mask != 0) {
+            return Detail::At(p, mask);
+        }
+        p += 8;
+    }
+#endif
+    while (p != end && *p != 0 && !Text::IsSpace(*p)) {
+        ++p;
+    }
+    return p;
 }
 
 // First '>', quote or line feed of [p, end): the units that steer a tag scan.

@@ -137,10 +137,11 @@ private:
         if (size == 0) {
             return nullptr;
         }
-        const int order = entries[size - 1].first.View().compare(name);
-        if (order == 0) {
+        const WideStringView last = entries[size - 1].first.View();
+        if (SameText(last, name)) {
             return entries + size - 1;
         }
+        const int order = last.compare(name);
         if (!inOrder) {
             const auto found = index.find(name);
             return found == index.end() ? nullptr : entries + found->second;
@@ -177,7 +178,7 @@ private:
         // Most names are the one last kept in their slot; the set is the
         // record of all of them.
         WideStringView& recent = m_recentNames[RecentSlot(name)];
-        if (recent == name) {
+        if (SameText(recent, name)) {
             SettingsStorage::ViewName(kept, recent.data(), recent.size());
             return;
         }
@@ -228,7 +229,7 @@ private:
         Entry<Node::Text>* entry = nullptr;
         // A repeat of the last name overwrites it; any other repeat is
         // settled when the node is sorted (the last one wins).
-        if (size > 0 && SettingsStorage::Data(values)[size - 1].first.View() == name) {
+        if (size > 0 && SameText(SettingsStorage::Data(values)[size - 1].first.View(), name)) {
             entry = SettingsStorage::Data(values) + size - 1;
         } else {
             entry = &SettingsStorage::Append(values, arena);
@@ -247,7 +248,10 @@ private:
                       SettingsArena& arena)
     {
         node.EmptyMaps();
-        StateAt(depth).Reset();
+        // A deque's elements stay where they are as it grows, so the state
+        // is looked up once per node.
+        OpenNode& state = StateAt(depth);
+        state.Reset();
         const FinishOnExit finish(node);
         if (callback) {
             callback->Reset();
@@ -256,25 +260,31 @@ private:
             const std::size_t line = SkipToNextTag();
             WideStringView tag;
             bool stable = false;
-            if (!m_source.ReadTagBody(m_spill, tag, stable)) {
+            TagQuotes quotes;
+            if (!m_source.ReadTagBody(m_spill, tag, stable, quotes)) {
                 return;
             }
-            if (tag == endTag) {
+            if (SameText(tag, endTag)) {
                 EndNode(node, callback, depth, line);
                 return;
             }
             const WideStringView name = TagName(tag);
-            const TagMarkers markers = FindMarkers(tag);
+            const bool justTwo = quotes.JustTwo();
+            const TagMarkers markers = justTwo ? MarkersAtQuotes(tag, quotes.first, quotes.last) : FindMarkers(tag);
             if (markers.index != WideString::npos) {
-                ReadChild(node, name, stable, ReadNumberAt(tag, markers.index), callback, depth, arena, line, tag);
+                ReadChild(node, state, name, stable, ReadNumberAt(tag, markers.index), callback, depth, arena, line,
+                          tag);
                 continue;
             }
             const int size = markers.size == WideString::npos ? -1 : ReadNumberAt(tag, markers.size);
             if (size >= 0) {
-                ReadArrayElement(node, name, stable, size, depth, arena, line);
+                ReadArrayElement(node, state, name, stable, size, arena, line);
                 continue;
             }
-            ReadValueElement(node, name, stable, tag, markers, arena, callback, line);
+            const WideStringView value = markers.value == WideString::npos ? WideStringView()
+                                         : justTwo ? ValueTextBeforeQuote(tag, markers.value, quotes.last)
+                                                   : ValueTextAt(tag, markers.value);
+            ReadValueElement(node, name, stable, tag, value, markers.value != WideString::npos, arena, callback, line);
         }
     }
 
@@ -308,10 +318,9 @@ private:
         }
     }
 
-    void ReadArrayElement(Node& node, WideStringView name, bool stable, int size, int depth, SettingsArena& arena,
+    void ReadArrayElement(Node& node, OpenNode& state, WideStringView name, bool stable, int size, SettingsArena& arena,
                           std::size_t line)
     {
-        OpenNode& state = StateAt(depth);
         auto& arrays = SettingsStorage::Arrays(node);
         auto* entry = FindOpen(arrays, name, state.ArraysInOrder, state.ArrayIndex);
         if (entry == nullptr) {
@@ -320,19 +329,17 @@ private:
         ReadArray(entry->second, size, arena, line, entry->first.View());
     }
 
-    void ReadValueElement(Node& node, WideStringView name, bool stable, WideStringView tag, const TagMarkers& markers,
-                          SettingsArena& arena, const CKivoProjectSettings::CallbackPtr& callback, std::size_t line)
+    void ReadValueElement(Node& node, WideStringView name, bool stable, WideStringView tag, WideStringView value,
+                          bool marked, SettingsArena& arena, const CKivoProjectSettings::CallbackPtr& callback,
+                          std::size_t line)
     {
-        const WideStringView value =
-            markers.value == WideString::npos ? WideStringView() : ValueTextAt(tag, markers.value);
         const Entry<Node::Text>& stored = StoreValue(node, name, stable, value, arena, callback);
         if (m_observer != nullptr) {
-            m_observer->ValueRead(line, stored.first.View(), stored.second.View(), tag,
-                                  markers.value != WideString::npos);
+            m_observer->ValueRead(line, stored.first.View(), stored.second.View(), tag, marked);
         }
     }
 
-    void ReadChild(Node& node, WideStringView name, bool stable, int index,
+    void ReadChild(Node& node, OpenNode& state, WideStringView name, bool stable, int index,
                    const CKivoProjectSettings::CallbackPtr& callback, int depth, SettingsArena& arena, std::size_t line,
                    WideStringView tag)
     {
@@ -359,7 +366,6 @@ private:
             return;
         }
         auto& children = SettingsStorage::Children(node);
-        OpenNode& state = StateAt(depth);
         auto* entry = FindOpen(children, nameInEndTag, state.ChildrenInOrder, state.ChildIndex);
         const std::size_t present = entry == nullptr ? 0 : entry->second.size();
         const auto wanted = static_cast<std::size_t>(index) + 1;
@@ -412,6 +418,11 @@ private:
         m_wordsGrown += growth;
     }
 
+    // Words taken in one run of a block, copied in one piece: few enough
+    // that a piece too large for the rest of the arena's chunk wastes
+    // little of it.
+    static constexpr std::size_t WordsPerRun = 64;
+
     // `name` is the tree's, which the words read cannot move.
     void ReadArray(Node::WordList& list, int size, SettingsArena& arena, std::size_t line, WideStringView name)
     {
@@ -431,14 +442,23 @@ private:
         const std::size_t stamp = m_source.BlockStamp();
         const WideChar* start = m_source.Here();
         bool complete = true;
-        for (std::size_t i = 0; i < declared; ++i) {
+        for (std::size_t i = 0; i < declared;) {
             if (list.size() == list.capacity()) {
                 GrowForWords(list, declared - i, arena);
+            }
+            // The words within the block in one run; the one at its edge,
+            // and the end of the input, the one-word way.
+            const std::size_t space = std::min({declared - i, list.capacity() - list.size(), WordsPerRun});
+            const std::size_t inBlock = m_source.AppendWordsInBlock(list, space, arena);
+            i += inBlock;
+            if (inBlock == space) {
+                continue;
             }
             if (!m_source.AppendWord(list, arena)) {
                 complete = false;
                 break;
             }
+            ++i;
         }
         // The word after the array's words, normally its end tag.
         if (m_observer == nullptr) {

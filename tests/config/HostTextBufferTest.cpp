@@ -190,3 +190,90 @@ TEST(HostTextBuffer, TheHostIsCalledUnderItsOwnLocale)
         EXPECT_EQ(NumericLocale::Current(), switchTo == nullptr ? TestSupport::OtherLocaleName : switchTo);
     }
 }
+
+// An array's words are taken a block's run at a time: every kind of
+// whitespace between them, and units that are not whitespace (control,
+// punctuation, non-ASCII, a lone surrogate) at each place of an eight-unit
+// run, give the words the text holds however the blocks fall.
+TEST(HostTextBuffer, ArrayWordsAreTheTextsWordsWhereverBlocksEnd)
+{
+    const WideString separators[] = {TANDREL_TEXT(" "),    TANDREL_TEXT("  "),   TANDREL_TEXT("\t"),
+                                     TANDREL_TEXT("\r\n"), TANDREL_TEXT("\v\f"), TANDREL_TEXT(" \n \t ")};
+    const WideChar odd[] = {0x01, 0x1F, 0x21, 0x7F, 0x85, 0xA0, 0x3000, 0xD800, 0xFFFF};
+    std::vector<WideString> words;
+    for (const WideChar unit : odd) {
+        for (std::size_t at = 0; at < 10; ++at) {
+            WideString word = TANDREL_TEXT("1234567890");
+            word[at] = unit;
+            words.push_back(word.substr(0, std::max<std::size_t>(at + 1, words.size() % 11 + 1)));
+        }
+    }
+    WideString body =
+        TANDREL_TEXT("<Node index=\"0\">\n<Keys size=\"") + W(std::to_string(words.size())) + TANDREL_TEXT("\">");
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        body += separators[i % std::size(separators)] + words[i];
+    }
+    body += TANDREL_TEXT(" </Keys>\n<After value=\"v\"/>\n</Node>\n");
+    const WideString text = Document(body);
+    const std::vector<std::vector<std::size_t>> blockings = {{1}, {2, 3},  {5},
+                                                             {8}, {13, 1}, {HostTextBuffer::BlockUnits}};
+    for (const auto& sizes : blockings) {
+        SCOPED_TRACE(sizes.front());
+        const BlockListReader reader(text, sizes);
+        const CKivoProjectSettings tree = ReadPulled(reader);
+        CKivoProjectSettings node;
+        std::vector<WideString> read;
+        WideString after;
+        ASSERT_TRUE(tree.GetChild(TANDREL_TEXT("Node"), node));
+        ASSERT_TRUE(node.GetArray(TANDREL_TEXT("Keys"), read));
+        EXPECT_EQ(read, words);
+        EXPECT_TRUE(node.GetValue(TANDREL_TEXT("After"), after));
+        EXPECT_EQ(after, TANDREL_TEXT("v"));
+    }
+}
+
+// Words and values copied out of the blocks keep every unit in its place,
+// whatever their length: each length from none to beyond the short copies'
+// steps.
+TEST(HostTextBuffer, CopiedTextsOfEveryLengthKeepTheirUnits)
+{
+    const auto textOf = [](std::size_t length, std::size_t seed) {
+        WideString text;
+        for (std::size_t i = 0; i < length; ++i) {
+            text.push_back(static_cast<WideChar>(u'A' + (i * 7 + seed) % 58));
+        }
+        return text;
+    };
+    constexpr std::size_t Longest = 70;
+    std::vector<WideString> words;
+    WideString body = TANDREL_TEXT("<Node index=\"0\">\n");
+    for (std::size_t length = 0; length <= Longest; ++length) {
+        body += TANDREL_TEXT("<V") + W(std::to_string(length)) + TANDREL_TEXT(" value=\"") + textOf(length, 1) +
+                TANDREL_TEXT("\"/>\n");
+        if (length != 0) {
+            words.push_back(textOf(length, 2));
+        }
+    }
+    body += TANDREL_TEXT("<Words size=\"") + W(std::to_string(words.size())) + TANDREL_TEXT("\">");
+    for (const WideString& word : words) {
+        body += TANDREL_TEXT(" ") + word;
+    }
+    body += TANDREL_TEXT(" </Words>\n</Node>\n");
+    const WideString text = Document(body);
+    for (const std::size_t size : {std::size_t(7), std::size_t(64), HostTextBuffer::BlockUnits}) {
+        SCOPED_TRACE(size);
+        const BlockListReader reader(text, {size});
+        const CKivoProjectSettings tree = ReadPulled(reader);
+        CKivoProjectSettings node;
+        ASSERT_TRUE(tree.GetChild(TANDREL_TEXT("Node"), node));
+        for (std::size_t length = 0; length <= Longest; ++length) {
+            WideString value;
+            const WideString name = TANDREL_TEXT("V") + W(std::to_string(length));
+            EXPECT_TRUE(node.GetValue(name.c_str(), value));
+            EXPECT_EQ(value, textOf(length, 1)) << length;
+        }
+        std::vector<WideString> read;
+        ASSERT_TRUE(node.GetArray(TANDREL_TEXT("Words"), read));
+        EXPECT_EQ(read, words);
+    }
+}

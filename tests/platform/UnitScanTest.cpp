@@ -74,6 +74,20 @@ TEST(UnitScan, FindsEveryUnitThatIsNoDigitNorWhitespace)
     }
 }
 
+TEST(UnitScan, FindsEveryWhitespaceUnitOrNul)
+{
+    for (const WideChar unit : std::initializer_list<WideChar>{u' ', u'\t', u'\n', u'\v', u'\f', u'\r', WideChar(0)}) {
+        ExpectFoundEverywhere(FindSpaceOrNul, unit, true);
+        ExpectFoundEverywhere(FindSpace, unit, unit != 0);
+    }
+    for (const WideChar unit :
+         std::initializer_list<WideChar>{WideChar(1), WideChar(8), WideChar(0x0E), WideChar(0x1F), u'!', WideChar(0x85),
+                                         WideChar(0xA0), WideChar(0x3000), WideChar(0xFFFF)}) {
+        ExpectFoundEverywhere(FindSpaceOrNul, unit, false);
+        ExpectFoundEverywhere(FindSpace, unit, false);
+    }
+}
+
 TEST(UnitScan, CountsEveryMatch)
 {
     for (std::size_t length = 0; length <= 40; ++length) {

@@ -100,4 +100,42 @@ TEST(TagText, ValueRunsToTheLineEndAndIsCutAtItsLastQuote)
     }
 }
 
+// The reader's quick form for a tag of two quotes and no line feed gives the
+// markers and value of the full scans, where a marker's quote is either one.
+TEST(TagText, ATagOfTwoQuotesGivesWhatTheFullScansGive)
+{
+    const char* tags[] = {
+        "A value=\"1\"/",
+        "A value=\"\"/",
+        "A size=\"2\"",
+        "A index=\"3\"",
+        "A value=\"x>y\" /",
+        // The closing quote after a marker's name and '=' is a marker too.
+        "A value=\"size=\"/",
+        "A value=\"xindex=\"",
+        "A x=\"value=\"",
+        "A value=\"1\"size=\"",
+        "A =\"1\"",
+        "\"A\" value=",
+        "A value= \"1\"",
+        "A filevalue=\"7\"tail",
+    };
+    for (const char* text : tags) {
+        const WideString tag = Wide(text);
+        const std::size_t first = tag.find(Quote);
+        const std::size_t last = tag.rfind(Quote);
+        ASSERT_NE(first, last) << text;
+        const TagMarkers full = FindMarkers(tag);
+        const TagMarkers quick = MarkersAtQuotes(tag, first, last);
+        EXPECT_EQ(quick.size, full.size) << text;
+        EXPECT_EQ(quick.index, full.index) << text;
+        EXPECT_EQ(quick.value, full.value) << text;
+        for (const std::size_t begin : {full.size, full.index, full.value}) {
+            if (begin != None) {
+                EXPECT_EQ(ValueTextBeforeQuote(tag, begin, last), ValueTextAt(tag, begin)) << text;
+            }
+        }
+    }
+}
+
 } // namespace

@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
 #include <ios>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -285,6 +287,48 @@ public:
         return true;
     }
 
+    // As AppendWord for up to `count` words, while each lies within the
+    // block with whitespace after it there: the words the list gained. The
+    // list must have room for them. The scan runs on local pointers, so that
+    // what it writes into the list cannot make it load them again; a word at
+    // the block's end is left to AppendWord. Words the tree does not hold
+    // already are copied together once they are found.
+    std::size_t AppendWordsInBlock(CKivoProjectSettings::WordList& list, std::size_t count, SettingsArena& arena)
+    {
+        if (m_failed || m_atEnd || count == 0) {
+            return 0;
+        }
+        const WideChar* p = m_pos;
+        const WideChar* const end = m_end;
+        // A block longer than a text may be is looked at up to that length.
+        const std::size_t longest = std::numeric_limits<std::uint32_t>::max();
+        const WideChar* const last = static_cast<std::size_t>(end - p) > longest ? p + longest : end;
+        std::size_t appended = 0;
+        std::size_t units = 0;
+        SkipBlanks(p, last);
+        for (;;) {
+            const WideChar* const stop = UnitScan::FindSpace(p, last);
+            if (stop == last) {
+                break;
+            }
+            const auto length = static_cast<std::uint32_t>(stop - p);
+            SettingsStorage::AppendViewedWord(list, p, length);
+            units += length;
+            p = stop;
+            if (++appended == count) {
+                break;
+            }
+            // The whitespace unit that ended the word, then any more.
+            ++p;
+            SkipBlanks(p, last);
+        }
+        m_pos = p;
+        if (!m_stable && appended != 0) {
+            SettingsStorage::CopyViewedWords(list, list.size() - appended, units, arena);
+        }
+        return appended;
+    }
+
     // As AppendWord, the word dropped.
     bool SkipWord()
     {
@@ -300,8 +344,9 @@ public:
     // the tag lies within it (the usual case, no copy; `stable` when the
     // block is the tree's), else into `spill`. The view holds until the next
     // read from this source.
-    bool ReadTagBody(WideString& spill, WideStringView& tag, bool& stable)
+    bool ReadTagBody(WideString& spill, WideStringView& tag, bool& stable, TagQuotes& quotes)
     {
+        quotes = TagQuotes();
         if (m_failed || m_atEnd) {
             m_failed = true;
             return false;
@@ -330,10 +375,17 @@ public:
                         // Cut back to the last quote, which stays.
                         tag = tag.substr(0, tag.rfind(Quote) + 1);
                     }
+                    quotes.other = quotes.other || spilled || c == LineFeed;
                     return true;
                 }
                 if (c == Quote) {
                     insideQuotes = !insideQuotes;
+                    quotes.last = static_cast<std::size_t>(m_pos - start);
+                    if (quotes.count++ == 0) {
+                        quotes.first = quotes.last;
+                    }
+                } else if (c == LineFeed) {
+                    quotes.other = true;
                 }
                 ++m_pos;
             }
@@ -365,6 +417,14 @@ private:
         }
         if (m_countingLines) {
             m_lines += UnitScan::Count(m_lineFrom, m_end, LineFeed);
+        }
+    }
+
+    static void SkipBlanks(const WideChar*& p, const WideChar* end) noexcept
+    {
+        // A unit above the blank is no whitespace: the usual first unit.
+        while (p != end && *p <= u' ' && Text::IsSpace(*p)) {
+            ++p;
         }
     }
 

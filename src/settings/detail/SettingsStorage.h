@@ -51,7 +51,7 @@ public:
     }
 
     // Copies a short run without a call: two overlapping moves that stay
-    // within the run (most words and values are a few to 16 units).
+    // within the run (most words and values are a few to 32 units).
     static void CopyUnits(WideChar* to, const WideChar* from, std::size_t size) noexcept
     {
         if (size >= 8 && size <= 16) {
@@ -68,6 +68,14 @@ public:
             std::memcpy(tail, from + size - 4, 8);
             std::memcpy(to, head, 8);
             std::memcpy(to + size - 4, tail, 8);
+        } else if (size > 16 && size <= 32) {
+            // Numbers written in full and GUIDs: the same in steps of 32 bytes.
+            unsigned char head[32];
+            unsigned char tail[32];
+            std::memcpy(head, from, 32);
+            std::memcpy(tail, from + size - 16, 32);
+            std::memcpy(to, head, 32);
+            std::memcpy(to + size - 16, tail, 32);
         } else if (size < 4) {
             for (std::size_t i = 0; i < size; ++i) {
                 to[i] = from[i];
@@ -253,6 +261,39 @@ public:
         arena.Outgrown(list.m_data, sizeof(Text) * list.m_capacity);
         list.m_data = data;
         list.m_capacity = capacity;
+    }
+
+    // A word at the end that views `length` units where they lie; the list
+    // has room for it.
+    static void AppendViewedWord(WordList& list, const WideChar* units, std::uint32_t length) noexcept
+    {
+        assert(list.m_size < list.m_capacity);
+        Text* word = ::new (static_cast<void*>(list.m_data + list.m_size)) Text();
+        word->m_data = const_cast<WideChar*>(units);
+        word->m_length = length;
+        word->m_capacity = length;
+        ++list.m_size;
+    }
+
+    // The words from `first` on, views of `units` units in all, become
+    // copies side by side in one piece of the arena: one allocation for a
+    // run of words. Should that fail, the list is cut back to `first`, so it
+    // keeps no view of text that is going.
+    static void CopyViewedWords(WordList& list, std::size_t first, std::size_t units, SettingsArena& arena)
+    {
+        WideChar* to = nullptr;
+        try {
+            to = static_cast<WideChar*>(arena.AllocateUnits(units));
+        } catch (...) {
+            list.m_size = CheckedLength(first);
+            throw;
+        }
+        Text* const last = list.m_data + list.m_size;
+        for (Text* word = list.m_data + first; word != last; ++word) {
+            CopyUnits(to, word->m_data, word->m_length);
+            word->m_data = to;
+            to += word->m_length;
+        }
     }
 
     // A new, empty word at the end.

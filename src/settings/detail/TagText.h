@@ -9,12 +9,20 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace Tessaly::CorvaneUtils::Detail {
 
 constexpr WideChar Quote = u'"';
 constexpr WideChar LineFeed = u'\n';
+
+// Whether two texts hold the same units: one memcmp, where == on views
+// compares unit by unit for an order it then drops.
+inline bool SameText(WideStringView a, WideStringView b) noexcept
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(WideChar)) == 0);
+}
 
 // The element's name: the tag's first run of non-whitespace, up to a NUL
 // (the tree's names hold none).
@@ -25,8 +33,7 @@ inline WideStringView TagName(WideStringView tag)
     while (name != tagEnd && Text::IsSpace(*name)) {
         ++name;
     }
-    const WideChar* nameEnd = UnitScan::FindSpace(name, tagEnd);
-    nameEnd = UnitScan::Find(name, nameEnd, WideChar(0));
+    const WideChar* nameEnd = UnitScan::FindSpaceOrNul(name, tagEnd);
     return WideStringView(name, static_cast<std::size_t>(nameEnd - name));
 }
 
@@ -79,6 +86,22 @@ inline bool WordEndsAt(const WideChar* text, std::size_t end, const WideChar* wo
     return end >= length && std::char_traits<WideChar>::compare(text + end - length, word, length) == 0;
 }
 
+// Notes the marker that the quote at `at` may close.
+inline void NoteMarkerAt(TagMarkers& markers, const WideChar* text, std::size_t at)
+{
+    if (at == 0 || text[at - 1] != u'=') {
+        return;
+    }
+    const std::size_t equals = at - 1;
+    if (markers.size == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("size"), 4)) {
+        markers.size = at + 1;
+    } else if (markers.index == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("index"), 5)) {
+        markers.index = at + 1;
+    } else if (markers.value == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("value"), 5)) {
+        markers.value = at + 1;
+    }
+}
+
 inline TagMarkers FindMarkers(WideStringView tag)
 {
     TagMarkers markers;
@@ -86,20 +109,39 @@ inline TagMarkers FindMarkers(WideStringView tag)
     const WideChar* end = text + tag.size();
     for (const WideChar* quote = UnitScan::Find(text, end, Quote); quote != end;
          quote = UnitScan::Find(quote + 1, end, Quote)) {
-        const auto at = static_cast<std::size_t>(quote - text);
-        if (at == 0 || text[at - 1] != u'=') {
-            continue;
-        }
-        const std::size_t equals = at - 1;
-        if (markers.size == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("size"), 4)) {
-            markers.size = at + 1;
-        } else if (markers.index == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("index"), 5)) {
-            markers.index = at + 1;
-        } else if (markers.value == WideString::npos && WordEndsAt(text, equals, TANDREL_TEXT("value"), 5)) {
-            markers.value = at + 1;
-        }
+        NoteMarkerAt(markers, text, static_cast<std::size_t>(quote - text));
     }
     return markers;
+}
+
+// Where a tag's quotes lie, as the scan of its body met them. A tag of two
+// quotes and no line feed, all in one run (every tag the writer writes),
+// has its markers and value told by them without another look at its text.
+struct TagQuotes {
+    std::size_t count = 0;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    // A line feed, or a tag put together from more than one run.
+    bool other = false;
+
+    bool JustTwo() const noexcept { return count == 2 && !other; }
+};
+
+// As FindMarkers, for a tag whose only quotes are at `first` and `last`.
+inline TagMarkers MarkersAtQuotes(WideStringView tag, std::size_t first, std::size_t last)
+{
+    TagMarkers markers;
+    NoteMarkerAt(markers, tag.data(), first);
+    NoteMarkerAt(markers, tag.data(), last);
+    return markers;
+}
+
+// As ValueTextAt, for a tag without a line feed whose last quote is at
+// `last`.
+inline WideStringView ValueTextBeforeQuote(WideStringView tag, std::size_t begin, std::size_t last)
+{
+    const std::size_t end = last >= begin ? last : tag.size();
+    return WideStringView(tag.data() + begin, end - begin);
 }
 
 // The run after the marker up to the first line feed, cut at its last quote

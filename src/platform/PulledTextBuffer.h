@@ -26,7 +26,13 @@ public:
     void Consume(std::size_t count) noexcept { setg(eback(), gptr() + count, egptr()); }
     // Leaves the current block, which must be consumed, for the next one;
     // false at the end of the text.
-    bool NextBlock() { return !traits_type::eq_int_type(underflow(), traits_type::eof()); }
+    // Told by the get area, not by what underflow returns: where wint_t is
+    // 16 bits, a block that starts with U+FFFF returns the end-of-file value.
+    bool NextBlock()
+    {
+        underflow();
+        return gptr() != egptr();
+    }
 
     // Pulls one more block ahead of the current one; false at the end.
     bool ReadAhead();

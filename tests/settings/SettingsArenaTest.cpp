@@ -60,3 +60,32 @@ TEST(SettingsArena, WithoutRecyclingOutgrownBlocksStay)
         }
     }
 }
+
+// Chunks of every size, those large enough to start on a large page among
+// them, hold every byte asked for (the address checker's build reports a
+// write past a block) and are released once, also after one arena takes
+// over another's.
+TEST(SettingsArena, ChunksOfEverySizeHoldTheirBytesAndGoBack)
+{
+    constexpr std::size_t Piece = 64 * 1024;
+    constexpr std::size_t Pieces = 200; // past several chunks of the largest size
+    SettingsArena kept;
+    {
+        SettingsArena taken;
+        for (SettingsArena* arena : {&kept, &taken}) {
+            for (std::size_t i = 0; i < Pieces; ++i) {
+                auto* bytes = static_cast<unsigned char*>(arena->Allocate(Piece));
+                bytes[0] = static_cast<unsigned char>(i);
+                bytes[Piece - 1] = static_cast<unsigned char>(i);
+            }
+            // More than half a chunk: a chunk of its own.
+            auto* own = static_cast<unsigned char*>(arena->Allocate(std::size_t(6) << 20));
+            own[0] = 1;
+            own[(std::size_t(6) << 20) - 1] = 2;
+            EXPECT_EQ(own[0] + own[(std::size_t(6) << 20) - 1], 3);
+        }
+        const std::size_t inUse = kept.BytesInUse() + taken.BytesInUse();
+        kept.Absorb(taken);
+        EXPECT_EQ(kept.BytesInUse(), inUse);
+    }
+}

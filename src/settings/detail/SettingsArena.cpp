@@ -19,6 +19,12 @@ constexpr std::size_t FirstChunk = 512;
 constexpr std::size_t LargestChunk = std::size_t(4) << 20;
 constexpr std::size_t Header = 16;
 
+// Whether a chunk of `room` bytes comes from AllocateAlignedBlock.
+constexpr bool IsAlignedChunk(std::size_t room) noexcept
+{
+    return Header + room >= LargeBlockBytes;
+}
+
 // Links the list [first, last] after the list [head, tail].
 template <class Link> void Splice(Link*& head, Link*& tail, Link* first, Link* last) noexcept
 {
@@ -55,7 +61,10 @@ char* SettingsArena::NewChunk(std::size_t room)
     if (room > static_cast<std::size_t>(-1) / 2) {
         throw std::bad_alloc();
     }
-    void* memory = AllocateBlock(Header + room);
+    // The large chunks, where a large document's nodes live, start on a
+    // large page: a walk over tens of megabytes of nodes (the averaging
+    // step's, the writer's) then misses the TLB once per 2 MB, not per page.
+    void* memory = IsAlignedChunk(room) ? AllocateAlignedBlock(Header + room) : AllocateBlock(Header + room);
     auto* chunk = static_cast<Chunk*>(memory);
     chunk->next = nullptr;
     chunk->size = room;
@@ -194,7 +203,11 @@ void SettingsArena::Free(Chunk* chunks, AdoptedBlock* adopted) noexcept
     }
     for (Chunk* chunk = chunks; chunk != nullptr;) {
         Chunk* next = chunk->next;
-        ::operator delete(chunk);
+        if (IsAlignedChunk(chunk->size)) {
+            ReleaseAlignedBlock(chunk);
+        } else {
+            ::operator delete(chunk);
+        }
         chunk = next;
     }
 }

@@ -8,6 +8,7 @@
 #include "config/ProjectStatusTable.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -113,13 +114,12 @@ void AppendSection(std::string& text, const char* heading, const TextTable& tabl
         return;
     }
     text += ":\n";
-    text += table.Format("    ");
+    table.AppendTo(text, "    ");
 }
 
-std::string FormatPlanTable(const CheckedProject& project)
+void AppendPlanTable(std::string& text, const CheckedProject& project)
 {
     const ProjectPlan& plan = project.Result.Plan;
-    std::string text;
     AppendOneLine(text, project.Settings);
     text += plan.Transient ? ": transient run; " : ": steady run; ";
     if (plan.Status == Check::ProjectStatus::Written) {
@@ -158,7 +158,6 @@ std::string FormatPlanTable(const CheckedProject& project)
                       goal.ExcelParameterType ? std::to_string(*goal.ExcelParameterType) : "none (0.0)"});
     }
     AppendSection(text, "goals", goals);
-    return text;
 }
 
 } // namespace
@@ -248,7 +247,7 @@ std::string FormatPlanTables(const std::vector<CheckedProject>& projects)
     std::string text;
     for (const CheckedProject& project : projects) {
         text += text.empty() ? "" : "\n";
-        text += FormatPlanTable(project);
+        AppendPlanTable(text, project);
     }
     return text;
 }
@@ -292,7 +291,7 @@ std::string DisplayText(WideStringView text)
     return line;
 }
 
-void AppendDisplayText(std::string& line, WideStringView text)
+std::size_t AppendDisplayText(std::string& line, WideStringView text)
 {
     const std::size_t at = line.size();
     // GUIDs, names and numbers are ASCII: a unit is then its own byte, and
@@ -305,10 +304,12 @@ void AppendDisplayText(std::string& line, WideStringView text)
             line.resize(at);
             line += Utf8::EncodeCodePoints(text);
             BlankControls(line.data() + at, line.size() - at);
-            return;
+            return static_cast<std::size_t>(std::count_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                                                          [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
         }
         out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
     }
+    return text.size();
 }
 
 WideString PathText(const std::string& path)
@@ -359,30 +360,31 @@ void AddBoundaryConditionRow(TextTable& table, const Check::PlannedBoundaryCondi
                 digits[--at] = static_cast<char>('0' + rest % 10);
             }
             cell.append(digits + at, sizeof digits - at);
+            return sizeof digits - at;
         };
     };
     // "-" for none, as LineText and the node column say it.
     const auto optionalNumber = [&number](std::optional<std::size_t> value) {
         return [value, &number](std::string& cell) {
             if (value) {
-                number (*value)(cell);
-            } else {
-                cell += '-';
+                return number(*value)(cell);
             }
+            cell += '-';
+            return std::size_t{1};
         };
     };
     const auto optional = [](const std::optional<WideString>& text) {
         return [&text](std::string& cell) {
             if (text) {
-                AppendDisplayText(cell, *text);
-            } else {
-                cell += '-';
+                return AppendDisplayText(cell, *text);
             }
+            cell += '-';
+            return std::size_t{1};
         };
     };
     table.StartRow();
     table.AddCellBy(number(bc.Index));
-    table.AddCellBy([&bc](std::string& cell) { AppendDisplayText(cell, bc.Guid); });
+    table.AddCellBy([&bc](std::string& cell) { return AppendDisplayText(cell, bc.Guid); });
     table.AddCellBy(optional(bc.Name));
     table.AddCellBy(optional(bc.Type));
     table.AddCellBy(number(bc.FaceCount));

@@ -69,8 +69,8 @@ const char* StatusId(Check::ProjectStatus status) noexcept;
 // A document's text for a line or a table cell: UTF-8 code points, control
 // characters as spaces.
 std::string DisplayText(WideStringView text);
-// The same appended to `line`.
-void AppendDisplayText(std::string& line, WideStringView text);
+// The same appended to `line`; says how many code points it appended.
+std::size_t AppendDisplayText(std::string& line, WideStringView text);
 
 // A path (or other byte string from the command line) as text: its UTF-8,
 // each byte that does not decode as the unit 0xDC00 + byte, as Python's

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 namespace TandrelTool {
@@ -21,21 +22,30 @@ public:
     // is filled with empty cells; cells beyond the headings are dropped.
     void StartRow();
     void AddCell(std::string_view cell);
-    // `append(std::string&)` appends the cell's UTF-8 to the text it is given.
+    // `append(std::string&)` appends the cell's UTF-8 to the text it is given;
+    // one that returns a std::size_t says the cell's width in code points
+    // with it (it knows whether it wrote ASCII), so the bytes are not counted.
     template <class Append> void AddCellBy(const Append& append)
     {
         if (m_rowCells == m_widths.size()) {
             return;
         }
         const std::size_t start = m_text.size();
-        append(m_text);
-        EndCell(start);
+        if constexpr (std::is_same_v<decltype(append(m_text)), std::size_t>) {
+            const std::size_t width = append(m_text);
+            EndCell(width);
+        } else {
+            append(m_text);
+            EndCell(CodePoints(start));
+        }
     }
 
     bool Empty() const noexcept { return m_rows == 1; }
 
     // Every row as a line, `indent` before it.
     std::string Format(const std::string& indent) const;
+    // The same lines appended to `lines`.
+    void AppendTo(std::string& lines, const std::string& indent) const;
 
 private:
     struct Cell {
@@ -43,7 +53,9 @@ private:
         std::size_t Width; // in code points
     };
 
-    void EndCell(std::size_t start);
+    // Code points in m_text from `start` on.
+    std::size_t CodePoints(std::size_t start) const noexcept;
+    void EndCell(std::size_t width);
 
     std::vector<std::size_t> m_widths;
     // Every cell's bytes, row by row, each row as many cells as headings

@@ -294,19 +294,24 @@ std::string DisplayText(WideStringView text)
 std::size_t AppendDisplayText(std::string& line, WideStringView text)
 {
     const std::size_t at = line.size();
-    // GUIDs, names and numbers are ASCII: a unit is then its own byte, and
-    // one pass copies and blanks it.
+    // GUIDs, names and numbers are ASCII: a unit is then its own byte. Told
+    // by one pass that ORs the units and copied and blanked by another, both
+    // loops without a branch per unit, so the compiler does them in blocks.
+    WideChar any = 0;
+    for (const WideChar c : text) {
+        any |= c;
+    }
+    if (any >= 0x80) {
+        line += Utf8::EncodeCodePoints(text);
+        BlankControls(line.data() + at, line.size() - at);
+        return static_cast<std::size_t>(std::count_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                                                      [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
+    }
     line.resize(at + text.size());
     char* const out = line.data() + at;
+    const WideChar* const in = text.data();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const WideChar c = text[i];
-        if (c >= 0x80) {
-            line.resize(at);
-            line += Utf8::EncodeCodePoints(text);
-            BlankControls(line.data() + at, line.size() - at);
-            return static_cast<std::size_t>(std::count_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
-                                                          [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
-        }
+        const WideChar c = in[i];
         out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
     }
     return text.size();

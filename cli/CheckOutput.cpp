@@ -137,6 +137,11 @@ void AppendPlanTable(std::string& text, const CheckedProject& project)
 
     TextTable coupled(BoundaryConditionHeadings(true));
     TextTable kept(BoundaryConditionHeadings(false));
+    const auto coupledCount = static_cast<std::size_t>(
+        std::count_if(plan.BoundaryConditions.begin(), plan.BoundaryConditions.end(),
+                      [](const Check::PlannedBoundaryCondition& bc) { return bc.NodeId.has_value(); }));
+    coupled.ReserveRows(coupledCount);
+    kept.ReserveRows(plan.BoundaryConditions.size() - coupledCount);
     for (const Check::PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
         AddBoundaryConditionRow(bc.NodeId ? coupled : kept, bc, bc.NodeId.has_value());
     }
@@ -304,8 +309,9 @@ std::size_t AppendDisplayText(std::string& line, WideStringView text)
     if (any >= 0x80) {
         line += Utf8::EncodeCodePoints(text);
         BlankControls(line.data() + at, line.size() - at);
-        return static_cast<std::size_t>(std::count_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
-                                                      [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
+        return static_cast<std::size_t>(
+            std::count_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                          [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
     }
     line.resize(at + text.size());
     char* const out = line.data() + at;

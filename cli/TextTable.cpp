@@ -37,15 +37,9 @@ void TextTable::AddCell(std::string_view cell)
 
 std::size_t TextTable::CodePoints(std::size_t start) const noexcept
 {
-    return static_cast<std::size_t>(std::count_if(m_text.begin() + static_cast<std::ptrdiff_t>(start), m_text.end(),
-                                                  [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-void TextTable::EndCell(std::size_t width)
-{
-    m_widths[m_rowCells] = std::max(m_widths[m_rowCells], width);
-    m_cells.push_back(Cell{m_text.size(), width});
-    ++m_rowCells;
+    return static_cast<std::size_t>(
+        std::count_if(m_text.begin() + static_cast<std::ptrdiff_t>(start), m_text.end(),
+                      [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string TextTable::Format(const std::string& indent) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,6 +22,8 @@ public:
     // into the table's one text, nothing is made per cell. A row left short
     // is filled with empty cells; cells beyond the headings are dropped.
     void StartRow();
+    // Room for this many more rows' cells, for a caller that knows them.
+    void ReserveRows(std::size_t rows) { m_cells.reserve(m_cells.size() + rows * m_widths.size()); }
     void AddCell(std::string_view cell);
     // `append(std::string&)` appends the cell's UTF-8 to the text it is given;
     // one that returns a std::size_t says the cell's width in code points
@@ -55,7 +58,13 @@ private:
 
     // Code points in m_text from `start` on.
     std::size_t CodePoints(std::size_t start) const noexcept;
-    void EndCell(std::size_t width);
+    // Inline: a table of thousands of rows ends a cell per column of each.
+    void EndCell(std::size_t width)
+    {
+        m_widths[m_rowCells] = std::max(m_widths[m_rowCells], width);
+        m_cells.push_back(Cell{m_text.size(), width});
+        ++m_rowCells;
+    }
 
     std::vector<std::size_t> m_widths;
     // Every cell's bytes, row by row, each row as many cells as headings

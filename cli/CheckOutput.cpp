@@ -247,14 +247,12 @@ std::string FormatFindingLines(const std::vector<CheckedProject>& projects, cons
     return lines;
 }
 
-std::string FormatPlanTables(const std::vector<CheckedProject>& projects)
+void AppendPlanTables(std::string& text, const std::vector<CheckedProject>& projects)
 {
-    std::string text;
-    for (const CheckedProject& project : projects) {
-        text += text.empty() ? "" : "\n";
-        AppendPlanTable(text, project);
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        text += i == 0 ? "" : "\n";
+        AppendPlanTable(text, projects[i]);
     }
-    return text;
 }
 
 std::string FormatCheckJson(const std::vector<CheckedProject>& projects, const FindingFilter& filter)

@@ -56,8 +56,9 @@ std::string FormatFindingLines(const std::vector<CheckedProject>& projects, cons
 // What a write does with each project, as short tables: the coupled
 // boundary conditions, those left as they are, the nodes that get the time
 // step, "MaxPhysTime", the goals, and whether the write writes the project
-// or refuses it and why.
-std::string FormatPlanTables(const std::vector<CheckedProject>& projects);
+// or refuses it and why. Appended to `text`: the tables of a large project
+// are most of the output, not to be copied into it again.
+void AppendPlanTables(std::string& text, const std::vector<CheckedProject>& projects);
 
 // The findings the filter shows and the plans as one JSON object:
 // {"projects": [{"settings": ..., "findings": [...], "plan": {...}}]}.

@@ -12,6 +12,10 @@
 #include <optional>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace TandrelTool {
 namespace {
 
@@ -297,25 +301,39 @@ std::string DisplayText(WideStringView text)
 std::size_t AppendDisplayText(std::string& line, WideStringView text)
 {
     const std::size_t at = line.size();
-    // GUIDs, names and numbers are ASCII: a unit is then its own byte. Told
-    // by one pass that ORs the units and copied and blanked by another, both
-    // loops without a branch per unit, so the compiler does them in blocks.
-    WideChar any = 0;
-    for (const WideChar c : text) {
-        any |= c;
-    }
-    if (any >= 0x80) {
-        line += Utf8::EncodeCodePoints(text);
-        BlankControls(line.data() + at, line.size() - at);
-        return static_cast<std::size_t>(
-            std::count_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
-                          [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
-    }
     line.resize(at + text.size());
     char* const out = line.data() + at;
     const WideChar* const in = text.data();
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // GUIDs, names and numbers are ASCII: eight units at a time told so,
+    // narrowed to their bytes and their controls blanked, without a branch
+    // per unit.
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i firstPrintable = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        const __m128i bytes = _mm_packus_epi16(units, units);
+        const __m128i control = _mm_or_si128(_mm_cmplt_epi8(bytes, firstPrintable), _mm_cmpeq_epi8(bytes, del));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_and_si128(control, blank), _mm_andnot_si128(control, bytes)));
+    }
+#endif
+    for (; i < text.size(); ++i) {
         const WideChar c = in[i];
+        if (c >= 0x80) {
+            line.resize(at);
+            line += Utf8::EncodeCodePoints(text);
+            BlankControls(line.data() + at, line.size() - at);
+            return static_cast<std::size_t>(
+                std::count_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                              [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
+        }
         out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
     }
     return text.size();

@@ -439,7 +439,8 @@ void PlanBoundaryConditions(const Node::NodeList& bcs, const CouplingSelection& 
     const WideString prefix = places.PathPrefix();
     for (std::size_t i = 0; i < bcs.size(); ++i) {
         const Node& bc = bcs[i];
-        PlannedBoundaryCondition planned;
+        // Filled where it stays: no record moved in and taken apart per BC.
+        PlannedBoundaryCondition& planned = plan.BoundaryConditions.emplace_back();
         planned.Index = i;
         WideChar digits[24];
         std::size_t at = sizeof digits / sizeof digits[0];
@@ -456,7 +457,6 @@ void PlanBoundaryConditions(const Node::NodeList& bcs, const CouplingSelection& 
         const auto faces = bc.Arrays().find(DocumentNames::FacesKeys);
         planned.FaceCount = faces == bc.Arrays().end() ? 0 : faces->second.size();
         planned.NodeId = selection.NodeIds[i];
-        plan.BoundaryConditions.push_back(std::move(planned));
     }
 }
 

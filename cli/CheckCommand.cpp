@@ -83,7 +83,7 @@ int RunCheck(const CheckOptions& options)
     } else {
         text = FormatFindingLines(checked, filter);
         text += text.empty() ? "" : "\n";
-        text += FormatPlanTables(checked);
+        AppendPlanTables(text, checked);
     }
     const int printed = PrintToStandardOutput(text);
     return printed == Done ? status : printed;

@@ -8,8 +8,13 @@
 #include "config/ProjectStatusTable.h"
 #include "platform/Utf8.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace TandrelTool {
 namespace {
@@ -113,13 +118,12 @@ void AppendSection(std::string& text, const char* heading, const TextTable& tabl
         return;
     }
     text += ":\n";
-    text += table.Format("    ");
+    table.AppendTo(text, "    ");
 }
 
-std::string FormatPlanTable(const CheckedProject& project)
+void AppendPlanTable(std::string& text, const CheckedProject& project)
 {
     const ProjectPlan& plan = project.Result.Plan;
-    std::string text;
     AppendOneLine(text, project.Settings);
     text += plan.Transient ? ": transient run; " : ": steady run; ";
     if (plan.Status == Check::ProjectStatus::Written) {
@@ -137,6 +141,11 @@ std::string FormatPlanTable(const CheckedProject& project)
 
     TextTable coupled(BoundaryConditionHeadings(true));
     TextTable kept(BoundaryConditionHeadings(false));
+    const auto coupledCount = static_cast<std::size_t>(
+        std::count_if(plan.BoundaryConditions.begin(), plan.BoundaryConditions.end(),
+                      [](const Check::PlannedBoundaryCondition& bc) { return bc.NodeId.has_value(); }));
+    coupled.ReserveRows(coupledCount);
+    kept.ReserveRows(plan.BoundaryConditions.size() - coupledCount);
     for (const Check::PlannedBoundaryCondition& bc : plan.BoundaryConditions) {
         AddBoundaryConditionRow(bc.NodeId ? coupled : kept, bc, bc.NodeId.has_value());
     }
@@ -158,7 +167,6 @@ std::string FormatPlanTable(const CheckedProject& project)
                       goal.ExcelParameterType ? std::to_string(*goal.ExcelParameterType) : "none (0.0)"});
     }
     AppendSection(text, "goals", goals);
-    return text;
 }
 
 } // namespace
@@ -243,14 +251,12 @@ std::string FormatFindingLines(const std::vector<CheckedProject>& projects, cons
     return lines;
 }
 
-std::string FormatPlanTables(const std::vector<CheckedProject>& projects)
+void AppendPlanTables(std::string& text, const std::vector<CheckedProject>& projects)
 {
-    std::string text;
-    for (const CheckedProject& project : projects) {
-        text += text.empty() ? "" : "\n";
-        text += FormatPlanTable(project);
+    for (std::size_t i = 0; i < projects.size(); ++i) {
+        text += i == 0 ? "" : "\n";
+        AppendPlanTable(text, projects[i]);
     }
-    return text;
 }
 
 std::string FormatCheckJson(const std::vector<CheckedProject>& projects, const FindingFilter& filter)
@@ -292,23 +298,45 @@ std::string DisplayText(WideStringView text)
     return line;
 }
 
-void AppendDisplayText(std::string& line, WideStringView text)
+std::size_t AppendDisplayText(std::string& line, WideStringView text)
 {
     const std::size_t at = line.size();
-    // GUIDs, names and numbers are ASCII: a unit is then its own byte, and
-    // one pass copies and blanks it.
     line.resize(at + text.size());
     char* const out = line.data() + at;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const WideChar c = text[i];
+    const WideChar* const in = text.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // GUIDs, names and numbers are ASCII: eight units at a time told so,
+    // narrowed to their bytes and their controls blanked, without a branch
+    // per unit.
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i firstPrintable = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 8 <= text.size(); i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        const __m128i bytes = _mm_packus_epi16(units, units);
+        const __m128i control = _mm_or_si128(_mm_cmplt_epi8(bytes, firstPrintable), _mm_cmpeq_epi8(bytes, del));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_and_si128(control, blank), _mm_andnot_si128(control, bytes)));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const WideChar c = in[i];
         if (c >= 0x80) {
             line.resize(at);
             line += Utf8::EncodeCodePoints(text);
             BlankControls(line.data() + at, line.size() - at);
-            return;
+            return static_cast<std::size_t>(
+                std::count_if(line.begin() + static_cast<std::ptrdiff_t>(at), line.end(),
+                              [](char b) { return (static_cast<unsigned char>(b) & 0xC0) != 0x80; }));
         }
         out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
     }
+    return text.size();
 }
 
 WideString PathText(const std::string& path)
@@ -359,30 +387,31 @@ void AddBoundaryConditionRow(TextTable& table, const Check::PlannedBoundaryCondi
                 digits[--at] = static_cast<char>('0' + rest % 10);
             }
             cell.append(digits + at, sizeof digits - at);
+            return sizeof digits - at;
         };
     };
     // "-" for none, as LineText and the node column say it.
     const auto optionalNumber = [&number](std::optional<std::size_t> value) {
         return [value, &number](std::string& cell) {
             if (value) {
-                number (*value)(cell);
-            } else {
-                cell += '-';
+                return number(*value)(cell);
             }
+            cell += '-';
+            return std::size_t{1};
         };
     };
     const auto optional = [](const std::optional<WideString>& text) {
         return [&text](std::string& cell) {
             if (text) {
-                AppendDisplayText(cell, *text);
-            } else {
-                cell += '-';
+                return AppendDisplayText(cell, *text);
             }
+            cell += '-';
+            return std::size_t{1};
         };
     };
     table.StartRow();
     table.AddCellBy(number(bc.Index));
-    table.AddCellBy([&bc](std::string& cell) { AppendDisplayText(cell, bc.Guid); });
+    table.AddCellBy([&bc](std::string& cell) { return AppendDisplayText(cell, bc.Guid); });
     table.AddCellBy(optional(bc.Name));
     table.AddCellBy(optional(bc.Type));
     table.AddCellBy(number(bc.FaceCount));

@@ -56,8 +56,9 @@ std::string FormatFindingLines(const std::vector<CheckedProject>& projects, cons
 // What a write does with each project, as short tables: the coupled
 // boundary conditions, those left as they are, the nodes that get the time
 // step, "MaxPhysTime", the goals, and whether the write writes the project
-// or refuses it and why.
-std::string FormatPlanTables(const std::vector<CheckedProject>& projects);
+// or refuses it and why. Appended to `text`: the tables of a large project
+// are most of the output, not to be copied into it again.
+void AppendPlanTables(std::string& text, const std::vector<CheckedProject>& projects);
 
 // The findings the filter shows and the plans as one JSON object:
 // {"projects": [{"settings": ..., "findings": [...], "plan": {...}}]}.
@@ -69,8 +70,8 @@ const char* StatusId(Check::ProjectStatus status) noexcept;
 // A document's text for a line or a table cell: UTF-8 code points, control
 // characters as spaces.
 std::string DisplayText(WideStringView text);
-// The same appended to `line`.
-void AppendDisplayText(std::string& line, WideStringView text);
+// The same appended to `line`; says how many code points it appended.
+std::size_t AppendDisplayText(std::string& line, WideStringView text);
 
 // A path (or other byte string from the command line) as text: its UTF-8,
 // each byte that does not decode as the unit 0xDC00 + byte, as Python's

@@ -2,13 +2,20 @@
 #include "platform/MessageQuote.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace Tessaly::CorvaneUtils::Check::Detail {
 
 Message& Message::operator<<(const char* ascii)
 {
-    for (; *ascii != '\0'; ++ascii) {
-        m_text.push_back(static_cast<WideChar>(static_cast<unsigned char>(*ascii)));
+    // Room made once and the bytes widened in one loop, not a unit pushed
+    // at a time: a message is mostly such pieces.
+    const std::size_t size = std::strlen(ascii);
+    const std::size_t at = m_text.size();
+    m_text.resize(at + size);
+    WideChar* const out = m_text.data() + at;
+    for (std::size_t i = 0; i < size; ++i) {
+        out[i] = static_cast<WideChar>(static_cast<unsigned char>(ascii[i]));
     }
     return *this;
 }

@@ -66,17 +66,21 @@ TEST(CheckOutputTest, DisplayTextIsUtf8WithControlsBlanked)
     const struct {
         WideString Text;
         std::string Shown;
+        std::size_t Width; // in code points, as a table lines it up
     } cases[] = {
-        {TANDREL_TEXT(""), ""},
-        {TANDREL_TEXT("{2C4E-6A80}"), "{2C4E-6A80}"},
-        {TANDREL_TEXT("a\tb\x7F\x01\n~"), "a b   ~"},
-        {TANDREL_TEXT("\x1F W\u00E4rme\r"), "  W\xC3\xA4rme "},
-        {TANDREL_TEXT("x\xD83D") TANDREL_TEXT("\xDE00\ty"), "x\xF0\x9F\x98\x80 y"},
+        {TANDREL_TEXT(""), "", 0},
+        {TANDREL_TEXT("{2C4E-6A80}"), "{2C4E-6A80}", 11},
+        {TANDREL_TEXT("a\tb\x7F\x01\n~"), "a b   ~", 7},
+        {TANDREL_TEXT("\x1F W\u00E4rme\r"), "  W\xC3\xA4rme ", 8},
+        {TANDREL_TEXT("x\xD83D") TANDREL_TEXT("\xDE00\ty"), "x\xF0\x9F\x98\x80 y", 4},
+        // Past a block of eight units, the last one beyond ASCII or a control.
+        {TANDREL_TEXT("abcdefghijklmnopqrs\u00E4"), "abcdefghijklmnopqrs\xC3\xA4", 20},
+        {TANDREL_TEXT("abcdefghijklmnopqrs\x7F"), "abcdefghijklmnopqrs ", 20},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TandrelTool::DisplayText(c.Text), c.Shown) << c.Shown;
         std::string line = "> ";
-        TandrelTool::AppendDisplayText(line, c.Text);
+        EXPECT_EQ(TandrelTool::AppendDisplayText(line, c.Text), c.Width) << c.Shown;
         EXPECT_EQ(line, "> " + c.Shown) << c.Shown;
     }
 }
@@ -117,6 +121,13 @@ TEST(CheckOutputTest, ARowMadeCellByCellIsTheRowOfItsCells)
     table.AddCell("x");
     EXPECT_EQ("a  b\n1  2\n\nx\n", table.Format(""));
     EXPECT_TRUE(TextTable({"a"}).Empty());
+    // Appended to a text, a blank row's trailing blanks are cut back to the
+    // table's start, never into the text before it.
+    std::string lines = "head  ";
+    TextTable blank({"", ""});
+    blank.AddRow({"", "x"});
+    blank.AppendTo(lines, "");
+    EXPECT_EQ("head  \n  x\n", lines);
 }
 
 } // namespace

@@ -6,15 +6,12 @@
 #include "TextTable.h"
 #include "ToolError.h"
 #include "config/ProjectStatusTable.h"
+#include "platform/UnitScan.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
 #include <optional>
 #include <string_view>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace TandrelTool {
 namespace {
@@ -304,26 +301,9 @@ std::size_t AppendDisplayText(std::string& line, WideStringView text)
     line.resize(at + text.size());
     char* const out = line.data() + at;
     const WideChar* const in = text.data();
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // GUIDs, names and numbers are ASCII: eight units at a time told so,
-    // narrowed to their bytes and their controls blanked, without a branch
-    // per unit.
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i firstPrintable = _mm_set1_epi8(0x20);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    for (; i + 8 <= text.size(); i += 8) {
-        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF) {
-            break;
-        }
-        const __m128i bytes = _mm_packus_epi16(units, units);
-        const __m128i control = _mm_or_si128(_mm_cmplt_epi8(bytes, firstPrintable), _mm_cmpeq_epi8(bytes, del));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
-                         _mm_or_si128(_mm_and_si128(control, blank), _mm_andnot_si128(control, bytes)));
-    }
-#endif
+    // GUIDs, names and numbers are ASCII: narrowed in steps, without a
+    // branch per unit.
+    std::size_t i = Tessaly::CorvaneUtils::UnitScan::NarrowAsciiRun(in, text.size(), out);
     for (; i < text.size(); ++i) {
         const WideChar c = in[i];
         if (c >= 0x80) {

@@ -254,6 +254,37 @@ inline const WideChar* FindNonDecimal(const WideChar* p, const WideChar* end)
     return p;
 }
 
+// Narrows the leading ASCII units of [in, in + size) to bytes at `out`,
+// each control unit (below U+0020, or U+007F) as a blank so that a text
+// stays on its line; eight at a time, stopping before the eight in which a
+// unit is not ASCII. Returns how many units it narrowed (the caller does
+// the rest its own way).
+inline std::size_t NarrowAsciiRun(const WideChar* in, std::size_t size, char* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80));
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i firstPrintable = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    for (; i + 8 <= size; i += 8) {
+        const __m128i units = Detail::Load(in + i);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(units, high), _mm_setzero_si128())) != 0xFFFF) {
+            break;
+        }
+        const __m128i bytes = _mm_packus_epi16(units, units);
+        const __m128i control = _mm_or_si128(_mm_cmplt_epi8(bytes, firstPrintable), _mm_cmpeq_epi8(bytes, del));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i),
+                         _mm_or_si128(_mm_and_si128(control, blank), _mm_andnot_si128(control, bytes)));
+    }
+#else
+    static_cast<void>(in);
+    static_cast<void>(size);
+    static_cast<void>(out);
+#endif
+    return i;
+}
+
 // How many units of [p, end) equal c.
 inline std::size_t Count(const WideChar* p, const WideChar* end, WideChar c)
 {

@@ -103,3 +103,31 @@ TEST(UnitScan, CountsEveryMatch)
 }
 
 } // namespace
+
+// A run narrows whole steps of ASCII only, stopping before the step that
+// holds a unit above U+007F, and blanks controls; what it leaves is the
+// caller's. Without SIMD it narrows nothing, which is also what it says.
+TEST(UnitScan, NarrowsTheAsciiStepsBeforeTheFirstUnitThatIsNot)
+{
+    const WideChar units[] = {0x80, 0xE9, 0x3000, 0xD800};
+    for (const WideChar unit : units) {
+        for (std::size_t length = 0; length <= 27; ++length) {
+            for (std::size_t at = 0; at <= length; ++at) {
+                WideString text;
+                for (std::size_t i = 0; i < length; ++i) {
+                    text.push_back(static_cast<WideChar>(i % 3 == 0 ? u'\t' : i % 3 == 1 ? u'a' : 0x7F));
+                }
+                if (at < length) {
+                    text[at] = unit;
+                }
+                std::string out(length, '?');
+                const std::size_t narrowed = NarrowAsciiRun(text.data(), text.size(), out.data());
+                ASSERT_LE(narrowed, at / 8 * 8);
+                ASSERT_EQ(narrowed % 8, 0u);
+                for (std::size_t i = 0; i < narrowed; ++i) {
+                    EXPECT_EQ(out[i], i % 3 == 1 ? 'a' : ' ') << i;
+                }
+            }
+        }
+    }
+}

@@ -241,16 +241,23 @@ CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short
     return node;
 }
 
-ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap)
+ProjectStatus AveragingNodesVerdict(const CKivoProjectSettings& settings)
 {
     const CKivoProjectSettings::NodeList* features = FindChildList(settings, DocumentNames::FeaturesBC);
     if (features == nullptr || features->empty()) {
         return ProjectStatus::NoFeaturesBC;
     }
-    const CKivoProjectSettings::NodeList* bcs = FindChildList(features->front(), DocumentNames::BC);
-    if (bcs == nullptr) {
-        return ProjectStatus::NoBCList;
+    return FindChildList(features->front(), DocumentNames::BC) == nullptr ? ProjectStatus::NoBCList
+                                                                          : ProjectStatus::Written;
+}
+
+ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap)
+{
+    if (const ProjectStatus verdict = AveragingNodesVerdict(settings); verdict != ProjectStatus::Written) {
+        return verdict;
     }
+    const CKivoProjectSettings::NodeList* bcs =
+        FindChildList(FindChildList(settings, DocumentNames::FeaturesBC)->front(), DocumentNames::BC);
 
     // A map key couples the first boundary condition with its GUID text; the
     // averaging nodes follow the boundary conditions' document order, so the

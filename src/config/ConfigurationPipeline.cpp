@@ -156,9 +156,11 @@ CKivoProjectSettings ReadProjectSettings(WideIStream& stream,
     return settings;
 }
 
-ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings)
+ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings,
+                                    bool verdictOnly)
 {
-    const ProjectStatus averaged = project.MatchGuids
+    const ProjectStatus averaged = verdictOnly ? AveragingNodesVerdict(settings)
+                                   : project.MatchGuids
                                        ? CreateAveragingNodes(settings, MatchNodeMapGuids(settings, *project.NodeMap))
                                        : CreateAveragingNodes(settings, *project.NodeMap);
     if (averaged != ProjectStatus::Written || !project.OptionalTransientData) {
@@ -198,7 +200,7 @@ ProjectStatus RunProject(const NativeCorvaneProject& project, std::size_t index,
         watcher->ProjectRead(settings);
     }
 
-    const ProjectStatus adjusted = AdjustProjectSettings(project, settings);
+    const ProjectStatus adjusted = AdjustProjectSettings(project, settings, mode == RunMode::CheckOnly);
     if (watcher != nullptr) {
         watcher->ProjectAdjusted(adjusted, settings);
     }

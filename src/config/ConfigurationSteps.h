@@ -54,6 +54,9 @@ CKivoProjectSettings::CallbackPtr MakeTimeStepSubstitution(double timeStep, Time
 // Averaging nodes in place of the boundary conditions the node map names.
 // NoFeaturesBC / NoBCList leave the tree unchanged.
 ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap);
+// What CreateAveragingNodes would return, the tree left as it is: for a run
+// that writes nothing and only wants the verdict.
+ProjectStatus AveragingNodesVerdict(const CKivoProjectSettings& settings);
 // The averaging node of a boundary condition that leaves the tree.
 CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short nodeId);
 WideString GetGuid(const CKivoProjectSettings& node);
@@ -82,8 +85,11 @@ NativeNodeMap MatchNodeMapGuids(const CKivoProjectSettings& settings, const Nati
 // leaves the tree unchanged).
 ProjectStatus SetMaxPhysTime(CKivoProjectSettings& settings, const NativeTransientData& transientData);
 
-// Everything the coupled run changes after reading, in order.
-ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings);
+// Everything the coupled run changes after reading, in order. With
+// `verdictOnly` the averaging nodes are not made (a run that writes nothing
+// gets the same status and the same physical-time limit without them).
+ProjectStatus AdjustProjectSettings(const NativeCorvaneProject& project, CKivoProjectSettings& settings,
+                                    bool verdictOnly = false);
 
 // Drain, read, adjust and write one project; a failed open or write puts
 // its errno in *systemError.
@@ -101,7 +107,8 @@ public:
     virtual void TimeStepSubstituted(const CKivoProjectSettings& node, const WideString& text) = 0;
     // The tree as read, before the adjust step.
     virtual void ProjectRead(const CKivoProjectSettings& settings) = 0;
-    // The adjust step's verdict, with the tree as it would be written.
+    // The adjust step's verdict, with the tree as it would be written (in a
+    // check-only run without its averaging nodes, which nothing writes).
     virtual void ProjectAdjusted(ProjectStatus status, const CKivoProjectSettings& settings) = 0;
     // A write's project `index` is in its file, complete, before the next
     // project is drained.

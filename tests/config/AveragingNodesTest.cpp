@@ -107,6 +107,25 @@ TEST(AveragingNodes, AnEmptyBoundaryConditionIsPassedOver)
                                                           AveragingNode(TANDREL_TEXT("2"), NoArrays)}))));
 }
 
+// The verdict of a run that writes nothing is the step's own status, for
+// every shape the step refuses or takes.
+TEST(AveragingNodes, TheVerdictAloneIsTheStatusTheStepGives)
+{
+    const WideString bodies[] = {
+        TANDREL_TEXT(""),
+        TANDREL_TEXT("<Features_BC index=\"0\">\n</Features_BC>\n"),
+        TANDREL_TEXT("<Features_BC index=\"0\">\n<Other value=\"1\"/>\n</Features_BC>\n"),
+        List(TANDREL_TEXT("Features_BC"), {TANDREL_TEXT(""), List(TANDREL_TEXT("BC"), {Bc(TANDREL_TEXT("g0"))})}),
+        Features({}),
+        Features({Bc(TANDREL_TEXT("g0")), Bc(TANDREL_TEXT("g1"))}),
+    };
+    for (const WideString& body : bodies) {
+        SCOPED_TRACE(Narrow(body));
+        const CKivoProjectSettings tree = ReadBody(body);
+        EXPECT_EQ(AveragingNodesVerdict(tree), Adjust(body, {{TANDREL_TEXT("g0"), 1}}).first);
+    }
+}
+
 TEST(AveragingNodes, KeysMatchTheGuidTextExactly)
 {
     struct Case {

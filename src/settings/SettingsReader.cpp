@@ -293,8 +293,13 @@ private:
     std::size_t SkipToNextTag()
     {
         if (m_observer == nullptr) {
-            m_source.SkipPast(u'<');
+            if (!m_source.SkipLineFeedAndOpen()) {
+                m_source.SkipPast(u'<');
+            }
             return 0;
+        }
+        if (m_source.SkipLineFeedAndOpen()) {
+            return m_source.LineHere();
         }
         NoteFirstText between(m_source, m_between, Tessaly::CorvaneUtils::ISettingsReadObserver::BetweenTextLimit);
         m_source.SkipPast(u'<', between);

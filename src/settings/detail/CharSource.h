@@ -256,6 +256,17 @@ public:
             m_pos = m_end;
         }
     }
+    // Past a line feed and the "<" after it, the text between two tags that
+    // the writer writes; false, with nothing consumed, for any other text.
+    // Spares the usual gap a scan whose end varies with it.
+    bool SkipLineFeedAndOpen() noexcept
+    {
+        if (!m_failed && m_end - m_pos >= 2 && m_pos[0] == LineFeed && m_pos[1] == u'<') {
+            m_pos += 2;
+            return true;
+        }
+        return false;
+    }
     bool SkipPast(WideChar delimiter)
     {
         return SkipPast(delimiter, [](const WideChar*, const WideChar*) {});

@@ -102,4 +102,37 @@ TEST(UnitScan, CountsEveryMatch)
     }
 }
 
+// Each special, and a unit next to one, at each position of a run; a run
+// of two specials has both bits.
+TEST(UnitScan, MasksEveryTagSpecialOfARun)
+{
+    const std::initializer_list<WideChar> specials{u'>', u'"', u'\n'};
+    const std::initializer_list<WideChar> others{u'<',
+                                                 u'=',
+                                                 u'\'',
+                                                 u'\r',
+                                                 u'\t',
+                                                 WideChar(0),
+                                                 WideChar(0x3E3E),
+                                                 WideChar(0x2222),
+                                                 WideChar(0x0A0A),
+                                                 WideChar(0xFFFF)};
+    for (std::size_t at = 0; at < TagSpecialRun; ++at) {
+        for (const WideChar unit : specials) {
+            WideString text(TagSpecialRun, u'7');
+            text[at] = unit;
+            EXPECT_EQ(TagSpecialMask(text.data()), 1u << at) << static_cast<unsigned>(unit) << " at " << at;
+            EXPECT_EQ(LowestBit(TagSpecialMask(text.data())), at);
+            text[TagSpecialRun - 1 - at] = u'"';
+            const unsigned both = (1u << at) | (1u << (TagSpecialRun - 1 - at));
+            EXPECT_EQ(TagSpecialMask(text.data()), both) << static_cast<unsigned>(unit) << " at " << at;
+        }
+        for (const WideChar unit : others) {
+            WideString text(TagSpecialRun, u'7');
+            text[at] = unit;
+            EXPECT_EQ(TagSpecialMask(text.data()), 0u) << static_cast<unsigned>(unit) << " at " << at;
+        }
+    }
+}
+
 } // namespace

@@ -364,42 +364,62 @@ public:
         }
         bool insideQuotes = false;
         bool spilled = false;
+        const WideChar* start = m_pos;
+        // The tag's end, or the state after another special unit.
+        const auto ends = [&](const WideChar* at) {
+            const WideChar c = *at;
+            if ((c == u'>' && !insideQuotes) || (c == LineFeed && insideQuotes)) {
+                const auto length = static_cast<std::size_t>(at - start);
+                m_pos = at + 1;
+                if (spilled) {
+                    spill.append(start, length);
+                    tag = spill;
+                } else {
+                    tag = WideStringView(start, length);
+                }
+                stable = m_stable && !spilled;
+                if (c == LineFeed) {
+                    // Cut back to the last quote, which stays.
+                    tag = tag.substr(0, tag.rfind(Quote) + 1);
+                }
+                quotes.other = quotes.other || spilled || c == LineFeed;
+                return true;
+            }
+            if (c == Quote) {
+                insideQuotes = !insideQuotes;
+                quotes.last = static_cast<std::size_t>(at - start);
+                if (quotes.count++ == 0) {
+                    quotes.first = quotes.last;
+                }
+            } else if (c == LineFeed) {
+                quotes.other = true;
+            }
+            return false;
+        };
         for (;;) {
             if (m_pos == m_end && !Refill()) {
                 m_failed = true;
                 return false;
             }
-            const WideChar* start = m_pos;
-            while ((m_pos = UnitScan::FindTagSpecial(m_pos, m_end)) != m_end) {
-                const WideChar c = *m_pos;
-                if ((c == u'>' && !insideQuotes) || (c == LineFeed && insideQuotes)) {
-                    const auto length = static_cast<std::size_t>(m_pos - start);
-                    ++m_pos;
-                    if (spilled) {
-                        spill.append(start, length);
-                        tag = spill;
-                    } else {
-                        tag = WideStringView(start, length);
+            start = m_pos;
+            const WideChar* p = m_pos;
+            // The specials of each run in turn from one mask; the block's
+            // last units one search at a time.
+            while (static_cast<std::size_t>(m_end - p) >= UnitScan::TagSpecialRun) {
+                for (unsigned mask = UnitScan::TagSpecialMask(p); mask != 0; mask &= mask - 1) {
+                    if (ends(p + UnitScan::LowestBit(mask))) {
+                        return true;
                     }
-                    stable = m_stable && !spilled;
-                    if (c == LineFeed) {
-                        // Cut back to the last quote, which stays.
-                        tag = tag.substr(0, tag.rfind(Quote) + 1);
-                    }
-                    quotes.other = quotes.other || spilled || c == LineFeed;
+                }
+                p += UnitScan::TagSpecialRun;
+            }
+            while ((p = UnitScan::FindTagSpecial(p, m_end)) != m_end) {
+                if (ends(p)) {
                     return true;
                 }
-                if (c == Quote) {
-                    insideQuotes = !insideQuotes;
-                    quotes.last = static_cast<std::size_t>(m_pos - start);
-                    if (quotes.count++ == 0) {
-                        quotes.first = quotes.last;
-                    }
-                } else if (c == LineFeed) {
-                    quotes.other = true;
-                }
-                ++m_pos;
+                ++p;
             }
+            m_pos = m_end;
             if (!spilled) {
                 spill.clear();
                 spilled = true;

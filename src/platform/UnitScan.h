@@ -145,11 +145,22 @@ inline unsigned TagSpecialMask(const WideChar* p)
 #endif
 }
 
+// How many units WideTagSpecialMask looks at.
+constexpr std::size_t WideTagSpecialRun = 4 * TagSpecialRun;
+
+// As TagSpecialMask over WideTagSpecialRun units: a whole usual tag.
+inline std::uint64_t WideTagSpecialMask(const WideChar* p)
+{
+    return std::uint64_t{TagSpecialMask(p)} | (std::uint64_t{TagSpecialMask(p + TagSpecialRun)} << 16) |
+           (std::uint64_t{TagSpecialMask(p + 2 * TagSpecialRun)} << 32) |
+           (std::uint64_t{TagSpecialMask(p + 3 * TagSpecialRun)} << 48);
+}
+
 // The index of the lowest set bit of a mask other than 0.
-inline unsigned LowestBit(unsigned mask)
+inline unsigned LowestBit(std::uint64_t mask)
 {
 #if defined(__GNUC__) || defined(__clang__)
-    return static_cast<unsigned>(__builtin_ctz(mask));
+    return static_cast<unsigned>(__builtin_ctzll(mask));
 #else
     unsigned bit = 0;
     while ((mask & 1u) == 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -132,6 +133,25 @@ TEST(UnitScan, MasksEveryTagSpecialOfARun)
             text[at] = unit;
             EXPECT_EQ(TagSpecialMask(text.data()), 0u) << static_cast<unsigned>(unit) << " at " << at;
         }
+    }
+}
+
+// The wide mask is the four runs' masks side by side.
+TEST(UnitScan, MasksEveryTagSpecialOfAWideRun)
+{
+    for (std::size_t at = 0; at < WideTagSpecialRun; ++at) {
+        for (const WideChar unit : {u'>', u'"', u'\n'}) {
+            WideString text(WideTagSpecialRun, u'7');
+            text[at] = unit;
+            EXPECT_EQ(WideTagSpecialMask(text.data()), std::uint64_t{1} << at)
+                << static_cast<unsigned>(unit) << " at " << at;
+            EXPECT_EQ(LowestBit(WideTagSpecialMask(text.data())), at);
+            text[WideTagSpecialRun - 1] = u'>';
+            EXPECT_EQ(LowestBit(WideTagSpecialMask(text.data())), at);
+        }
+        WideString text(WideTagSpecialRun, u'<');
+        text[at] = u'=';
+        EXPECT_EQ(WideTagSpecialMask(text.data()), 0u);
     }
 }
 

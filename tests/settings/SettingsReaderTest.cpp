@@ -564,8 +564,8 @@ TEST(SettingsReaderBadInput, TheDeepestTreeFitsAHostThreadStack)
     EXPECT_EQ(ReadTextFileBytes(file).size(), text.size());
 }
 
-// Tags whose quotes, '>' and line feeds fall at each position of a run of
-// the tag scan's mask, and past it, read the same in whole blocks as in
+// Tags whose quotes, '>' and line feeds fall at each position of the tag
+// scan's masks, and past them, read the same in whole blocks as in
 // blocks too short for a mask, which are searched unit by unit.
 TEST(SettingsReaderBlocks, TagsReadTheSameWhereverTheirSpecialsFallInARun)
 {
@@ -583,8 +583,8 @@ TEST(SettingsReaderBlocks, TagsReadTheSameWhereverTheirSpecialsFallInARun)
     }
     const WideString text = Document(body);
     const CKivoProjectSettings whole = ReadText(text);
-    for (const std::size_t blockUnits :
-         {std::size_t(1), std::size_t(5), std::size_t(15), std::size_t(16), std::size_t(17), std::size_t(33)}) {
+    for (const std::size_t blockUnits : {std::size_t(1), std::size_t(5), std::size_t(15), std::size_t(16),
+                                         std::size_t(17), std::size_t(33), std::size_t(64), std::size_t(97)}) {
         SCOPED_TRACE("blocks of " + std::to_string(blockUnits) + " units");
         CKivoProjectSettings tree;
         {

@@ -362,6 +362,10 @@ public:
             m_failed = true;
             return false;
         }
+        if (static_cast<std::size_t>(m_end - m_pos) >= UnitScan::WideTagSpecialRun &&
+            ReadUsualTag(tag, stable, quotes)) {
+            return true;
+        }
         bool insideQuotes = false;
         bool spilled = false;
         const WideChar* start = m_pos;
@@ -426,6 +430,40 @@ public:
             }
             spill.append(start, static_cast<std::size_t>(m_pos - start));
         }
+    }
+
+    // The two forms the writer writes, told from where the first specials of
+    // one wide mask lie: a tag that ends at its first special (an end tag),
+    // or one of two quotes and then its end. Anything else is left to the
+    // full scan, with nothing consumed. Needs WideTagSpecialRun units.
+    bool ReadUsualTag(WideStringView& tag, bool& stable, TagQuotes& quotes) noexcept
+    {
+        const WideChar* const p = m_pos;
+        const std::uint64_t mask = UnitScan::WideTagSpecialMask(p);
+        if (mask == 0) {
+            return false;
+        }
+        const unsigned first = UnitScan::LowestBit(mask);
+        const std::uint64_t rest = mask & (mask - 1);
+        std::size_t end = first;
+        if (p[first] != u'>') {
+            const std::uint64_t after = rest & (rest - 1);
+            if (after == 0 || p[first] != Quote) {
+                return false;
+            }
+            const unsigned second = UnitScan::LowestBit(rest);
+            end = UnitScan::LowestBit(after);
+            if (p[second] != Quote || p[end] != u'>') {
+                return false;
+            }
+            quotes.count = 2;
+            quotes.first = first;
+            quotes.last = second;
+        }
+        tag = WideStringView(p, end);
+        stable = m_stable;
+        m_pos = p + end + 1;
+        return true;
     }
 
     // Keeps units in the tree: in place when they are the tree's already.

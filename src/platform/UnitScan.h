@@ -116,6 +116,61 @@ inline const WideChar* FindTagSpecial(const WideChar* p, const WideChar* end)
     return p;
 }
 
+// How many units TagSpecialMask looks at.
+constexpr std::size_t TagSpecialRun = 16;
+
+// The '>', quote and line-feed units among the TagSpecialRun units at p, a
+// bit each (bit i for p[i]): a tag's scan walks its specials from one mask
+// instead of starting a search after each one.
+inline unsigned TagSpecialMask(const WideChar* p)
+{
+#if defined(__SSE2__)
+    const __m128i gt = _mm_set1_epi16(u'>');
+    const __m128i quote = _mm_set1_epi16(u'"');
+    const __m128i lf = _mm_set1_epi16(u'\n');
+    const auto hits = [&](__m128i units) {
+        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quote)),
+                            _mm_cmpeq_epi16(units, lf));
+    };
+    // Lanes of -1 or 0 narrow to bytes of the same.
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(hits(Detail::Load(p)), hits(Detail::Load(p + 8)))));
+#else
+    unsigned mask = 0;
+    for (std::size_t i = 0; i < TagSpecialRun; ++i) {
+        if (p[i] == u'>' || p[i] == u'"' || p[i] == u'\n') {
+            mask |= 1u << i;
+        }
+    }
+    return mask;
+#endif
+}
+
+// How many units WideTagSpecialMask looks at.
+constexpr std::size_t WideTagSpecialRun = 4 * TagSpecialRun;
+
+// As TagSpecialMask over WideTagSpecialRun units: a whole usual tag.
+inline std::uint64_t WideTagSpecialMask(const WideChar* p)
+{
+    return std::uint64_t{TagSpecialMask(p)} | (std::uint64_t{TagSpecialMask(p + TagSpecialRun)} << 16) |
+           (std::uint64_t{TagSpecialMask(p + 2 * TagSpecialRun)} << 32) |
+           (std::uint64_t{TagSpecialMask(p + 3 * TagSpecialRun)} << 48);
+}
+
+// The index of the lowest set bit of a mask other than 0.
+inline unsigned LowestBit(std::uint64_t mask)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(mask));
+#else
+    unsigned bit = 0;
+    while ((mask & 1u) == 0) {
+        mask >>= 1;
+        ++bit;
+    }
+    return bit;
+#endif
+}
+
 // First unit equal to c of [p, end).
 inline const WideChar* Find(const WideChar* p, const WideChar* end, WideChar c)
 {

@@ -57,10 +57,20 @@ public:
     explicit FinishOnExit(CKivoProjectSettings& node) noexcept : m_node(node) {}
     FinishOnExit(const FinishOnExit&) = delete;
     FinishOnExit& operator=(const FinishOnExit&) = delete;
-    ~FinishOnExit() { SettingsStorage::Finish(m_node); }
+    ~FinishOnExit()
+    {
+        if (!m_finished) {
+            SettingsStorage::Finish(m_node);
+        }
+    }
+
+    // The node is sorted by its end tag's step, so its maps are not looked
+    // over a second time.
+    void FinishedElsewhere() noexcept { m_finished = true; }
 
 private:
     CKivoProjectSettings& m_node;
+    bool m_finished = false;
 };
 
 // The reader's growing maps and lists use again the room they outgrow, for
@@ -252,7 +262,7 @@ private:
         // is looked up once per node.
         OpenNode& state = StateAt(depth);
         state.Reset();
-        const FinishOnExit finish(node);
+        FinishOnExit finish(node);
         if (callback) {
             callback->Reset();
         }
@@ -265,6 +275,7 @@ private:
                 return;
             }
             if (SameText(tag, endTag)) {
+                finish.FinishedElsewhere();
                 EndNode(node, callback, depth, line);
                 return;
             }
@@ -293,8 +304,13 @@ private:
     std::size_t SkipToNextTag()
     {
         if (m_observer == nullptr) {
-            m_source.SkipPast(u'<');
+            if (!m_source.SkipLineFeedAndOpen()) {
+                m_source.SkipPast(u'<');
+            }
             return 0;
+        }
+        if (m_source.SkipLineFeedAndOpen()) {
+            return m_source.LineHere();
         }
         NoteFirstText between(m_source, m_between, Tessaly::CorvaneUtils::ISettingsReadObserver::BetweenTextLimit);
         m_source.SkipPast(u'<', between);

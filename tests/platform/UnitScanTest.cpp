@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -99,6 +100,58 @@ TEST(UnitScan, CountsEveryMatch)
             expected += feed ? 1 : 0;
         }
         EXPECT_EQ(Count(text.data(), text.data() + text.size(), u'\n'), expected) << length;
+    }
+}
+
+// Each special, and a unit next to one, at each position of a run; a run
+// of two specials has both bits.
+TEST(UnitScan, MasksEveryTagSpecialOfARun)
+{
+    const std::initializer_list<WideChar> specials{u'>', u'"', u'\n'};
+    const std::initializer_list<WideChar> others{u'<',
+                                                 u'=',
+                                                 u'\'',
+                                                 u'\r',
+                                                 u'\t',
+                                                 WideChar(0),
+                                                 WideChar(0x3E3E),
+                                                 WideChar(0x2222),
+                                                 WideChar(0x0A0A),
+                                                 WideChar(0xFFFF)};
+    for (std::size_t at = 0; at < TagSpecialRun; ++at) {
+        for (const WideChar unit : specials) {
+            WideString text(TagSpecialRun, u'7');
+            text[at] = unit;
+            EXPECT_EQ(TagSpecialMask(text.data()), 1u << at) << static_cast<unsigned>(unit) << " at " << at;
+            EXPECT_EQ(LowestBit(TagSpecialMask(text.data())), at);
+            text[TagSpecialRun - 1 - at] = u'"';
+            const unsigned both = (1u << at) | (1u << (TagSpecialRun - 1 - at));
+            EXPECT_EQ(TagSpecialMask(text.data()), both) << static_cast<unsigned>(unit) << " at " << at;
+        }
+        for (const WideChar unit : others) {
+            WideString text(TagSpecialRun, u'7');
+            text[at] = unit;
+            EXPECT_EQ(TagSpecialMask(text.data()), 0u) << static_cast<unsigned>(unit) << " at " << at;
+        }
+    }
+}
+
+// The wide mask is the four runs' masks side by side.
+TEST(UnitScan, MasksEveryTagSpecialOfAWideRun)
+{
+    for (std::size_t at = 0; at < WideTagSpecialRun; ++at) {
+        for (const WideChar unit : {u'>', u'"', u'\n'}) {
+            WideString text(WideTagSpecialRun, u'7');
+            text[at] = unit;
+            EXPECT_EQ(WideTagSpecialMask(text.data()), std::uint64_t{1} << at)
+                << static_cast<unsigned>(unit) << " at " << at;
+            EXPECT_EQ(LowestBit(WideTagSpecialMask(text.data())), at);
+            text[WideTagSpecialRun - 1] = u'>';
+            EXPECT_EQ(LowestBit(WideTagSpecialMask(text.data())), at);
+        }
+        WideString text(WideTagSpecialRun, u'<');
+        text[at] = u'=';
+        EXPECT_EQ(WideTagSpecialMask(text.data()), 0u);
     }
 }
 

@@ -564,6 +564,46 @@ TEST(SettingsReaderBadInput, TheDeepestTreeFitsAHostThreadStack)
     EXPECT_EQ(ReadTextFileBytes(file).size(), text.size());
 }
 
+// Tags whose quotes, '>' and line feeds fall at each position of the tag
+// scan's masks, and past them, read the same in whole blocks as in
+// blocks too short for a mask, which are searched unit by unit.
+TEST(SettingsReaderBlocks, TagsReadTheSameWhereverTheirSpecialsFallInARun)
+{
+    WideString body;
+    for (std::size_t length = 1; length <= 20; ++length) {
+        const WideString name(length, u'n');
+        const WideString value(length % 7, u'v');
+        body += u"<" + name + u" value=\"" + value + u"\"/>\n";
+        body += u"<q" + name + u" value=\"" + value + u">x\"/>\n";
+        body += u"<f" + name + u" value=\"a\"b\"c" + value + u"\"/>\n";
+        body += u"<s" + name + u" size=\"2\"> 1 " + value + u"2 </s" + name + u">\n";
+        body += u"<c" + name + u" index=\"0\">\n<w value=\"" + value + u"\"/>\n</c" + name + u">\n";
+        body += u"<l" + name + u" value=\"" + value + u"\nrest\"/>\n";
+        body += u"<e" + name + u"\nvalue=\"" + value + u"\"/>\n";
+    }
+    const WideString text = Document(body);
+    const CKivoProjectSettings whole = ReadText(text);
+    for (const std::size_t blockUnits : {std::size_t(1), std::size_t(5), std::size_t(15), std::size_t(16),
+                                         std::size_t(17), std::size_t(33), std::size_t(64), std::size_t(97)}) {
+        SCOPED_TRACE("blocks of " + std::to_string(blockUnits) + " units");
+        CKivoProjectSettings tree;
+        {
+            Tessaly::CorvaneUtils::TextBlockBuffer blocks;
+            for (std::size_t at = 0; at < text.size(); at += blockUnits) {
+                const std::size_t size = std::min(blockUnits, text.size() - at);
+                auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
+                std::copy(text.begin() + static_cast<std::ptrdiff_t>(at),
+                          text.begin() + static_cast<std::ptrdiff_t>(at + size), units);
+                blocks.Append(units, size);
+            }
+            WideIStream stream(&blocks);
+            tree.Read(stream);
+        }
+        EXPECT_EQ(Describe(tree), Describe(whole));
+    }
+    EXPECT_EQ(whole.Values().size(), 20u * 5u);
+}
+
 // Text drained in blocks is read where it lies; names, values and words that
 // a block boundary cuts are kept whole all the same.
 TEST(SettingsReaderBlocks, DrainedBlocksGiveTheSameTreeWhereverTheyAreCut)

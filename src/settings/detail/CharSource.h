@@ -256,6 +256,17 @@ public:
             m_pos = m_end;
         }
     }
+    // Past a line feed and the "<" after it, the text between two tags that
+    // the writer writes; false, with nothing consumed, for any other text.
+    // Spares the usual gap a scan whose end varies with it.
+    bool SkipLineFeedAndOpen() noexcept
+    {
+        if (!m_failed && m_end - m_pos >= 2 && m_pos[0] == LineFeed && m_pos[1] == u'<') {
+            m_pos += 2;
+            return true;
+        }
+        return false;
+    }
     bool SkipPast(WideChar delimiter)
     {
         return SkipPast(delimiter, [](const WideChar*, const WideChar*) {});
@@ -351,50 +362,108 @@ public:
             m_failed = true;
             return false;
         }
+        if (static_cast<std::size_t>(m_end - m_pos) >= UnitScan::WideTagSpecialRun &&
+            ReadUsualTag(tag, stable, quotes)) {
+            return true;
+        }
         bool insideQuotes = false;
         bool spilled = false;
+        const WideChar* start = m_pos;
+        // The tag's end, or the state after another special unit.
+        const auto ends = [&](const WideChar* at) {
+            const WideChar c = *at;
+            if ((c == u'>' && !insideQuotes) || (c == LineFeed && insideQuotes)) {
+                const auto length = static_cast<std::size_t>(at - start);
+                m_pos = at + 1;
+                if (spilled) {
+                    spill.append(start, length);
+                    tag = spill;
+                } else {
+                    tag = WideStringView(start, length);
+                }
+                stable = m_stable && !spilled;
+                if (c == LineFeed) {
+                    // Cut back to the last quote, which stays.
+                    tag = tag.substr(0, tag.rfind(Quote) + 1);
+                }
+                quotes.other = quotes.other || spilled || c == LineFeed;
+                return true;
+            }
+            if (c == Quote) {
+                insideQuotes = !insideQuotes;
+                quotes.last = static_cast<std::size_t>(at - start);
+                if (quotes.count++ == 0) {
+                    quotes.first = quotes.last;
+                }
+            } else if (c == LineFeed) {
+                quotes.other = true;
+            }
+            return false;
+        };
         for (;;) {
             if (m_pos == m_end && !Refill()) {
                 m_failed = true;
                 return false;
             }
-            const WideChar* start = m_pos;
-            while ((m_pos = UnitScan::FindTagSpecial(m_pos, m_end)) != m_end) {
-                const WideChar c = *m_pos;
-                if ((c == u'>' && !insideQuotes) || (c == LineFeed && insideQuotes)) {
-                    const auto length = static_cast<std::size_t>(m_pos - start);
-                    ++m_pos;
-                    if (spilled) {
-                        spill.append(start, length);
-                        tag = spill;
-                    } else {
-                        tag = WideStringView(start, length);
+            start = m_pos;
+            const WideChar* p = m_pos;
+            // The specials of each run in turn from one mask; the block's
+            // last units one search at a time.
+            while (static_cast<std::size_t>(m_end - p) >= UnitScan::TagSpecialRun) {
+                for (unsigned mask = UnitScan::TagSpecialMask(p); mask != 0; mask &= mask - 1) {
+                    if (ends(p + UnitScan::LowestBit(mask))) {
+                        return true;
                     }
-                    stable = m_stable && !spilled;
-                    if (c == LineFeed) {
-                        // Cut back to the last quote, which stays.
-                        tag = tag.substr(0, tag.rfind(Quote) + 1);
-                    }
-                    quotes.other = quotes.other || spilled || c == LineFeed;
+                }
+                p += UnitScan::TagSpecialRun;
+            }
+            while ((p = UnitScan::FindTagSpecial(p, m_end)) != m_end) {
+                if (ends(p)) {
                     return true;
                 }
-                if (c == Quote) {
-                    insideQuotes = !insideQuotes;
-                    quotes.last = static_cast<std::size_t>(m_pos - start);
-                    if (quotes.count++ == 0) {
-                        quotes.first = quotes.last;
-                    }
-                } else if (c == LineFeed) {
-                    quotes.other = true;
-                }
-                ++m_pos;
+                ++p;
             }
+            m_pos = m_end;
             if (!spilled) {
                 spill.clear();
                 spilled = true;
             }
             spill.append(start, static_cast<std::size_t>(m_pos - start));
         }
+    }
+
+    // The two forms the writer writes, told from where the first specials of
+    // one wide mask lie: a tag that ends at its first special (an end tag),
+    // or one of two quotes and then its end. Anything else is left to the
+    // full scan, with nothing consumed. Needs WideTagSpecialRun units.
+    bool ReadUsualTag(WideStringView& tag, bool& stable, TagQuotes& quotes) noexcept
+    {
+        const WideChar* const p = m_pos;
+        const std::uint64_t mask = UnitScan::WideTagSpecialMask(p);
+        if (mask == 0) {
+            return false;
+        }
+        const unsigned first = UnitScan::LowestBit(mask);
+        const std::uint64_t rest = mask & (mask - 1);
+        std::size_t end = first;
+        if (p[first] != u'>') {
+            const std::uint64_t after = rest & (rest - 1);
+            if (after == 0 || p[first] != Quote) {
+                return false;
+            }
+            const unsigned second = UnitScan::LowestBit(rest);
+            end = UnitScan::LowestBit(after);
+            if (p[second] != Quote || p[end] != u'>') {
+                return false;
+            }
+            quotes.count = 2;
+            quotes.first = first;
+            quotes.last = second;
+        }
+        tag = WideStringView(p, end);
+        stable = m_stable;
+        m_pos = p + end + 1;
+        return true;
     }
 
     // Keeps units in the tree: in place when they are the tree's already.

@@ -571,15 +571,17 @@ TEST(SettingsReaderBlocks, TagsReadTheSameWhereverTheirSpecialsFallInARun)
 {
     WideString body;
     for (std::size_t length = 1; length <= 20; ++length) {
-        const WideString name(length, u'n');
-        const WideString value(length % 7, u'v');
-        body += u"<" + name + u" value=\"" + value + u"\"/>\n";
-        body += u"<q" + name + u" value=\"" + value + u">x\"/>\n";
-        body += u"<f" + name + u" value=\"a\"b\"c" + value + u"\"/>\n";
-        body += u"<s" + name + u" size=\"2\"> 1 " + value + u"2 </s" + name + u">\n";
-        body += u"<c" + name + u" index=\"0\">\n<w value=\"" + value + u"\"/>\n</c" + name + u">\n";
-        body += u"<l" + name + u" value=\"" + value + u"\nrest\"/>\n";
-        body += u"<e" + name + u"\nvalue=\"" + value + u"\"/>\n";
+        const WideString name(length, TANDREL_TEXT('n'));
+        const WideString value(length % 7, TANDREL_TEXT('v'));
+        body += TANDREL_TEXT("<") + name + TANDREL_TEXT(" value=\"") + value + TANDREL_TEXT("\"/>\n");
+        body += TANDREL_TEXT("<q") + name + TANDREL_TEXT(" value=\"") + value + TANDREL_TEXT(">x\"/>\n");
+        body += TANDREL_TEXT("<f") + name + TANDREL_TEXT(" value=\"a\"b\"c") + value + TANDREL_TEXT("\"/>\n");
+        body += TANDREL_TEXT("<s") + name + TANDREL_TEXT(" size=\"2\"> 1 ") + value + TANDREL_TEXT("2 </s") + name +
+                TANDREL_TEXT(">\n");
+        body += TANDREL_TEXT("<c") + name + TANDREL_TEXT(" index=\"0\">\n<w value=\"") + value +
+                TANDREL_TEXT("\"/>\n</c") + name + TANDREL_TEXT(">\n");
+        body += TANDREL_TEXT("<l") + name + TANDREL_TEXT(" value=\"") + value + TANDREL_TEXT("\nrest\"/>\n");
+        body += TANDREL_TEXT("<e") + name + TANDREL_TEXT("\nvalue=\"") + value + TANDREL_TEXT("\"/>\n");
     }
     const WideString text = Document(body);
     const CKivoProjectSettings whole = ReadText(text);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <new>
 
 namespace Tessaly::CorvaneUtils {
 
@@ -22,25 +21,6 @@ inline void* AllocateBlock(std::size_t bytes)
         AdviseLargePages(block, bytes);
     }
     return block;
-}
-
-// The size and alignment of a large page.
-constexpr std::size_t LargePageBytes = std::size_t(2) << 20;
-
-// A block of `bytes` that starts on a large page, advised as above, so that
-// every whole large page of it is backed by one: a block from AllocateBlock
-// starts wherever the allocator puts it and gets one large page fewer than
-// it spans. Released by ReleaseAlignedBlock only.
-inline void* AllocateAlignedBlock(std::size_t bytes)
-{
-    void* block = ::operator new(bytes, std::align_val_t(LargePageBytes));
-    AdviseLargePages(block, bytes);
-    return block;
-}
-
-inline void ReleaseAlignedBlock(void* block) noexcept
-{
-    ::operator delete(block, std::align_val_t(LargePageBytes));
 }
 
 } // namespace Tessaly::CorvaneUtils

@@ -19,12 +19,6 @@ constexpr std::size_t FirstChunk = 512;
 constexpr std::size_t LargestChunk = std::size_t(4) << 20;
 constexpr std::size_t Header = 16;
 
-// Whether a chunk of `room` bytes comes from AllocateAlignedBlock.
-constexpr bool IsAlignedChunk(std::size_t room) noexcept
-{
-    return Header + room >= LargeBlockBytes;
-}
-
 // Links the list [first, last] after the list [head, tail].
 template <class Link> void Splice(Link*& head, Link*& tail, Link* first, Link* last) noexcept
 {
@@ -61,10 +55,7 @@ char* SettingsArena::NewChunk(std::size_t room)
     if (room > static_cast<std::size_t>(-1) / 2) {
         throw std::bad_alloc();
     }
-    // The large chunks, where a large document's nodes live, start on a
-    // large page: a walk over tens of megabytes of nodes (the averaging
-    // step's, the writer's) then misses the TLB once per 2 MB, not per page.
-    void* memory = IsAlignedChunk(room) ? AllocateAlignedBlock(Header + room) : AllocateBlock(Header + room);
+    void* memory = AllocateBlock(Header + room);
     auto* chunk = static_cast<Chunk*>(memory);
     chunk->next = nullptr;
     chunk->size = room;
@@ -203,11 +194,7 @@ void SettingsArena::Free(Chunk* chunks, AdoptedBlock* adopted) noexcept
     }
     for (Chunk* chunk = chunks; chunk != nullptr;) {
         Chunk* next = chunk->next;
-        if (IsAlignedChunk(chunk->size)) {
-            ReleaseAlignedBlock(chunk);
-        } else {
-            ::operator delete(chunk);
-        }
+        ::operator delete(chunk);
         chunk = next;
     }
 }

@@ -4,6 +4,7 @@
 #include "config/ConfigurationSteps.h"
 #include "config/NodeMapIndex.h"
 #include "goals/GoalValueSteps.h"
+#include "platform/Prefetch.h"
 #include "settings/DocumentNames.h"
 #include <tandrelxml/settings/CKivoProjectSettings.h>
 
@@ -149,15 +150,6 @@ public:
     {
     }
     WideString PathOf(std::size_t index) const { return StepPath(m_featurePath, DocumentNames::BC, index); }
-    // Every boundary condition's path starts so: "Features_BC[0]/BC[".
-    WideString PathPrefix() const
-    {
-        WideString prefix = m_featurePath;
-        prefix += u'/';
-        prefix += DocumentNames::BC;
-        prefix += u'[';
-        return prefix;
-    }
     std::size_t LineOf(std::size_t index) const { return LineAt(m_read.BCLines(), index); }
 
 private:
@@ -207,7 +199,7 @@ CouplingSelection SelectCoupled(const Node::NodeList& bcs, const NativeNodeMap& 
     constexpr std::size_t GuidsAhead = 8;
     for (std::size_t i = 0; i < bcs.size(); ++i) {
         if (records != nullptr && i + GuidsAhead < bcs.size()) {
-            __builtin_prefetch((*records)[i + GuidsAhead].Guid);
+            MemoryHint::Prefetch((*records)[i + GuidsAhead].Guid);
         }
         const std::uint64_t hash = records != nullptr ? (*records)[i].GuidHash
                                                       : NativeTandrelXmlConfig::NodeMapIndex::Hash(selection.GuidOf(i));
@@ -434,22 +426,13 @@ void PlanBoundaryConditions(const Node::NodeList& bcs, const CouplingSelection& 
                             ProjectPlan& plan)
 {
     plan.BoundaryConditions.reserve(bcs.size());
-    // The prefix made once and each path in one allocation: a plan has a
-    // path for every boundary condition, thousands of them.
-    const WideString prefix = places.PathPrefix();
     for (std::size_t i = 0; i < bcs.size(); ++i) {
         const Node& bc = bcs[i];
         // Filled where it stays: no record moved in and taken apart per BC.
         PlannedBoundaryCondition& planned = plan.BoundaryConditions.emplace_back();
         planned.Index = i;
-        WideChar digits[24];
-        std::size_t at = sizeof digits / sizeof digits[0];
-        for (std::size_t rest = i; at == sizeof digits / sizeof digits[0] || rest != 0; rest /= 10) {
-            digits[--at] = static_cast<WideChar>(u'0' + rest % 10);
-        }
-        const std::size_t digitCount = sizeof digits / sizeof digits[0] - at;
-        planned.Path.reserve(prefix.size() + digitCount + 1);
-        planned.Path.append(prefix).append(digits + at, digitCount).push_back(u']');
+        // One allocation: StepPath makes its room at once.
+        planned.Path = places.PathOf(i);
         planned.Line = places.LineOf(i);
         planned.Guid = WideString(selection.GuidOf(i));
         planned.Name = ValueText(bc, DocumentNames::Name);

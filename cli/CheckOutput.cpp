@@ -10,6 +10,7 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <charconv>
 #include <optional>
 #include <string_view>
 
@@ -42,11 +43,6 @@ void AppendOneLine(std::string& line, std::string_view text)
 std::string LineText(std::size_t line)
 {
     return line == 0 ? "-" : std::to_string(line);
-}
-
-std::string OptionalCell(const std::optional<WideString>& text)
-{
-    return text ? DisplayText(*text) : "-";
 }
 
 // A line in JSON: null for none.
@@ -346,59 +342,42 @@ std::vector<std::string> BoundaryConditionHeadings(bool withNodeId)
     return headings;
 }
 
-std::vector<std::string> BoundaryConditionCells(const Check::PlannedBoundaryCondition& bc, bool withNodeId)
-{
-    std::vector<std::string> cells{std::to_string(bc.Index), DisplayText(bc.Guid), OptionalCell(bc.Name),
-                                   OptionalCell(bc.Type), std::to_string(bc.FaceCount)};
-    if (withNodeId) {
-        cells.push_back(bc.NodeId ? std::to_string(*bc.NodeId) : "-");
-    }
-    cells.push_back(LineText(bc.Line));
-    return cells;
-}
-
 void AddBoundaryConditionRow(TextTable& table, const Check::PlannedBoundaryCondition& bc, bool withNodeId)
 {
-    const auto number = [](std::size_t value) {
-        return [value](std::string& cell) {
-            char digits[24];
-            std::size_t at = sizeof digits;
-            for (std::size_t rest = value; at == sizeof digits || rest != 0; rest /= 10) {
-                digits[--at] = static_cast<char>('0' + rest % 10);
+    // Each cell is written into the table's text and says its width in code
+    // points; "-" for none, as LineText says it.
+    const auto number = [](std::optional<std::size_t> value) {
+        return [value](std::string& cell) -> std::size_t {
+            if (!value) {
+                cell += '-';
+                return 1;
             }
-            cell.append(digits + at, sizeof digits - at);
-            return sizeof digits - at;
+            char digits[20];
+            const auto length =
+                static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, *value).ptr - digits);
+            cell.append(digits, length);
+            return length;
         };
     };
-    // "-" for none, as LineText and the node column say it.
-    const auto optionalNumber = [&number](std::optional<std::size_t> value) {
-        return [value, &number](std::string& cell) {
-            if (value) {
-                return number(*value)(cell);
+    const auto text = [](const std::optional<WideString>& value) {
+        return [&value](std::string& cell) -> std::size_t {
+            if (!value) {
+                cell += '-';
+                return 1;
             }
-            cell += '-';
-            return std::size_t{1};
-        };
-    };
-    const auto optional = [](const std::optional<WideString>& text) {
-        return [&text](std::string& cell) {
-            if (text) {
-                return AppendDisplayText(cell, *text);
-            }
-            cell += '-';
-            return std::size_t{1};
+            return AppendDisplayText(cell, *value);
         };
     };
     table.StartRow();
     table.AddCellBy(number(bc.Index));
     table.AddCellBy([&bc](std::string& cell) { return AppendDisplayText(cell, bc.Guid); });
-    table.AddCellBy(optional(bc.Name));
-    table.AddCellBy(optional(bc.Type));
+    table.AddCellBy(text(bc.Name));
+    table.AddCellBy(text(bc.Type));
     table.AddCellBy(number(bc.FaceCount));
     if (withNodeId) {
-        table.AddCellBy(bc.NodeId ? optionalNumber(*bc.NodeId) : optionalNumber(std::nullopt));
+        table.AddCellBy(number(bc.NodeId));
     }
-    table.AddCellBy(bc.Line == 0 ? optionalNumber(std::nullopt) : optionalNumber(bc.Line));
+    table.AddCellBy(number(bc.Line == 0 ? std::nullopt : std::optional<std::size_t>(bc.Line)));
 }
 
 void AppendBoundaryConditionJson(std::string& json, const Check::PlannedBoundaryCondition& bc, bool withNodeId)

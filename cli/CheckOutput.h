@@ -78,10 +78,9 @@ std::size_t AppendDisplayText(std::string& line, WideStringView text);
 // file system decoding gives it, so that nothing of it is lost.
 WideString PathText(const std::string& path);
 
-// The columns of a boundary condition in the tables and its JSON object
-// ("nodeId" only when `withNodeId`), shared by `check` and `bcs`.
-std::vector<std::string> BoundaryConditionCells(const Check::PlannedBoundaryCondition& bc, bool withNodeId);
-// The same cells as a row of `table`, made in the table's own text.
+// A boundary condition as a row of the tables and as its JSON object
+// ("nodeId" only when `withNodeId`), shared by `check` and `bcs`; the row is
+// made in the table's own text.
 void AddBoundaryConditionRow(TextTable& table, const Check::PlannedBoundaryCondition& bc, bool withNodeId);
 std::vector<std::string> BoundaryConditionHeadings(bool withNodeId);
 void AppendBoundaryConditionJson(std::string& json, const Check::PlannedBoundaryCondition& bc, bool withNodeId);

@@ -85,6 +85,22 @@ TEST(CheckOutputTest, DisplayTextIsUtf8WithControlsBlanked)
     }
 }
 
+// The cells of a boundary condition's row, each made on its own as a
+// person would read them: what the row made in the table's text must show.
+std::vector<std::string> CellsOf(const Check::PlannedBoundaryCondition& bc, bool withNodeId)
+{
+    const auto optional = [](const std::optional<WideString>& text) {
+        return text ? TandrelTool::DisplayText(*text) : std::string("-");
+    };
+    std::vector<std::string> cells{std::to_string(bc.Index), TandrelTool::DisplayText(bc.Guid), optional(bc.Name),
+                                   optional(bc.Type), std::to_string(bc.FaceCount)};
+    if (withNodeId) {
+        cells.push_back(bc.NodeId ? std::to_string(*bc.NodeId) : "-");
+    }
+    cells.push_back(bc.Line == 0 ? "-" : std::to_string(bc.Line));
+    return cells;
+}
+
 TEST(CheckOutputTest, ARowMadeCellByCellIsTheRowOfItsCells)
 {
     Check::PlannedBoundaryCondition plain;
@@ -106,7 +122,7 @@ TEST(CheckOutputTest, ARowMadeCellByCellIsTheRowOfItsCells)
         TextTable byRows(TandrelTool::BoundaryConditionHeadings(withNodeId));
         for (const auto* bc : {&plain, &named, &odd}) {
             TandrelTool::AddBoundaryConditionRow(byCells, *bc, withNodeId);
-            byRows.AddRow(TandrelTool::BoundaryConditionCells(*bc, withNodeId));
+            byRows.AddRow(CellsOf(*bc, withNodeId));
         }
         EXPECT_EQ(byCells.Format("  "), byRows.Format("  ")) << withNodeId;
     }

@@ -103,12 +103,8 @@ JsonValue ParseJsonText(const WideString& text, JsonSyntax syntax = JsonSyntax::
 // caller with its own handler of the parser's events.
 std::string JsonParserText(const WideString& text, JsonSyntax syntax);
 // The same of an input's bytes that are already that UTF-8 (see
-// IsPlainUtf8).
+// Utf8::IsPlainUtf8).
 std::string JsonParserText(std::string utf8, JsonSyntax syntax);
-// Bytes whose decoding, encoded back, gives the same bytes and that the
-// input's decoding refuses nothing of: strict UTF-8 (no encoded surrogate)
-// without a byte-order mark and without a NUL byte.
-bool IsPlainUtf8(std::string_view bytes) noexcept;
 // The parser's error as ToolInputError, one line without the library's tag.
 [[noreturn]] void ThrowJsonSyntaxError(const std::exception& error);
 

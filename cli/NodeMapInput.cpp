@@ -189,7 +189,7 @@ void NodeMapBuilder::AddFile(const std::string& path, const std::string& name, b
         } catch (const ToolInputError&) {
             // Said as the decoding's read says it, below.
         }
-        if (bytes && IsPlainUtf8(*bytes)) {
+        if (bytes && Tessaly::CorvaneUtils::Utf8::IsPlainUtf8(*bytes)) {
             AddJson(JsonParserText(std::move(*bytes), JsonSyntax::Relaxed), name);
             return;
         }

@@ -332,4 +332,43 @@ std::string EncodeCodePoints(WideStringView text)
     return bytes;
 }
 
+bool IsPlainUtf8(std::string_view bytes) noexcept
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+        return false;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = p + bytes.size();
+    const auto continuation = [&end](const unsigned char* at) { return at < end && (*at & 0xC0) == 0x80; };
+    while (p < end) {
+        const unsigned char lead = *p;
+        if (lead >= 0x01 && lead < 0x80) {
+            ++p;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF && continuation(p + 1)) {
+            p += 2;
+            continue;
+        }
+        if (lead >= 0xE0 && lead <= 0xEF && continuation(p + 1) && continuation(p + 2)) {
+            // Not overlong (E0 80..9F), no surrogate (ED A0..BF).
+            if ((lead == 0xE0 && p[1] < 0xA0) || (lead == 0xED && p[1] >= 0xA0)) {
+                return false;
+            }
+            p += 3;
+            continue;
+        }
+        if (lead >= 0xF0 && lead <= 0xF4 && continuation(p + 1) && continuation(p + 2) && continuation(p + 3)) {
+            // Not overlong (F0 80..8F), not beyond U+10FFFF (F4 90..).
+            if ((lead == 0xF0 && p[1] < 0x90) || (lead == 0xF4 && p[1] >= 0x90)) {
+                return false;
+            }
+            p += 4;
+            continue;
+        }
+        return false; // a NUL, a stray or cut-off sequence
+    }
+    return true;
+}
+
 } // namespace Tessaly::CorvaneUtils::Utf8

@@ -116,6 +116,12 @@ public:
     bool Append(const WideChar* text, std::size_t length, std::string& bytes);
 };
 
+// Bytes that decode into a text whose code-point form is the same bytes
+// again, and that a reader of text files refuses nothing of: strict UTF-8
+// (no encoded surrogate, nothing overlong or beyond U+10FFFF) without a
+// byte-order mark and without a NUL byte.
+bool IsPlainUtf8(std::string_view bytes) noexcept;
+
 // The code-point form.
 std::string EncodeCodePoints(WideStringView text);
 

@@ -290,3 +290,32 @@ TEST(Utf8, CodePointsOfLongTextsWithAndWithoutSurrogates)
         EXPECT_EQ(EncodeCodePoints(c.Text), c.Bytes);
     }
 }
+
+TEST(Utf8, PlainUtf8IsStrictUtf8WithoutMarkOrNul)
+{
+    const struct {
+        std::string Bytes;
+        bool Plain;
+    } cases[] = {
+        {"", true},
+        {"{\"a\": 1}", true},
+        {"\xC2\x80\xDF\xBF\xE0\xA0\x80\xED\x9F\xBF\xEE\x80\x80\xF0\x90\x80\x80\xF4\x8F\xBF\xBF", true},
+        {"x\xEF\xBB\xBF", true},
+        {"\xEF\xBB\xBFx", false},
+        {std::string("a\0b", 3), false},
+        {std::string("\0", 1), false},
+        {"\xC0\x80", false},
+        {"\xC1\xBF", false},
+        {"\xE0\x9F\xBF", false},
+        {"\xED\xA0\x80", false},
+        {"\xF0\x8F\xBF\xBF", false},
+        {"\xF4\x90\x80\x80", false},
+        {"\xF5\x80\x80\x80", false},
+        {"\x80", false},
+        {"\xE2\x82", false},
+        {"\xE2\x28\xA1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsPlainUtf8(c.Bytes), c.Plain) << c.Bytes;
+    }
+}

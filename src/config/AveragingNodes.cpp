@@ -35,6 +35,22 @@ bool HasWordWithNul(const CKivoProjectSettings& node, const WideChar* name)
     return false;
 }
 
+// The "BC" list of element 0 of "Features_BC" that the step works on; null,
+// with `status` saying why, when there is none.
+const CKivoProjectSettings::NodeList* BoundaryConditionList(const CKivoProjectSettings& settings, ProjectStatus& status)
+{
+    const CKivoProjectSettings::NodeList* features = FindChildList(settings, DocumentNames::FeaturesBC);
+    if (features == nullptr || features->empty()) {
+        status = ProjectStatus::NoFeaturesBC;
+        return nullptr;
+    }
+    const CKivoProjectSettings::NodeList* bcs = FindChildList(features->front(), DocumentNames::BC);
+    if (bcs == nullptr) {
+        status = ProjectStatus::NoBCList;
+    }
+    return bcs;
+}
+
 // Whether the node's arrays are the three an averaging node has, no more
 // and no fewer (in name order, as the map keeps them).
 bool HasJustTheAveragedArrays(const CKivoProjectSettings& node)
@@ -243,21 +259,18 @@ CKivoProjectSettings MakeAveragingNode(CKivoProjectSettings&& bc, unsigned short
 
 ProjectStatus AveragingNodesVerdict(const CKivoProjectSettings& settings)
 {
-    const CKivoProjectSettings::NodeList* features = FindChildList(settings, DocumentNames::FeaturesBC);
-    if (features == nullptr || features->empty()) {
-        return ProjectStatus::NoFeaturesBC;
-    }
-    return FindChildList(features->front(), DocumentNames::BC) == nullptr ? ProjectStatus::NoBCList
-                                                                          : ProjectStatus::Written;
+    ProjectStatus status = ProjectStatus::Written;
+    BoundaryConditionList(settings, status);
+    return status;
 }
 
 ProjectStatus CreateAveragingNodes(CKivoProjectSettings& settings, const NativeNodeMap& nodeMap)
 {
-    if (const ProjectStatus verdict = AveragingNodesVerdict(settings); verdict != ProjectStatus::Written) {
-        return verdict;
+    ProjectStatus status = ProjectStatus::Written;
+    const CKivoProjectSettings::NodeList* bcs = BoundaryConditionList(settings, status);
+    if (bcs == nullptr) {
+        return status;
     }
-    const CKivoProjectSettings::NodeList* bcs =
-        FindChildList(FindChildList(settings, DocumentNames::FeaturesBC)->front(), DocumentNames::BC);
 
     // A map key couples the first boundary condition with its GUID text; the
     // averaging nodes follow the boundary conditions' document order, so the

@@ -27,6 +27,10 @@ constexpr std::size_t DrainBufferUnits = 0x40000;
 // The whole settings text of a project, every code unit as delivered, in
 // blocks that a settings tree reads in place and takes over.
 void DrainTextBlocks(const INativeStreamReader& reader, TextBlockBuffer& text);
+
+// InvalidProjectError for a stream reader that handed over no code unit
+// without reporting its end.
+[[noreturn]] void ThrowReaderHandedOverNothing();
 // The same text in one buffer.
 std::vector<WideChar> ReadAllCharacters(const INativeStreamReader& reader);
 

@@ -30,7 +30,7 @@ const AmbientParameterCandidates& AmbientParameterTable()
     return Table;
 }
 
-template <class Nodes> GoalGuidsByParameter GroupGoalGuids(const Nodes& goalNodes)
+GoalGuidsByParameter GroupGoalGuids(const CKivoProjectSettings::NodeList& goalNodes)
 {
     GoalGuidsByParameter goals;
     for (const CKivoProjectSettings& node : goalNodes) {

@@ -293,10 +293,7 @@ inline const WideChar* FindNonDecimal(const WideChar* p, const WideChar* end)
         // Unsigned ranges by saturating subtraction: a - k <= n when it is 0 after taking n off.
         const __m128i digit =
             _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'0')), _mm_set1_epi16(9)), zero);
-        const __m128i control =
-            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'\t')), _mm_set1_epi16(4)), zero);
-        const __m128i space = _mm_cmpeq_epi16(units, _mm_set1_epi16(u' '));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(digit, _mm_or_si128(control, space))) ^ 0xFFFF;
+        const int mask = _mm_movemask_epi8(_mm_or_si128(digit, Detail::Whitespace(units))) ^ 0xFFFF;
         if (mask != 0) {
             return Detail::At(p, mask);
         }

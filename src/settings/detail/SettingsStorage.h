@@ -55,27 +55,12 @@ public:
     static void CopyUnits(WideChar* to, const WideChar* from, std::size_t size) noexcept
     {
         if (size >= 8 && size <= 16) {
-            unsigned char head[16];
-            unsigned char tail[16];
-            std::memcpy(head, from, 16);
-            std::memcpy(tail, from + size - 8, 16);
-            std::memcpy(to, head, 16);
-            std::memcpy(to + size - 8, tail, 16);
+            CopyHeadAndTail<8>(to, from, size);
         } else if (size >= 4 && size < 8) {
-            unsigned char head[8];
-            unsigned char tail[8];
-            std::memcpy(head, from, 8);
-            std::memcpy(tail, from + size - 4, 8);
-            std::memcpy(to, head, 8);
-            std::memcpy(to + size - 4, tail, 8);
+            CopyHeadAndTail<4>(to, from, size);
         } else if (size > 16 && size <= 32) {
-            // Numbers written in full and GUIDs: the same in steps of 32 bytes.
-            unsigned char head[32];
-            unsigned char tail[32];
-            std::memcpy(head, from, 32);
-            std::memcpy(tail, from + size - 16, 32);
-            std::memcpy(to, head, 32);
-            std::memcpy(to + size - 16, tail, 32);
+            // Numbers written in full and GUIDs.
+            CopyHeadAndTail<16>(to, from, size);
         } else if (size < 4) {
             for (std::size_t i = 0; i < size; ++i) {
                 to[i] = from[i];
@@ -83,6 +68,19 @@ public:
         } else {
             std::memcpy(to, from, size * sizeof(WideChar));
         }
+    }
+
+    // The first and the last `Units` units of a run of `Units` to
+    // 2 * `Units`, each moved whole; both are loaded before either is stored.
+    template <std::size_t Units>
+    static void CopyHeadAndTail(WideChar* to, const WideChar* from, std::size_t size) noexcept
+    {
+        unsigned char head[Units * sizeof(WideChar)];
+        unsigned char tail[Units * sizeof(WideChar)];
+        std::memcpy(head, from, sizeof head);
+        std::memcpy(tail, from + size - Units, sizeof tail);
+        std::memcpy(to, head, sizeof head);
+        std::memcpy(to + size - Units, tail, sizeof tail);
     }
 
     // A text that holds nothing yet becomes a copy of `units`.

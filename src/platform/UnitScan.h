@@ -26,6 +26,38 @@ inline const WideChar* At(const WideChar* p, int mask)
     return p + (__builtin_ctz(static_cast<unsigned>(mask)) >> 1);
 }
 
+// The scans' one loop: eight units a step while eight are left, `maskOf`
+// giving a step's byte mask of the units sought. The first such unit, or
+// null with `p` at the units the steps left for the caller's own loop.
+template <class MaskOf> inline const WideChar* FirstInSteps(const WideChar*& p, const WideChar* end, MaskOf maskOf)
+{
+    while (end - p >= 8) {
+        const int mask = maskOf(Load(p));
+        if (mask != 0) {
+            return At(p, mask);
+        }
+        p += 8;
+    }
+    return nullptr;
+}
+
+// Lanes of the units from `first` to `first + count`, unsigned: a unit
+// minus `first` is at most `count` when taking `count` off leaves 0.
+inline __m128i InRange(__m128i units, WideChar first, WideChar count)
+{
+    return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(static_cast<short>(first))),
+                                          _mm_set1_epi16(static_cast<short>(count))),
+                           _mm_setzero_si128());
+}
+
+// Lanes of '>', the quote and the line feed: the units that steer a tag scan.
+inline __m128i TagSpecial(__m128i units)
+{
+    return _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'>')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'"'))),
+        _mm_cmpeq_epi16(units, _mm_set1_epi16(u'\n')));
+}
+
 // Lanes of "<", ">", "&", the quote, U+FFFE or U+FFFF: what breaks XML text
 // whatever the control units allowed.
 inline __m128i MarkupOrNoncharacter(__m128i units)
@@ -43,9 +75,7 @@ inline __m128i MarkupOrNoncharacter(__m128i units)
 // from tab to carriage return (its distance from the tab at most 4).
 inline __m128i Whitespace(__m128i units)
 {
-    const __m128i fromTab = _mm_sub_epi16(units, _mm_set1_epi16(u'\t'));
-    return _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u' ')),
-                        _mm_cmpeq_epi16(_mm_subs_epu16(fromTab, _mm_set1_epi16(4)), _mm_setzero_si128()));
+    return _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u' ')), InRange(units, u'\t', 4));
 }
 
 } // namespace Detail
@@ -57,12 +87,9 @@ inline __m128i Whitespace(__m128i units)
 inline const WideChar* FindSpace(const WideChar* p, const WideChar* end)
 {
 #if defined(__SSE2__)
-    while (end - p >= 8) {
-        const int mask = _mm_movemask_epi8(Detail::Whitespace(Detail::Load(p)));
-        if (mask != 0) {
-            return Detail::At(p, mask);
-        }
-        p += 8;
+    if (const WideChar* hit =
+            Detail::FirstInSteps(p, end, [](__m128i units) { return _mm_movemask_epi8(Detail::Whitespace(units)); })) {
+        return hit;
     }
 #endif
     while (p != end && !Text::IsSpace(*p)) {
@@ -76,14 +103,11 @@ inline const WideChar* FindSpace(const WideChar* p, const WideChar* end)
 inline const WideChar* FindSpaceOrNul(const WideChar* p, const WideChar* end)
 {
 #if defined(__SSE2__)
-    while (end - p >= 8) {
-        const __m128i units = Detail::Load(p);
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(Detail::Whitespace(units), _mm_cmpeq_epi16(units, _mm_setzero_si128())));
-        if (mask != 0) {
-            return Detail::At(p, mask);
-        }
-        p += 8;
+    if (const WideChar* hit = Detail::FirstInSteps(p, end, [](__m128i units) {
+            return _mm_movemask_epi8(
+                _mm_or_si128(Detail::Whitespace(units), _mm_cmpeq_epi16(units, _mm_setzero_si128())));
+        })) {
+        return hit;
     }
 #endif
     while (p != end && *p != 0 && !Text::IsSpace(*p)) {
@@ -96,18 +120,9 @@ inline const WideChar* FindSpaceOrNul(const WideChar* p, const WideChar* end)
 inline const WideChar* FindTagSpecial(const WideChar* p, const WideChar* end)
 {
 #if defined(__SSE2__)
-    const __m128i gt = _mm_set1_epi16(u'>');
-    const __m128i quote = _mm_set1_epi16(u'"');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    while (end - p >= 8) {
-        const __m128i units = Detail::Load(p);
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quote)),
-                                          _mm_cmpeq_epi16(units, lf));
-        const int mask = _mm_movemask_epi8(hits);
-        if (mask != 0) {
-            return Detail::At(p, mask);
-        }
-        p += 8;
+    if (const WideChar* hit =
+            Detail::FirstInSteps(p, end, [](__m128i units) { return _mm_movemask_epi8(Detail::TagSpecial(units)); })) {
+        return hit;
     }
 #endif
     while (p != end && *p != u'>' && *p != u'"' && *p != u'\n') {
@@ -125,15 +140,9 @@ constexpr std::size_t TagSpecialRun = 16;
 inline unsigned TagSpecialMask(const WideChar* p)
 {
 #if defined(__SSE2__)
-    const __m128i gt = _mm_set1_epi16(u'>');
-    const __m128i quote = _mm_set1_epi16(u'"');
-    const __m128i lf = _mm_set1_epi16(u'\n');
-    const auto hits = [&](__m128i units) {
-        return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, gt), _mm_cmpeq_epi16(units, quote)),
-                            _mm_cmpeq_epi16(units, lf));
-    };
     // Lanes of -1 or 0 narrow to bytes of the same.
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(hits(Detail::Load(p)), hits(Detail::Load(p + 8)))));
+    return static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_packs_epi16(Detail::TagSpecial(Detail::Load(p)), Detail::TagSpecial(Detail::Load(p + 8)))));
 #else
     unsigned mask = 0;
     for (std::size_t i = 0; i < TagSpecialRun; ++i) {
@@ -176,12 +185,9 @@ inline const WideChar* Find(const WideChar* p, const WideChar* end, WideChar c)
 {
 #if defined(__SSE2__)
     const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
-    while (end - p >= 8) {
-        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(Detail::Load(p), wanted));
-        if (mask != 0) {
-            return Detail::At(p, mask);
-        }
-        p += 8;
+    if (const WideChar* hit = Detail::FirstInSteps(
+            p, end, [wanted](__m128i units) { return _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted)); })) {
+        return hit;
     }
 #endif
     while (p != end && *p != c) {
@@ -199,19 +205,11 @@ inline const WideChar* FindXmlContentSpecial(const WideChar* p, const WideChar* 
         return c <= 0x08 || (c >= 0x0E && c <= 0x1F) || c == u'<' || c == u'>' || c == u'&' || c == u'"' || c >= 0xFFFE;
     };
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 8) {
-        const __m128i units = Detail::Load(p);
-        // Unsigned comparisons by saturating subtraction: a <= k when a - k is 0.
-        const __m128i low = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x08)), zero);
-        const __m128i control =
-            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(0x0E)), _mm_set1_epi16(0x11)), zero);
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(low, control), Detail::MarkupOrNoncharacter(units)));
-        if (mask != 0) {
-            return Detail::At(p, mask);
-        }
-        p += 8;
+    if (const WideChar* hit = Detail::FirstInSteps(p, end, [](__m128i units) {
+            const __m128i control = _mm_or_si128(Detail::InRange(units, 0, 0x08), Detail::InRange(units, 0x0E, 0x11));
+            return _mm_movemask_epi8(_mm_or_si128(control, Detail::MarkupOrNoncharacter(units)));
+        })) {
+        return hit;
     }
 #endif
     while (p != end && !special(*p)) {
@@ -229,15 +227,11 @@ inline const WideChar* FindMarkupOrControl(const WideChar* p, const WideChar* en
         return c < 0x20 || c == u'<' || c == u'>' || c == u'&' || c == u'"' || c >= 0xFFFE;
     };
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 8) {
-        const __m128i units = Detail::Load(p);
-        const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x1F)), zero);
-        const int mask = _mm_movemask_epi8(_mm_or_si128(control, Detail::MarkupOrNoncharacter(units)));
-        if (mask != 0) {
-            return Detail::At(p, mask);
-        }
-        p += 8;
+    if (const WideChar* hit = Detail::FirstInSteps(p, end, [](__m128i units) {
+            return _mm_movemask_epi8(
+                _mm_or_si128(Detail::InRange(units, 0, 0x1F), Detail::MarkupOrNoncharacter(units)));
+        })) {
+        return hit;
     }
 #endif
     while (p != end && !special(*p)) {
@@ -255,24 +249,17 @@ inline const WideChar* FindNonAsciiNameUnit(const WideChar* p, const WideChar* e
                c == u':' || c == u'-' || c == u'.';
     };
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 8) {
-        const __m128i units = Detail::Load(p);
-        // Either case of a letter is the lower one with bit 5 set.
-        const __m128i letter = _mm_cmpeq_epi16(
-            _mm_subs_epu16(_mm_sub_epi16(_mm_or_si128(units, _mm_set1_epi16(0x20)), _mm_set1_epi16(u'a')),
-                           _mm_set1_epi16(25)),
-            zero);
-        const __m128i digit =
-            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'0')), _mm_set1_epi16(9)), zero);
-        const __m128i marks = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'_')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u':'))),
-            _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'-')), _mm_cmpeq_epi16(units, _mm_set1_epi16(u'.'))));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, digit), marks)) ^ 0xFFFF;
-        if (mask != 0) {
-            return Detail::At(p, mask);
-        }
-        p += 8;
+    if (const WideChar* hit = Detail::FirstInSteps(p, end, [](__m128i units) {
+            // Either case of a letter is the lower one with bit 5 set.
+            const __m128i letter = Detail::InRange(_mm_or_si128(units, _mm_set1_epi16(0x20)), u'a', 25);
+            const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'_')),
+                                                            _mm_cmpeq_epi16(units, _mm_set1_epi16(u':'))),
+                                               _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16(u'-')),
+                                                            _mm_cmpeq_epi16(units, _mm_set1_epi16(u'.'))));
+            return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(letter, Detail::InRange(units, u'0', 9)), marks)) ^
+                   0xFFFF;
+        })) {
+        return hit;
     }
 #endif
     while (p != end && nameUnit(*p)) {
@@ -287,17 +274,10 @@ inline const WideChar* FindNonDecimal(const WideChar* p, const WideChar* end)
 {
     const auto decimal = [](WideChar c) { return (c >= u'0' && c <= u'9') || Text::IsSpace(c); };
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
-    while (end - p >= 8) {
-        const __m128i units = Detail::Load(p);
-        // Unsigned ranges by saturating subtraction: a - k <= n when it is 0 after taking n off.
-        const __m128i digit =
-            _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, _mm_set1_epi16(u'0')), _mm_set1_epi16(9)), zero);
-        const int mask = _mm_movemask_epi8(_mm_or_si128(digit, Detail::Whitespace(units))) ^ 0xFFFF;
-        if (mask != 0) {
-            return Detail::At(p, mask);
-        }
-        p += 8;
+    if (const WideChar* hit = Detail::FirstInSteps(p, end, [](__m128i units) {
+            return _mm_movemask_epi8(_mm_or_si128(Detail::InRange(units, u'0', 9), Detail::Whitespace(units))) ^ 0xFFFF;
+        })) {
+        return hit;
     }
 #endif
     while (p != end && decimal(*p)) {

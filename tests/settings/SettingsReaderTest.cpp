@@ -567,6 +567,28 @@ TEST(SettingsReaderBadInput, TheDeepestTreeFitsAHostThreadStack)
 // Tags whose quotes, '>' and line feeds fall at each position of the tag
 // scan's masks, and past them, read the same in whole blocks as in
 // blocks too short for a mask, which are searched unit by unit.
+namespace {
+
+// The text drained into blocks of `blockUnits` units, which the tree takes
+// over and outlives the buffer with.
+CKivoProjectSettings ReadDrainedInBlocks(const WideString& text, std::size_t blockUnits)
+{
+    CKivoProjectSettings tree;
+    Tessaly::CorvaneUtils::TextBlockBuffer blocks;
+    for (std::size_t at = 0; at < text.size(); at += blockUnits) {
+        const std::size_t size = std::min(blockUnits, text.size() - at);
+        auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
+        std::copy(text.begin() + static_cast<std::ptrdiff_t>(at), text.begin() + static_cast<std::ptrdiff_t>(at + size),
+                  units);
+        blocks.Append(units, size);
+    }
+    WideIStream stream(&blocks);
+    tree.Read(stream);
+    return tree;
+}
+
+} // namespace
+
 TEST(SettingsReaderBlocks, TagsReadTheSameWhereverTheirSpecialsFallInARun)
 {
     WideString body;
@@ -588,19 +610,7 @@ TEST(SettingsReaderBlocks, TagsReadTheSameWhereverTheirSpecialsFallInARun)
     for (const std::size_t blockUnits : {std::size_t(1), std::size_t(5), std::size_t(15), std::size_t(16),
                                          std::size_t(17), std::size_t(33), std::size_t(64), std::size_t(97)}) {
         SCOPED_TRACE("blocks of " + std::to_string(blockUnits) + " units");
-        CKivoProjectSettings tree;
-        {
-            Tessaly::CorvaneUtils::TextBlockBuffer blocks;
-            for (std::size_t at = 0; at < text.size(); at += blockUnits) {
-                const std::size_t size = std::min(blockUnits, text.size() - at);
-                auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
-                std::copy(text.begin() + static_cast<std::ptrdiff_t>(at),
-                          text.begin() + static_cast<std::ptrdiff_t>(at + size), units);
-                blocks.Append(units, size);
-            }
-            WideIStream stream(&blocks);
-            tree.Read(stream);
-        }
+        const CKivoProjectSettings tree = ReadDrainedInBlocks(text, blockUnits);
         EXPECT_EQ(Describe(tree), Describe(whole));
     }
     EXPECT_EQ(whole.Values().size(), 20u * 5u);
@@ -615,19 +625,7 @@ TEST(SettingsReaderBlocks, DrainedBlocksGiveTheSameTreeWhereverTheyAreCut)
     const CKivoProjectSettings expected = ReadText(text);
     for (const std::size_t blockUnits : {std::size_t(1), std::size_t(3), std::size_t(7), text.size()}) {
         SCOPED_TRACE("blocks of " + std::to_string(blockUnits) + " units");
-        CKivoProjectSettings tree;
-        {
-            Tessaly::CorvaneUtils::TextBlockBuffer blocks;
-            for (std::size_t at = 0; at < text.size(); at += blockUnits) {
-                const std::size_t size = std::min(blockUnits, text.size() - at);
-                auto* units = static_cast<WideChar*>(::operator new(size * sizeof(WideChar)));
-                std::copy(text.begin() + static_cast<std::ptrdiff_t>(at),
-                          text.begin() + static_cast<std::ptrdiff_t>(at + size), units);
-                blocks.Append(units, size);
-            }
-            WideIStream stream(&blocks);
-            tree.Read(stream);
-        }
+        const CKivoProjectSettings tree = ReadDrainedInBlocks(text, blockUnits);
         // The blocks now belong to the tree, which outlives the buffer.
         EXPECT_EQ(Describe(tree), Describe(expected));
         EXPECT_EQ(WriteText(tree), WriteText(expected));
